@@ -1,0 +1,3 @@
+list(APPEND RAMPRIDER_GAME_SOURCES
+  ads/ads_plugin_script.cpp
+)

@@ -1,0 +1,41 @@
+#pragma once
+// Preference keys and scene names, spelled once. Every component reads and writes the store
+// through these; the strings are what existing saves hold, so they never change.
+namespace keys {
+inline constexpr const char* Vehicle = "Vehicle";
+inline constexpr const char* Texture = "texture";
+inline constexpr const char* Level = "Level";
+inline constexpr const char* UnlockedLevel = "UnlockedLevel";
+inline constexpr const char* UnlockLevelAdd = "unlockleveladd";
+inline constexpr const char* FirstUnlock = "1";  // holds "1 0" once level 1 has been unlocked
+inline constexpr const char* TotalEarning = "TotalEarning";
+inline constexpr const char* GameOver = "GameOver";
+inline constexpr const char* Earning = "Earning";
+inline constexpr const char* Time = "Time";
+inline constexpr const char* ShowRateDialog = "ShowRateDialog";
+inline constexpr const char* AlreadyRated = "AlreadyRated";
+inline constexpr const char* RateUs = "RateUs";
+inline constexpr const char* RateusShown = "Rateus";  // lower-case u: a key of its own
+inline constexpr const char* NextTarget = "NextTarget";
+inline constexpr const char* RemaningTime = "RemaningTime";
+inline constexpr const char* Control = "Control";
+// "Vehicle1" … "Vehicle6": the unlock flag of vehicle n.
+inline constexpr const char* VehicleUnlockPrefix = "Vehicle";
+}  // namespace keys
+
+// Outcomes stored under keys::GameOver.
+namespace outcome {
+inline constexpr const char* LevelComplete = "LevelComplete";
+inline constexpr const char* TimeUp = "TimeUp";
+inline constexpr const char* Crash = "Crash";
+inline constexpr const char* LevelSkipped = "LevelSkipped";
+}  // namespace outcome
+
+namespace scenes {
+inline constexpr const char* Startup = "Splash";
+inline constexpr const char* MainMenu = "Main Menu";
+inline constexpr const char* GameOver = "Game Over";
+inline constexpr const char* GamePlay = "Game Play";
+inline constexpr const char* LevelPrefix = "Level";  // "Level" + number, no leading zeros
+inline constexpr int LevelCount = 15;
+}  // namespace scenes

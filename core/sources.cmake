@@ -1,0 +1,3 @@
+list(APPEND RAMPRIDER_GAME_SOURCES
+  core/splash_controller.cpp
+)

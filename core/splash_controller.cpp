@@ -1,0 +1,24 @@
+#include "core/splash_controller.h"
+
+#include "ads/ads_plugin_script.h"
+#include "core/keys.h"
+#include "platform/device.h"
+
+void SplashController::Reflect(rp::ClassBuilder<SplashController>& c) {
+    c.method("LoadSplash", &SplashController::LoadSplash);
+}
+RP_COMPONENT(SplashController)
+
+void SplashController::Start() {
+    rp::Screen::setSleepTimeout(rp::Screen::kNeverSleep);
+    // The menu load is scheduled before the first ad call, so nothing an ad does can hold it up.
+    Invoke("LoadSplash", 3.5f);
+    AdsPluginScript::Instance()->RequestInterstitial();
+    AdsPluginScript::Instance()->CreateAndLoadRewardedAd();
+    AdsPluginScript::Instance()->RequestChartboost();
+}
+
+void SplashController::LoadSplash() {
+    auto load = rp::SceneManager::LoadSceneAsync(scenes::MainMenu);
+    load->allowSceneActivation = true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The engine log: one plain line per message, exactly the text given, nothing added.
+// Lines go to standard error unless a file or a capture is set; tests capture them.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rp::log {
+
+// Writes one line. Thread-safe: the simulated ad SDKs and the loader thread may log.
+void line(std::string_view text);
+
+// Redirects lines to a file (appending); returns false when the file cannot be opened.
+bool toFile(const std::string& path);
+void toStderr();
+
+// Every line written from now on is also appended to `lines` until the guard goes away.
+class Capture {
+public:
+    Capture();
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+    std::vector<std::string> lines() const;
+    bool contains(std::string_view text) const;
+    void clear();
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// An extra observer of every line (the automation runner keeps its own cursor over them).
+using Listener = std::function<void(const std::string&)>;
+int addListener(Listener fn);
+void removeListener(int id);
+
+}  // namespace rp::log

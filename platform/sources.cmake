@@ -1,0 +1,11 @@
+list(APPEND RAMPRIDER_PLATFORM_SOURCES
+  platform/log.cpp
+  platform/math.cpp
+  platform/game_object.cpp
+  platform/component.cpp
+  platform/registry.cpp
+  platform/scene_loader.cpp
+  platform/engine.cpp
+  platform/prefs.cpp
+  platform/device.cpp
+)

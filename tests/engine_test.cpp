@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "platform/engine.h"
+TEST(Engine, Builds) { rp::Engine e; }
