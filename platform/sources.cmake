@@ -8,4 +8,6 @@ list(APPEND RAMPRIDER_PLATFORM_SOURCES
   platform/engine.cpp
   platform/prefs.cpp
   platform/device.cpp
+  platform/input.cpp
+  platform/settings.cpp
 )

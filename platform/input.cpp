@@ -1,0 +1,59 @@
+#include "platform/input.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace rp::Input {
+namespace {
+struct State {
+    std::set<std::string, std::less<>> held;
+    std::set<std::string, std::less<>> pressedThisFrame;
+    std::map<std::string, float, std::less<>> axes;
+    std::optional<DriveInput> script;
+    DriveInput device;
+    bool blocked = false;
+};
+State& st() {
+    static State s;
+    return s;
+}
+}  // namespace
+
+bool GetKey(std::string_view name) { return !st().blocked && st().held.count(name) > 0; }
+bool GetKeyDown(std::string_view name) { return !st().blocked && st().pressedThisFrame.count(name) > 0; }
+
+void setKey(std::string_view name, bool down) {
+    std::string k(name);
+    if (down) {
+        if (!st().held.count(k)) st().pressedThisFrame.insert(k);
+        st().held.insert(k);
+    } else {
+        st().held.erase(k);
+    }
+}
+
+float GetAxis(std::string_view axis) {
+    if (st().blocked) return 0.0f;
+    auto it = st().axes.find(axis);
+    return it == st().axes.end() ? 0.0f : it->second;
+}
+
+void setAxis(std::string_view axis, float value) { st().axes[std::string(axis)] = value; }
+
+void beginFrame() {
+    st().pressedThisFrame.clear();
+    for (auto& [k, v] : st().axes) v = 0.0f;
+}
+
+DriveInput drive() {
+    if (st().blocked) return {};
+    return st().script ? *st().script : st().device;
+}
+void setScriptDrive(std::optional<DriveInput> d) { st().script = d; }
+void setDeviceDrive(DriveInput d) { st().device = d; }
+
+void setBlocked(bool b) { st().blocked = b; }
+bool blocked() { return st().blocked; }
+
+}  // namespace rp::Input

@@ -1,0 +1,36 @@
+#pragma once
+// Input: keys held, pointer movement axes and the vehicle axes. The window module feeds it
+// from real devices; the automation feeds it from scripts. While a full-screen ad covers the
+// screen the game gets no key or pointer input.
+#include <string>
+#include <optional>
+#include <string_view>
+
+#include "platform/math.h"
+
+namespace rp::Input {
+
+// Keys by name: "Escape" (the back key), "Space", "Up", "Down", "Left", "Right", letters "A".."Z".
+bool GetKey(std::string_view name);
+bool GetKeyDown(std::string_view name);  // went down this frame
+void setKey(std::string_view name, bool down);
+// "Mouse X" and "Mouse Y": pointer movement of this frame.
+float GetAxis(std::string_view axis);
+void setAxis(std::string_view axis, float value);
+// Called at the start of each frame by the engine's input module: clears per-frame state.
+void beginFrame();
+
+// The rider's controls, −1 to 1, from keys, a gamepad, touch buttons or a script.
+struct DriveInput {
+    float throttle = 0.0f;
+    float steer = 0.0f;
+};
+DriveInput drive();
+void setScriptDrive(std::optional<DriveInput> d);
+void setDeviceDrive(DriveInput d);
+
+// A full-screen ad is up: input is withheld from the game.
+void setBlocked(bool blocked);
+bool blocked();
+
+}  // namespace rp::Input

@@ -1,0 +1,70 @@
+#pragma once
+// Meshes: vertex data that the renderer draws, physics turns into collision shapes and mesh
+// damage bends. A MeshFilter shares a mesh until someone asks for its own copy.
+#include <memory>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace rp {
+
+struct Bounds {
+    Vec3 min{0.0f};
+    Vec3 max{0.0f};
+    Vec3 center() const { return (min + max) * 0.5f; }
+    Vec3 size() const { return max - min; }
+};
+
+struct Mesh {
+    std::vector<Vec3> vertices;
+    std::vector<Vec3> normals;
+    std::vector<Vec2> uvs;
+    std::vector<unsigned> indices;  // triangles
+    Bounds bounds;
+    unsigned version = 0;  // bumped on every change, so the GPU copy knows to refresh
+    void RecalculateBounds();
+    void RecalculateNormals();
+    void touch() { ++version; }
+};
+
+// Procedural primitives, centred on the origin, sized 1 unless given.
+namespace Primitives {
+std::shared_ptr<Mesh> box(Vec3 size = Vec3(1.0f));
+std::shared_ptr<Mesh> sphere(float radius = 0.5f, int segments = 16);
+std::shared_ptr<Mesh> cylinder(float radius = 0.5f, float height = 1.0f, int segments = 16);  // along y
+std::shared_ptr<Mesh> capsule(float radius = 0.5f, float height = 2.0f, int segments = 16);   // along y
+std::shared_ptr<Mesh> plane(Vec2 size = Vec2(10.0f), int cells = 1);                        // in xz, facing +y
+// A ramp: rises along +z from height 0 to `size.y` over `size.z`, width `size.x`.
+std::shared_ptr<Mesh> wedge(Vec3 size = Vec3(1.0f));
+// A ring in the yz plane (a tyre), around the x axis.
+std::shared_ptr<Mesh> torus(float radius = 0.5f, float tube = 0.15f, int segments = 24, int sides = 10);
+// By name, for scene files: "box", "sphere", "cylinder", "capsule", "plane", "wedge", "torus".
+std::shared_ptr<Mesh> byName(const std::string& name);
+}  // namespace Primitives
+
+class MeshFilter : public Component {
+public:
+    static void Reflect(ClassBuilder<MeshFilter>& c);
+    // From the scene: a primitive by name and its size (its meaning per primitive above).
+    std::string primitive;
+    Vec3 size{1.0f};
+    std::shared_ptr<Mesh> sharedMesh;
+    // This object's own copy, made on first use: changing it leaves other users alone.
+    Mesh& mesh();
+    const Mesh* current() const { return own_ ? own_.get() : sharedMesh.get(); }
+    void Awake() override;
+
+private:
+    std::shared_ptr<Mesh> own_;
+};
+
+class MeshRenderer : public Component {
+public:
+    static void Reflect(ClassBuilder<MeshRenderer>& c);
+    Vec4 color{0.8f, 0.8f, 0.8f, 1.0f};
+    TextureRef texture;
+    bool castShadows = true;
+    float emissive = 0.0f;  // 0 lit normally, 1 glows at full colour
+};
+
+}  // namespace rp
