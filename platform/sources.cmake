@@ -10,4 +10,10 @@ list(APPEND RAMPRIDER_PLATFORM_SOURCES
   platform/device.cpp
   platform/input.cpp
   platform/settings.cpp
+  platform/automation_commands.cpp
+)
+list(APPEND RAMPRIDER_PLATFORM_SOURCES
+  platform/ui.cpp
+  platform/audio.cpp
+  platform/animator.cpp
 )
