@@ -16,7 +16,8 @@ namespace rp {
 
 namespace {
 Engine* gCurrent = nullptr;
-constexpr double kWaitEpsilon = 1e-9;
+// Waits are given in single precision: 0.3f is a little over 0.3, so compare with slack.
+constexpr double kWaitEpsilon = 1e-5;
 }  // namespace
 
 // ---- Scene ----------------------------------------------------------------------------------
@@ -181,8 +182,8 @@ void Engine::runFrame(const std::function<void()>& inputPhase) {
     // 1. Time.
     unscaledDeltaTime_ = static_cast<float>(cfg_.frameTime);
     deltaTime_ = unscaledDeltaTime_ * timeScale_;
-    time_ += deltaTime_;
-    unscaledTime_ += unscaledDeltaTime_;
+    time_ += cfg_.frameTime * timeScale_;
+    unscaledTime_ += cfg_.frameTime;
     ++frameCount_;
 
     // Loads begun in an earlier frame report their parse as done from this frame on.
@@ -202,7 +203,7 @@ void Engine::runFrame(const std::function<void()>& inputPhase) {
     runPhase(kMomentAll, &Component::Start);
 
     // 4. Physics in fixed steps of game-speed time.
-    fixedAccumulator_ += deltaTime_;
+    fixedAccumulator_ += cfg_.frameTime * timeScale_;
     int steps = 0;
     while (fixedAccumulator_ + kWaitEpsilon >= kFixedStep && steps < 8) {
         fixedAccumulator_ -= kFixedStep;
