@@ -114,20 +114,25 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), persistent_(std::make_u
 }
 
 Engine::~Engine() {
+    modules_.clear();
+    shutdown();
+    gCurrent = nullptr;
+}
+
+void Engine::shutdown() {
     // Tear down in a defined order: sequences first (their frames point into components).
     for (auto& s : seqs_)
         if (s->handle) s->handle.destroy();
     seqs_.clear();
     unloadActive();
     if (persistent_) {
-        for (auto& r : persistent_->roots_)
-            r->visit([](GameObject& o) {
-                for (auto& c : o.components())
-                    if (c->awoken_) c->OnDestroy();
-            });
-        persistent_.reset();
+        std::vector<Component*> comps;
+        for (auto& r : persistent_->roots_) collectComponents(*r, comps);
+        endComponents(comps);
+        persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
     }
-    gCurrent = nullptr;
+    invokes_.clear();
+    loads_.clear();
 }
 
 Engine& Engine::current() {
@@ -354,9 +359,7 @@ GameObject* Engine::createObject(std::string name) {
 void Engine::bringUp(GameObject& root) {
     // Collected first: an Awake may move its object to the persistent scene or destroy it.
     std::vector<Component*> comps;
-    root.visit([&](GameObject& o) {
-        for (auto& c : o.components()) comps.push_back(c.get());
-    });
+    collectComponents(root, comps);
     std::vector<std::weak_ptr<char>> alive;
     for (Component* c : comps) alive.push_back(c->lifetime().watch());
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -422,12 +425,15 @@ Component* Engine::findComponentByClass(std::string_view className) const {
 
 void Engine::destroyLater(GameObject& obj) { toDestroy_.push_back(&obj); }
 
-void Engine::destroyNow(GameObject& obj) {
-    // OnDisable for what was live, OnDestroy for all, then the memory.
-    std::vector<Component*> comps;
-    obj.visit([&](GameObject& o) {
-        for (auto& c : o.components()) comps.push_back(c.get());
+void Engine::collectComponents(GameObject& root, std::vector<Component*>& out) {
+    root.visit([&](GameObject& o) {
+        for (auto& c : o.components()) out.push_back(c.get());
     });
+}
+
+void Engine::endComponents(const std::vector<Component*>& comps) {
+    // OnDisable for what was live, then OnDestroy for all; their sequences and delayed calls
+    // end first, so that nothing resumes into a component on its way out.
     for (Component* c : comps) {
         cancelSequences(*c);
         cancelInvokes(*c);
@@ -435,6 +441,12 @@ void Engine::destroyNow(GameObject& obj) {
     }
     for (Component* c : comps)
         if (c->awoken_) c->OnDestroy();
+}
+
+void Engine::destroyNow(GameObject& obj) {
+    std::vector<Component*> comps;
+    collectComponents(obj, comps);
+    endComponents(comps);
     if (GameObject* p = obj.parent()) {
         auto& kids = p->children_;
         for (auto it = kids.begin(); it != kids.end(); ++it)
@@ -505,21 +517,10 @@ std::string Engine::sceneText(const std::string& name, bool* found) const {
 void Engine::unloadActive() {
     if (!active_) return;
     for (auto* m : modules_) m->sceneUnloading(*active_);
-    // Copy the roots: OnDisable and OnDestroy handlers may touch the hierarchy.
-    std::vector<GameObject*> roots;
-    for (auto& r : active_->roots()) roots.push_back(r.get());
+    // Collected first: OnDisable and OnDestroy handlers may touch the hierarchy.
     std::vector<Component*> comps;
-    for (auto* r : roots)
-        r->visit([&](GameObject& o) {
-            for (auto& c : o.components()) comps.push_back(c.get());
-        });
-    for (Component* c : comps) {
-        cancelSequences(*c);
-        cancelInvokes(*c);
-        if (c->awoken_ && c->enabled_ && c->gameObject()->activeInHierarchy()) c->OnDisable();
-    }
-    for (Component* c : comps)
-        if (c->awoken_) c->OnDestroy();
+    for (auto& r : active_->roots()) collectComponents(*r, comps);
+    endComponents(comps);
     std::erase_if(toDestroy_, [&](GameObject* g) { return g->scene() == active_.get(); });
     active_.reset();
 }

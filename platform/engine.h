@@ -103,6 +103,9 @@ class Engine {
 public:
     explicit Engine(EngineConfig cfg = {});
     ~Engine();
+    // Ends every scene, persistent objects included, while the modules still exist; call it
+    // before destroying the modules. The destructor calls it too, without the modules.
+    void shutdown();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -132,8 +135,14 @@ public:
     Scene* activeScene() { return active_.get(); }
     const std::string& activeSceneName() const;
     Scene& persistentScene() { return *persistent_; }
+    // Background load. Loads never stack: asking for a scene that is already on its way
+    // returns that same load (a countdown that has run out asks again every frame); a load of
+    // another scene waits until the one in flight has landed, then runs, since a started load
+    // cannot be cancelled.
     std::shared_ptr<AsyncLoad> loadSceneAsync(const std::string& name);
-    void loadSceneImmediate(const std::string& name);  // at the end of this frame
+    // Replaces the active scene at the end of this frame. It also answers a background load
+    // of the same scene in flight, which then does not land a second time.
+    void loadSceneImmediate(const std::string& name);
     // Scene text given by a test instead of a file.
     void registerSceneText(const std::string& name, std::string json);
     std::string sceneFilePath(const std::string& name) const;
@@ -177,6 +186,8 @@ private:
     void destroyLater(GameObject& obj);
     void flushDestroyed();
     void destroyNow(GameObject& obj);
+    static void collectComponents(GameObject& root, std::vector<Component*>& out);
+    void endComponents(const std::vector<Component*>& comps);
     void runPhase(Moment m, void (Component::*fn)());
     std::vector<Component*> snapshot(Moment m);
     void tickSequences();

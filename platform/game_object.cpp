@@ -57,7 +57,6 @@ void GameObject::updateActive(bool parentActive, bool notify) {
             }
         }
     }
-    markDirty();
 }
 
 GameObject* GameObject::addChild(std::unique_ptr<GameObject> child, bool keepWorld) {
