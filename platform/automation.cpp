@@ -1,0 +1,786 @@
+// The script runner: the built-in commands, TARGET and COMPONENT.FIELD resolution, and the
+// frame loop the commands drive.
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/automation.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+
+namespace rp::automation {
+namespace {
+
+// Frame times are floats summed into doubles: 0.01 s frames add up to a hair under 0.05 s.
+constexpr double kTimeSlack = 1e-6;
+constexpr double kFloatTolerance = 1e-4;
+constexpr double kDefaultSceneWait = 30.0;
+
+using Args = std::vector<std::string>;
+
+// Always quoted: messages show strings in quotes so that an empty or blank one is visible.
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool parseInt(const std::string& s, int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+bool parseFloat(const std::string& s, float& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtof(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+bool parseSeconds(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(out) && out >= 0.0;
+}
+
+bool parseBool(const std::string& s, bool& out) {
+    if (s == "true") out = true;
+    else if (s == "false") out = false;
+    else return false;
+    return true;
+}
+
+std::string formatFloat(float f) { return fmt::format("{}", f); }
+
+// ---- COMPONENT.FIELD[i].sub ------------------------------------------------------------
+
+struct Step {
+    bool index = false;
+    std::string name;
+    size_t at = 0;
+};
+
+struct Access {
+    std::string className;
+    std::vector<Step> steps;  // the first is a field of the class
+};
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool parseAccess(std::string_view text, Access& out, std::string* why) {
+    size_t dot = text.find('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        *why = fmt::format("expected COMPONENT.FIELD, found {}", quoted(text));
+        return false;
+    }
+    out.className = std::string(text.substr(0, dot));
+    out.steps.clear();
+    size_t i = dot;
+    while (i < text.size()) {
+        Step s;
+        if (text[i] == '.') {
+            size_t b = ++i;
+            while (i < text.size() && isNameChar(text[i])) ++i;
+            if (i == b) {
+                *why = fmt::format("expected a field name after '.' in {}", quoted(text));
+                return false;
+            }
+            s.name = std::string(text.substr(b, i - b));
+        } else if (text[i] == '[') {
+            size_t close = text.find(']', i);
+            std::string digits(close == std::string_view::npos ? "" : text.substr(i + 1, close - i - 1));
+            int n = 0;
+            if (close == std::string_view::npos || !parseInt(digits, n) || n < 0 || out.steps.empty()) {
+                *why = fmt::format("expected [INDEX] with a whole number, found {}", quoted(text));
+                return false;
+            }
+            s.index = true;
+            s.at = static_cast<size_t>(n);
+            i = close + 1;
+        } else {
+            *why = fmt::format("unexpected {} in {}", quoted(text.substr(i, 1)), quoted(text));
+            return false;
+        }
+        out.steps.push_back(std::move(s));
+    }
+    return true;
+}
+
+struct Located {
+    const FieldType* type = nullptr;
+    void* ptr = nullptr;
+};
+
+// The field an access path names, in the first component of its class (static fields need
+// no component).
+bool locate(const Engine& engine, const Access& a, Located& out, std::string* why) {
+    const ClassInfo* info = findClass(a.className);
+    if (!info) {
+        *why = fmt::format("expected a component class, found no class {}", quoted(a.className));
+        return false;
+    }
+    const FieldInfo* f = info->findField(a.steps[0].name);
+    if (!f) {
+        *why = fmt::format("expected a field of {}, found none named {}", a.className, quoted(a.steps[0].name));
+        return false;
+    }
+    void* owner = nullptr;
+    if (!f->isStatic) {
+        Component* c = engine.findComponentByClass(a.className);
+        if (!c) {
+            *why = fmt::format("expected a {} in the loaded scenes, found none", a.className);
+            return false;
+        }
+        owner = info->self(c);
+    }
+    out.ptr = f->access(owner);
+    out.type = f->type;
+    std::string where = a.className + "." + f->name;
+    for (size_t i = 1; i < a.steps.size(); ++i) {
+        const Step& s = a.steps[i];
+        if (s.index) {
+            if (out.type->kind != FieldKind::List) {
+                *why = fmt::format("expected a list at {}, found {}", where, out.type->describe());
+                return false;
+            }
+            size_t n = out.type->size(out.ptr);
+            if (s.at >= n) {
+                *why = fmt::format("expected an index below {} for {}, found {}", n, where, s.at);
+                return false;
+            }
+            out.ptr = out.type->at(out.ptr, s.at);
+            out.type = out.type->elem;
+            where += fmt::format("[{}]", s.at);
+        } else {
+            const RecordInfo* r = out.type->kind == FieldKind::Record ? findRecord(*out.type->refType) : nullptr;
+            const FieldInfo* rf = r ? r->findField(s.name) : nullptr;
+            if (!rf) {
+                *why = fmt::format("expected a field {} in {}, found {}", quoted(s.name), where,
+                                   r ? "no such field" : out.type->describe());
+                return false;
+            }
+            out.ptr = rf->access(out.ptr);
+            out.type = rf->type;
+            where += "." + s.name;
+        }
+    }
+    return true;
+}
+
+bool isScalar(const FieldType* t) {
+    return t->kind == FieldKind::Int || t->kind == FieldKind::Float || t->kind == FieldKind::Bool ||
+           t->kind == FieldKind::String;
+}
+
+// For print-field: strings in the script's quoting so the value reads back as one word.
+std::string formatScalar(const Located& l) {
+    switch (l.type->kind) {
+        case FieldKind::Int: return std::to_string(*static_cast<int*>(l.ptr));
+        case FieldKind::Float: return formatFloat(*static_cast<float*>(l.ptr));
+        case FieldKind::Bool: return *static_cast<bool*>(l.ptr) ? "true" : "false";
+        case FieldKind::String: return quoteWord(*static_cast<std::string*>(l.ptr));
+        default: return "?";
+    }
+}
+
+// Converts VALUE for a scalar field; an empty string on success, otherwise why not.
+std::string checkScalarValue(const FieldType* t, const std::string& v) {
+    int i;
+    float f;
+    bool b;
+    switch (t->kind) {
+        case FieldKind::Int: return parseInt(v, i) ? "" : fmt::format("expected an int, found {}", quoted(v));
+        case FieldKind::Float: return parseFloat(v, f) ? "" : fmt::format("expected a float, found {}", quoted(v));
+        case FieldKind::Bool:
+            return parseBool(v, b) ? "" : fmt::format("expected true or false, found {}", quoted(v));
+        case FieldKind::String: return "";
+        default: return fmt::format("expected a scalar field, found {}", t->describe());
+    }
+}
+
+void storeScalar(const Located& l, const std::string& v) {
+    switch (l.type->kind) {
+        case FieldKind::Int: parseInt(v, *static_cast<int*>(l.ptr)); break;
+        case FieldKind::Float: parseFloat(v, *static_cast<float*>(l.ptr)); break;
+        case FieldKind::Bool: parseBool(v, *static_cast<bool*>(l.ptr)); break;
+        case FieldKind::String: *static_cast<std::string*>(l.ptr) = v; break;
+        default: break;
+    }
+}
+
+bool scalarEquals(const Located& l, const std::string& v) {
+    switch (l.type->kind) {
+        case FieldKind::Int: {
+            int want = 0;
+            parseInt(v, want);
+            return *static_cast<int*>(l.ptr) == want;
+        }
+        case FieldKind::Float: {
+            float want = 0;
+            parseFloat(v, want);
+            return std::fabs(static_cast<double>(*static_cast<float*>(l.ptr)) - want) <= kFloatTolerance;
+        }
+        case FieldKind::Bool: {
+            bool want = false;
+            parseBool(v, want);
+            return *static_cast<bool*>(l.ptr) == want;
+        }
+        case FieldKind::String: return *static_cast<std::string*>(l.ptr) == v;
+        default: return false;
+    }
+}
+
+std::string shownScalar(const Located& l) {
+    if (l.type->kind == FieldKind::String) return quoted(*static_cast<std::string*>(l.ptr));
+    return formatScalar(l);
+}
+
+// ---- preferences -----------------------------------------------------------------------
+
+std::optional<PrefStore::Type> parsePrefType(const std::string& s) {
+    if (s == "int") return PrefStore::Type::Int;
+    if (s == "float") return PrefStore::Type::Float;
+    if (s == "string") return PrefStore::Type::String;
+    return std::nullopt;
+}
+
+const char* prefTypeName(PrefStore::Type t) {
+    switch (t) {
+        case PrefStore::Type::Int: return "int";
+        case PrefStore::Type::Float: return "float";
+        default: return "string";
+    }
+}
+
+std::optional<PrefStore::Entry> storedEntry(const std::string& key) {
+    if (!PlayerPrefs::HasKey(key)) return std::nullopt;
+    for (auto& e : PlayerPrefs::store()->All())
+        if (e.key == key) return e;
+    return std::nullopt;
+}
+
+std::string shownPref(const PrefStore::Entry& e) {
+    switch (e.type) {
+        case PrefStore::Type::Int: return std::to_string(e.i);
+        case PrefStore::Type::Float: return formatFloat(e.f);
+        default: return quoted(e.s);
+    }
+}
+
+// ---- keys --------------------------------------------------------------------------------
+
+std::optional<std::string> keyName(const std::string& w) {
+    static const char* named[] = {"Escape", "Space", "Up", "Down", "Left", "Right"};
+    for (const char* n : named)
+        if (w == n) return w;
+    if (w.size() == 1 && std::isalpha(static_cast<unsigned char>(w[0])))
+        return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(w[0]))));
+    return std::nullopt;
+}
+
+// ---- log lines ---------------------------------------------------------------------------
+
+// Shared with the log listener: a line logged on another thread while the runner goes away
+// still lands somewhere valid.
+struct LogBook {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// Tells the runner when a scene became active, so wait-scene can ask for a whole frame of it.
+class SceneWatch : public EngineModule {
+public:
+    explicit SceneWatch(Engine& e) : engine(e), loadedAt(e.frameCount()) {}
+    void sceneLoaded(Scene&) override { loadedAt = engine.frameCount(); }
+    Engine& engine;
+    long loadedAt;
+};
+
+}  // namespace
+
+// ---- the runner --------------------------------------------------------------------------
+
+struct Runner::Impl {
+    Engine& engine;
+    Runner& self;
+    FrameFn frame;
+    std::ostream& out;
+    std::ostream& err;
+    std::shared_ptr<LogBook> log = std::make_shared<LogBook>();
+    int listener = 0;
+    size_t logCursor = 0;  // lines before it were passed by a matching expect-log
+    SceneWatch watch;
+
+    Impl(Engine& e, Runner& r, FrameFn f, std::ostream& o, std::ostream& er)
+        : engine(e), self(r), frame(std::move(f)), out(o), err(er), watch(e) {}
+
+    struct Builtin {
+        size_t minArgs;
+        size_t maxArgs;
+        bool runsFrames;
+        const char* usage;
+        Result (Impl::*fn)(const Args&);
+    };
+    static const std::map<std::string, Builtin>& builtins();
+
+    Result quitCheck() {
+        if (engine.quitRequested()) return Result::error("expected the game to be running, found it has quit");
+        return Result::ok();
+    }
+
+    // An acting command: `act` runs in the input phase of one frame and may report a problem.
+    Result actInFrame(const std::function<Result()>& act) {
+        Result r;
+        self.runFrame([&] { r = act(); });
+        return r;
+    }
+
+    // ---- time
+    Result frames(const Args& a) {
+        int n = 0;
+        if (!parseInt(a[0], n) || n < 0) return Result::error("expected a frame count, found " + quoted(a[0]));
+        for (int i = 0; i < n && !engine.quitRequested(); ++i) self.runFrame();
+        return Result::ok();
+    }
+
+    Result advance(const Args& a) {
+        double s = 0;
+        if (!parseSeconds(a[0], s)) return Result::error("expected seconds, found " + quoted(a[0]));
+        double start = engine.unscaledTime();
+        while (engine.unscaledTime() - start + kTimeSlack < s && !engine.quitRequested()) self.runFrame();
+        return Result::ok();
+    }
+
+    bool sceneReady(const std::string& name) const {
+        return engine.activeSceneName() == name && engine.frameCount() > watch.loadedAt;
+    }
+
+    Result waitScene(const Args& a) {
+        double max = kDefaultSceneWait;
+        if (a.size() > 1 && !parseSeconds(a[1], max))
+            return Result::error("expected seconds to wait, found " + quoted(a[1]));
+        double start = engine.unscaledTime();
+        while (!sceneReady(a[0])) {
+            if (engine.quitRequested())
+                return Result::failed(fmt::format("expected scene {}, found the game quit in {}", quoted(a[0]),
+                                                  quoted(engine.activeSceneName())));
+            if (engine.unscaledTime() - start + kTimeSlack >= max)
+                return Result::failed(fmt::format("expected scene {} within {} s, found {}", quoted(a[0]), a.size() > 1 ? a[1] : "30",
+                                                  quoted(engine.activeSceneName())));
+            self.runFrame();
+        }
+        return Result::ok();
+    }
+
+    // ---- acting
+    Result call(const Args& a) {
+        size_t dot = a[0].find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == a[0].size())
+            return Result::error("expected COMPONENT.METHOD, found " + quoted(a[0]));
+        std::string cls = a[0].substr(0, dot), name = a[0].substr(dot + 1);
+        const ClassInfo* info = findClass(cls);
+        if (!info) return Result::error("expected a component class, found no class " + quoted(cls));
+        const MethodInfo* m = info->findMethod(name);
+        if (!m) return Result::error(fmt::format("expected a method of {}, found none named {}", cls, quoted(name)));
+        std::optional<std::string> arg;
+        if (a.size() > 1) arg = a[1];
+        if (m->arg == ArgKind::None && arg)
+            return Result::error(fmt::format("expected no argument for {}, found {}", a[0], quoted(*arg)));
+        if (m->arg != ArgKind::None && !arg) return Result::error(fmt::format("expected an argument for {}, found none", a[0]));
+        std::string bad;
+        int i;
+        float f;
+        bool b;
+        if (m->arg == ArgKind::Int) bad = parseIntArg(arg, i);
+        if (m->arg == ArgKind::Float) bad = parseFloatArg(arg, f);
+        if (m->arg == ArgKind::Bool) bad = parseBoolArg(arg, b);
+        if (!bad.empty()) return Result::error(a[0] + ": " + bad);
+        if (!engine.findComponentByClass(cls))
+            return Result::error(fmt::format("expected a {} in the loaded scenes, found none", cls));
+        return actInFrame([&]() -> Result {
+            // Looked up again: the frame's input modules ran since the check above.
+            Component* c = engine.findComponentByClass(cls);
+            if (!c) return Result::error(fmt::format("expected a {} in the loaded scenes, found none", cls));
+            std::string why = m->invoke(*c, arg);
+            if (!why.empty()) return Result::error(a[0] + ": " + why);
+            return Result::ok();
+        });
+    }
+
+    Result key(const Args& a) {
+        auto name = keyName(a[0]);
+        if (!name) return Result::error("expected a key (Escape, Space, Up, Down, Left, Right or a letter), found " + quoted(a[0]));
+        bool down;
+        if (a[1] == "down") down = true;
+        else if (a[1] == "up") down = false;
+        else return Result::error("expected down or up, found " + quoted(a[1]));
+        return actInFrame([&] {
+            Input::setKey(*name, down);
+            return Result::ok();
+        });
+    }
+
+    Result drive(const Args& a) {
+        float t = 0, s = 0;
+        if (!parseFloat(a[0], t) || t < -1.0f || t > 1.0f)
+            return Result::error("expected a throttle from -1 to 1, found " + quoted(a[0]));
+        if (!parseFloat(a[1], s) || s < -1.0f || s > 1.0f)
+            return Result::error("expected a steering from -1 to 1, found " + quoted(a[1]));
+        return actInFrame([&] {
+            Input::setScriptDrive(Input::DriveInput{t, s});
+            return Result::ok();
+        });
+    }
+
+    Result setPref(const Args& a) {
+        auto type = parsePrefType(a[0]);
+        if (!type) return Result::error("expected int, float or string, found " + quoted(a[0]));
+        int i = 0;
+        float f = 0;
+        if (*type == PrefStore::Type::Int && !parseInt(a[2], i))
+            return Result::error("expected an int, found " + quoted(a[2]));
+        if (*type == PrefStore::Type::Float && !parseFloat(a[2], f))
+            return Result::error("expected a float, found " + quoted(a[2]));
+        return actInFrame([&] {
+            if (*type == PrefStore::Type::Int) PlayerPrefs::SetInt(a[1], i);
+            else if (*type == PrefStore::Type::Float) PlayerPrefs::SetFloat(a[1], f);
+            else PlayerPrefs::SetString(a[1], a[2]);
+            return Result::ok();
+        });
+    }
+
+    Result locateScalar(const std::string& word, Located& l) {
+        Access acc;
+        std::string why;
+        if (!parseAccess(word, acc, &why) || !locate(engine, acc, l, &why)) return Result::error(why);
+        if (!isScalar(l.type))
+            return Result::error(fmt::format("expected a scalar field at {}, found {}", word, l.type->describe()));
+        return Result::ok();
+    }
+
+    Result setField(const Args& a) {
+        Located l;
+        if (Result r = locateScalar(a[0], l); r.kind != Result::Ok) return r;
+        if (std::string bad = checkScalarValue(l.type, a[1]); !bad.empty()) return Result::error(a[0] + ": " + bad);
+        return actInFrame([&]() -> Result {
+            Located now;
+            if (Result r = locateScalar(a[0], now); r.kind != Result::Ok) return r;
+            storeScalar(now, a[1]);
+            return Result::ok();
+        });
+    }
+
+    // ---- checking
+    Result expectScene(const Args& a) {
+        if (engine.activeSceneName() == a[0]) return Result::ok();
+        return Result::failed(fmt::format("expected scene {}, found {}", quoted(a[0]), quoted(engine.activeSceneName())));
+    }
+
+    Result expectPref(const Args& a) {
+        auto type = parsePrefType(a[0]);
+        if (!type) return Result::error("expected int, float or string, found " + quoted(a[0]));
+        int wi = 0;
+        float wf = 0;
+        if (*type == PrefStore::Type::Int && !parseInt(a[2], wi))
+            return Result::error("expected an int, found " + quoted(a[2]));
+        if (*type == PrefStore::Type::Float && !parseFloat(a[2], wf))
+            return Result::error("expected a float, found " + quoted(a[2]));
+        std::string wanted = fmt::format("{} {} {}", a[0], a[1], *type == PrefStore::Type::String ? quoted(a[2]) : a[2]);
+        auto e = storedEntry(a[1]);
+        if (!e) return Result::failed(fmt::format("expected {}, found no key {}", wanted, quoted(a[1])));
+        bool same = e->type == *type;
+        if (same && *type == PrefStore::Type::Int) same = e->i == wi;
+        if (same && *type == PrefStore::Type::Float) same = std::fabs(static_cast<double>(e->f) - wf) <= kFloatTolerance;
+        if (same && *type == PrefStore::Type::String) same = e->s == a[2];
+        if (same) return Result::ok();
+        return Result::failed(fmt::format("expected {}, found {} {} {}", wanted, prefTypeName(e->type), a[1], shownPref(*e)));
+    }
+
+    Result expectNoPref(const Args& a) {
+        auto e = storedEntry(a[0]);
+        if (!e) return Result::ok();
+        return Result::failed(
+            fmt::format("expected no key {}, found {} {} {}", quoted(a[0]), prefTypeName(e->type), a[0], shownPref(*e)));
+    }
+
+    Result expectActive(const Args& a) {
+        bool want;
+        if (!parseBool(a[1], want)) return Result::error("expected true or false, found " + quoted(a[1]));
+        std::string why;
+        GameObject* g = self.resolveTarget(a[0], &why);
+        if (!g) return Result::error(why);
+        if (g->activeInHierarchy() == want) return Result::ok();
+        return Result::failed(fmt::format("expected {} {}, found {}", a[0], want ? "active" : "inactive",
+                                          want ? "inactive" : "active"));
+    }
+
+    Result expectText(const Args& a) {
+        std::string why;
+        GameObject* g = self.resolveTarget(a[0], &why);
+        if (!g) return Result::error(why);
+        Text* t = g->GetComponent<Text>();
+        if (!t) return Result::error(fmt::format("expected a Text on {}, found none", a[0]));
+        if (t->text == a[1]) return Result::ok();
+        return Result::failed(fmt::format("expected text {} at {}, found {}", quoted(a[1]), a[0], quoted(t->text)));
+    }
+
+    Result expectField(const Args& a) {
+        Located l;
+        if (Result r = locateScalar(a[0], l); r.kind != Result::Ok) return r;
+        if (std::string bad = checkScalarValue(l.type, a[1]); !bad.empty()) return Result::error(a[0] + ": " + bad);
+        if (scalarEquals(l, a[1])) return Result::ok();
+        std::string want = l.type->kind == FieldKind::String ? quoted(a[1]) : a[1];
+        return Result::failed(fmt::format("expected {} {}, found {}", a[0], want, shownScalar(l)));
+    }
+
+    Result expectLog(const Args& a) {
+        std::lock_guard lock(log->mutex);
+        for (size_t i = logCursor; i < log->lines.size(); ++i)
+            if (log->lines[i] == a[0]) {
+                logCursor = i + 1;
+                return Result::ok();
+            }
+        std::string since = logCursor == 0 ? "since the start"
+                                           : fmt::format("after {}", quoted(log->lines[logCursor - 1]));
+        return Result::failed(fmt::format("expected log line {} {}, found none", quoted(a[0]), since));
+    }
+
+    Result expectNoLog(const Args& a) {
+        std::lock_guard lock(log->mutex);
+        for (size_t i = logCursor; i < log->lines.size(); ++i)
+            if (log->lines[i] == a[0])
+                return Result::failed(fmt::format("expected no log line {}, found it", quoted(a[0])));
+        return Result::ok();
+    }
+
+    Result printField(const Args& a) {
+        Located l;
+        if (Result r = locateScalar(a[0], l); r.kind != Result::Ok) return r;
+        self.print(a[0] + " = " + formatScalar(l));
+        return Result::ok();
+    }
+
+    Result printPref(const Args& a) {
+        auto type = parsePrefType(a[0]);
+        if (!type) return Result::error("expected int, float or string, found " + quoted(a[0]));
+        // What the game itself would read: a missing key reads as the type's default.
+        std::string v;
+        if (*type == PrefStore::Type::Int) v = std::to_string(PlayerPrefs::GetInt(a[1]));
+        else if (*type == PrefStore::Type::Float) v = formatFloat(PlayerPrefs::GetFloat(a[1]));
+        else v = quoteWord(PlayerPrefs::GetString(a[1]));
+        self.print(a[1] + " = " + v);
+        return Result::ok();
+    }
+
+    // ---- targets
+    GameObject* resolve(const std::string& word, std::string* why);
+};
+
+const std::map<std::string, Runner::Impl::Builtin>& Runner::Impl::builtins() {
+    using I = Runner::Impl;
+    static const std::map<std::string, Builtin> table = {
+        {"frames", {1, 1, true, "frames N", &I::frames}},
+        {"advance", {1, 1, true, "advance S", &I::advance}},
+        {"wait-scene", {1, 2, true, "wait-scene NAME [MAX]", &I::waitScene}},
+        {"call", {1, 2, true, "call COMPONENT.METHOD [ARG]", &I::call}},
+        {"key", {2, 2, true, "key NAME down|up", &I::key}},
+        {"drive", {2, 2, true, "drive THROTTLE STEER", &I::drive}},
+        {"set-pref", {3, 3, true, "set-pref int|float|string KEY VALUE", &I::setPref}},
+        {"set-field", {2, 2, true, "set-field COMPONENT.FIELD VALUE", &I::setField}},
+        {"expect-scene", {1, 1, false, "expect-scene NAME", &I::expectScene}},
+        {"expect-pref", {3, 3, false, "expect-pref int|float|string KEY VALUE", &I::expectPref}},
+        {"expect-no-pref", {1, 1, false, "expect-no-pref KEY", &I::expectNoPref}},
+        {"expect-active", {2, 2, false, "expect-active TARGET true|false", &I::expectActive}},
+        {"expect-text", {2, 2, false, "expect-text TARGET TEXT", &I::expectText}},
+        {"expect-field", {2, 2, false, "expect-field COMPONENT.FIELD VALUE", &I::expectField}},
+        {"expect-log", {1, 1, false, "expect-log TEXT", &I::expectLog}},
+        {"expect-no-log", {1, 1, false, "expect-no-log TEXT", &I::expectNoLog}},
+        {"print-field", {1, 1, false, "print-field COMPONENT.FIELD", &I::printField}},
+        {"print-pref", {2, 2, false, "print-pref int|float|string KEY", &I::printPref}},
+    };
+    return table;
+}
+
+GameObject* Runner::Impl::resolve(const std::string& word, std::string* why) {
+    if (word.rfind("gui:", 0) == 0) {
+        *why = fmt::format("expected a scene object, found the GUI button {} (only click takes gui: targets)", quoted(word));
+        return nullptr;
+    }
+    std::vector<std::string> segs;
+    for (size_t b = 0;;) {
+        size_t e = word.find('/', b);
+        segs.push_back(word.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos) break;
+        b = e + 1;
+    }
+    for (auto& s : segs)
+        if (s.empty()) {
+            *why = fmt::format("expected names between the slashes of {}, found an empty one", quoted(word));
+            return nullptr;
+        }
+
+    // Objects matching segs[from..] below `at`; several children may share a name, so each
+    // is tried in turn. `deepest` remembers how far the best attempt got, for the message.
+    size_t deepest = 0;
+    GameObject* deepestObj = nullptr;
+    std::function<GameObject*(GameObject*, size_t)> walk = [&](GameObject* at, size_t from) -> GameObject* {
+        if (from == segs.size()) return at;
+        if (from > deepest || !deepestObj) {
+            deepest = from;
+            deepestObj = at;
+        }
+        const std::string& s = segs[from];
+        if (s[0] == '#') {
+            int n = -1;
+            if (!parseInt(s.substr(1), n) || n < 0) return nullptr;
+            GameObject* c = at->child(static_cast<size_t>(n));
+            return c && !c->destroyed() ? walk(c, from + 1) : nullptr;
+        }
+        for (auto& c : at->children())
+            if (c->name() == s && !c->destroyed())
+                if (GameObject* g = walk(c.get(), from + 1)) return g;
+        return nullptr;
+    };
+    auto missing = [&](const std::string& start) {
+        if (!deepestObj) return fmt::format("expected an object {}, found none", quoted(word));
+        std::string reached = start;
+        for (size_t i = 1; i < deepest; ++i) reached += "/" + segs[i];
+        return fmt::format("expected an object {}, found no child {} under {}", quoted(word), quoted(segs[deepest]),
+                           quoted(reached));
+    };
+
+    size_t dot = segs[0].find('.');
+    if (dot != std::string::npos && findClass(segs[0].substr(0, dot))) {
+        Access acc;
+        Located l;
+        if (!parseAccess(segs[0], acc, why) || !locate(engine, acc, l, why)) return nullptr;
+        GameObject* start = nullptr;
+        if (l.type->kind == FieldKind::Object) {
+            start = static_cast<GameObject*>(l.type->read(l.ptr));
+        } else if (l.type->kind == FieldKind::Component) {
+            auto* c = static_cast<Component*>(l.type->read(l.ptr));
+            start = c ? c->gameObject() : nullptr;
+        } else {
+            *why = fmt::format("expected {} to refer to an object, found {}", segs[0], l.type->describe());
+            return nullptr;
+        }
+        if (!start || start->destroyed()) {
+            *why = fmt::format("expected {} to refer to an object, found it empty", segs[0]);
+            return nullptr;
+        }
+        if (GameObject* g = walk(start, 1)) return g;
+        *why = missing(segs[0]);
+        return nullptr;
+    }
+
+    std::vector<GameObject*> roots;
+    if (Scene* s = engine.activeScene())
+        for (auto& r : s->roots()) roots.push_back(r.get());
+    for (auto& r : engine.persistentScene().roots()) roots.push_back(r.get());
+    for (GameObject* r : roots)
+        if (r->name() == segs[0] && !r->destroyed())
+            if (GameObject* g = walk(r, 1)) return g;
+    *why = missing(segs[0]);
+    return nullptr;
+}
+
+Runner::Runner(Engine& engine, FrameFn frame, std::ostream* out, std::ostream* err) {
+    if (!frame) frame = [&engine](const std::function<void()>& input) { engine.runFrame(input); };
+    impl_ = std::make_unique<Impl>(engine, *this, std::move(frame), out ? *out : std::cout, err ? *err : std::cerr);
+    engine.addModule(&impl_->watch);
+    std::weak_ptr<LogBook> book = impl_->log;
+    impl_->listener = log::addListener([book](const std::string& line) {
+        if (auto b = book.lock()) {
+            std::lock_guard lock(b->mutex);
+            b->lines.push_back(line);
+        }
+    });
+}
+
+Runner::~Runner() {
+    log::removeListener(impl_->listener);
+    if (Engine::tryCurrent() == &impl_->engine) impl_->engine.removeModule(&impl_->watch);
+}
+
+void Runner::runFrame(const std::function<void()>& input) { impl_->frame(input); }
+
+GameObject* Runner::resolveTarget(const std::string& word, std::string* why) {
+    std::string ignored;
+    return impl_->resolve(word, why ? why : &ignored);
+}
+
+void Runner::print(const std::string& line) { impl_->out << line << '\n' << std::flush; }
+
+bool isKnownCommand(const std::string& word) {
+    return Runner::Impl::builtins().count(word) > 0 || findCommand(word) != nullptr;
+}
+
+namespace {
+Result checkArgCount(const std::string& word, size_t n) {
+    auto& table = Runner::Impl::builtins();
+    auto it = table.find(word);
+    if (it == table.end()) return Result::ok();
+    const auto& b = it->second;
+    if (n >= b.minArgs && n <= b.maxArgs) return Result::ok();
+    return Result::error(fmt::format("expected \"{}\", found {} argument{}", b.usage, n, n == 1 ? "" : "s"));
+}
+}  // namespace
+
+Result Runner::execute(const std::vector<std::string>& words) {
+    if (words.empty()) return Result::ok();
+    const std::string& word = words[0];
+    Args args(words.begin() + 1, words.end());
+    try {
+        auto& table = Impl::builtins();
+        if (auto it = table.find(word); it != table.end()) {
+            if (Result r = checkArgCount(word, args.size()); r.kind != Result::Ok) return r;
+            if (it->second.runsFrames)
+                if (Result r = impl_->quitCheck(); r.kind != Result::Ok) return r;
+            return (impl_.get()->*(it->second.fn))(args);
+        }
+        if (const Handler* h = findCommand(word)) {
+            if (Result r = impl_->quitCheck(); r.kind != Result::Ok) return r;
+            return (*h)(*this, args);
+        }
+    } catch (const std::exception& e) {
+        return Result::error(fmt::format("{} stopped: {}", word, e.what()));
+    }
+    return Result::error(fmt::format("expected a command, found {}", quoted(word)));
+}
+
+int Runner::run(const Script& script) {
+    auto fail = [&](int line, const Result& r) {
+        impl_->err << script.name << ':' << line << ": " << r.message << '\n' << std::flush;
+        return r.kind == Result::Failed ? 1 : 2;
+    };
+    // A typo on the last line should not cost a long run: words and counts are checked first.
+    for (const ScriptLine& l : script.lines) {
+        if (!isKnownCommand(l.words[0]))
+            return fail(l.number, Result::error(fmt::format("expected a command, found {}", quoted(l.words[0]))));
+        if (Result r = checkArgCount(l.words[0], l.words.size() - 1); r.kind != Result::Ok) return fail(l.number, r);
+    }
+    for (const ScriptLine& l : script.lines) {
+        Result r = execute(l.words);
+        if (r.kind != Result::Ok) return fail(l.number, r);
+    }
+    return 0;
+}
+
+}  // namespace rp::automation
