@@ -1,8 +1,17 @@
 #pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ads_sim/mobile_ads.h"
+#include "platform/ads_sim/second_network.h"
 #include "platform/engine.h"
 
 // The ad manager: the one component behind every ad the game shows. It is created with the
-// start-up scene, survives every scene load and is reached through Instance().
+// start-up scene, survives every scene load and is reached through Instance(). It owns one
+// banner, one medium rectangle, one interstitial and one rewarded video of the primary SDK
+// at a time, drives the second network's interstitial, and logs every SDK event.
 class AdsPluginScript : public rp::Component {
 public:
     static void Reflect(rp::ClassBuilder<AdsPluginScript>& c);
@@ -14,6 +23,12 @@ public:
     rp::EventList onRewardedAdComplete;
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void Start() override;
+
+    void InitializeMobileAds();
 
     void RequestInterstitial();
     void ShowInterstitial();
@@ -35,6 +50,75 @@ public:
     void RequestChartboost();
     void ShowChartBoost();
 
+    void SetupDelegates();
+    void DeactivateDelegates();
+
+    // ---- primary SDK handlers
+    void HandleInitCompleteAction(const rp::mobileads::InitializationStatus& status);
+    void HandleAdLoaded();
+    void HandleAdFailedToLoad(const rp::mobileads::AdFailedToLoadEventArgs& args);
+    void HandleAdOpened();
+    void HandleAdClosed();
+    void HandleAdLeftApplication();
+    void HandleRectangleAdLoaded();
+    void HandleRectangleAdFailedToLoad(const rp::mobileads::AdFailedToLoadEventArgs& args);
+    void HandleRectangleAdOpened();
+    void HandleRectangleAdClosed();
+    void HandleRectangleAdLeftApplication();
+    void HandleInterstitialLoaded();
+    void HandleInterstitialFailedToLoad(const rp::mobileads::AdFailedToLoadEventArgs& args);
+    void HandleInterstitialOpened();
+    void HandleInterstitialClosed();
+    void HandleInterstitialLeftApplication();
+    void HandleRewardedAdLoaded();
+    void HandleRewardedAdFailedToLoad(const rp::mobileads::AdFailedToLoadEventArgs& args);
+    void HandleRewardedAdOpening();
+    void HandleRewardedAdFailedToShow(const rp::mobileads::AdErrorEventArgs& args);
+    void HandleRewardedAdClosed();
+    void HandleUserEarnedReward(const rp::mobileads::Reward& reward);
+
+    // ---- second network handlers
+    void didInitialize(bool status);
+    void didFailToLoadInterstitial(const std::string& location, rp::secondads::ImpressionError error);
+    void didDismissInterstitial(const std::string& location);
+    void didCloseInterstitial(const std::string& location);
+    void didClickInterstitial(const std::string& location);
+    void didCacheInterstitial(const std::string& location);
+    bool shouldDisplayInterstitial(const std::string& location);
+    void didDisplayInterstitial(const std::string& location);
+    void didFailToRecordClick(const std::string& location, rp::secondads::ClickError error);
+    void didFailToLoadRewardedVideo(const std::string& location, rp::secondads::ImpressionError error);
+    void didDismissRewardedVideo(const std::string& location);
+    void didCloseRewardedVideo(const std::string& location);
+    void didClickRewardedVideo(const std::string& location);
+    void didCacheRewardedVideo(const std::string& location);
+    bool shouldDisplayRewardedVideo(const std::string& location);
+    void didCompleteRewardedVideo(const std::string& location, int reward);
+    void didDisplayRewardedVideo(const std::string& location);
+    void didPauseClickForConfirmation();
+    void willDisplayVideo(const std::string& location);
+
+    // Read-only views for tools and tests.
+    const rp::mobileads::BannerView* currentBanner() const { return bannerView.get(); }
+    const rp::mobileads::BannerView* currentRectangle() const { return rectangleAdBannerView.get(); }
+    const rp::mobileads::InterstitialAd* currentInterstitial() const { return interstitial.get(); }
+    const rp::mobileads::RewardedAd* currentRewardedAd() const { return rewardedAd.get(); }
+
 private:
     static rp::Ref<AdsPluginScript> instance;
+
+    rp::mobileads::AdRequest CreateAdRequest();
+    void AddLog(const std::string& text);
+    void requestBanner(rp::mobileads::AdSize size, rp::mobileads::AdPosition pos);
+
+    std::shared_ptr<rp::mobileads::BannerView> bannerView;
+    std::shared_ptr<rp::mobileads::InterstitialAd> interstitial;
+    std::shared_ptr<rp::mobileads::RewardedAd> rewardedAd;
+    std::shared_ptr<rp::mobileads::BannerView> rectangleAdBannerView;
+
+    bool showInterstitial = true;
+    bool showRewardedVideo = true;
+
+    // How to undo each second-network subscription, in the order they were made.
+    std::vector<std::function<void()>> detachers_;
 };

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+// The ad identifiers of the maker's account and the one test device. Each is read from the
+// settings file the first time it is asked for and never changes afterwards in the run.
+class MedaitionSetting {
+public:
+    static const std::string& admobApId();
+    static const std::string& admobBannerAdId();
+    static const std::string& admobIntertetitalAdId();
+    static const std::string& admobRewardedAdId();
+    static const std::string& admobNativeAdId();
+    static const std::string& testAdDeviceId();
+};
