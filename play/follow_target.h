@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/engine.h"
+
+// Keeps its object turned toward the level's end point (the guide arrow's pointer).
+class FollowTarget : public rp::Component {
+public:
+    static void Reflect(rp::ClassBuilder<FollowTarget>& c);
+
+    rp::Ref<rp::GameObject> target;
+
+    void Start() override;
+    void Update() override;
+};

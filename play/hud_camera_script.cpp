@@ -1,0 +1,272 @@
+#include "play/hud_camera_script.h"
+
+#include <fmt/format.h>
+
+#include "core/keys.h"
+#include "platform/audio.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "play/smooth_follow_csharp.h"
+
+rp::Ref<HudCameraScript> HudCameraScript::instance;
+
+namespace {
+void reflectLevelInfo(rp::RecordBuilder<LevelInfo>& r) {
+    r.field("levelno", &LevelInfo::levelno)
+        .field("startPoint", &LevelInfo::startPoint)
+        .field("checkPoints", &LevelInfo::checkPoints)
+        .field("EndPoint", &LevelInfo::EndPoint)
+        .field("levelTime", &LevelInfo::levelTime)
+        .field("levelscore", &LevelInfo::levelscore);
+}
+
+void show(const rp::Ref<rp::GameObject>& obj, bool on) {
+    if (obj) obj->SetActive(on);
+}
+
+void setText(const rp::Ref<rp::Text>& label, std::string text) {
+    if (label) label->text = std::move(text);
+}
+
+// A stored number the scene has no entry for would index past the list: play the first entry
+// instead and say so once, so a bad save shows up in the log rather than as a crash.
+int checkedNumber(int number, size_t entries, const char* what, const char* list) {
+    if (number >= 1 && number <= static_cast<int>(entries)) return number;
+    rp::log::line(fmt::format("HudCameraScript: {} {} is not in {} ({} entries); using {} 1", what, number, list,
+                              entries, what));
+    return 1;
+}
+}  // namespace
+RP_RECORD(LevelInfo, reflectLevelInfo)
+
+void HudCameraScript::Reflect(rp::ClassBuilder<HudCameraScript>& c) {
+    c.staticField("instance", &HudCameraScript::instance)
+        .field("levels", &HudCameraScript::levels)
+        .field("BicycleList", &HudCameraScript::BicycleList)
+        .state("Loader", &HudCameraScript::Loader)
+        .state("target", &HudCameraScript::target)
+        .field("loaderspawnobj", &HudCameraScript::loaderspawnobj)
+        .state("Spawnpoints", &HudCameraScript::Spawnpoints)
+        .state("levelpref", &HudCameraScript::levelpref)
+        .field("OutSideCamera", &HudCameraScript::OutSideCamera)
+        .state("smoothFollowScript", &HudCameraScript::smoothFollowScript)
+        .field("cameraPosition", &HudCameraScript::cameraPosition)
+        .field("mytime", &HudCameraScript::mytime)
+        .field("timeRemaning", &HudCameraScript::timeRemaning)
+        .field("scoreshow", &HudCameraScript::scoreshow)
+        .field("scoress", &HudCameraScript::scoress)
+        .field("totalpoints", &HudCameraScript::totalpoints)
+        .field("pauseMenu", &HudCameraScript::pauseMenu)
+        .field("Loading", &HudCameraScript::Loading)
+        .field("skipintrobtn", &HudCameraScript::skipintrobtn)
+        .field("settingtoggle", &HudCameraScript::settingtoggle)
+        .field("click", &HudCameraScript::click)
+        .method("TimeCalcultion", &HudCameraScript::TimeCalcultion)
+        .method("switchCameraFunction", &HudCameraScript::switchCameraFunction)
+        .method("ResetCar1", &HudCameraScript::ResetCar1)
+        .method("PauseButton", &HudCameraScript::PauseButton)
+        .method("pauseFunction", &HudCameraScript::pauseFunction)
+        .method("resumeFunction", &HudCameraScript::resumeFunction)
+        .method("restart", &HudCameraScript::restart)
+        .method("Menu", &HudCameraScript::Menu)
+        .method("skipLevelButtonClick", &HudCameraScript::skipLevelButtonClick)
+        .method("skipLevelyesButton", &HudCameraScript::skipLevelyesButton)
+        .method("skipLevelNoButton", &HudCameraScript::skipLevelNoButton)
+        .method("objectiveokbutton", &HudCameraScript::objectiveokbutton)
+        .method("skipintro", &HudCameraScript::skipintro)
+        .method("SettingTootgle", &HudCameraScript::SettingTootgle)
+        .method("LevelComplete", &HudCameraScript::LevelComplete)
+        .method("TimeOver", &HudCameraScript::TimeOver)
+        .method("playClickSound", &HudCameraScript::playClickSound);
+}
+RP_COMPONENT(HudCameraScript)
+
+void HudCameraScript::Awake() { instance = this; }
+
+void HudCameraScript::Start() {
+    int vehicle = checkedNumber(rp::PlayerPrefs::GetInt(keys::Vehicle), BicycleList.size(), "vehicle", "BicycleList");
+    if (!BicycleList.empty()) target = BicycleList[vehicle - 1];
+    levelpref = checkedNumber(rp::PlayerPrefs::GetInt(keys::Level), levels.size(), "level", "levels");
+    rp::Screen::setSleepTimeout(rp::Screen::kNeverSleep);
+    if (auto* group = levelGroup()) group->SetActive(true);
+    if (!BicycleList.empty()) Loader = BicycleList[vehicle - 1];
+    show(Loader, true);
+
+    if (loaderspawnobj)
+        for (auto& child : loaderspawnobj->children()) Spawnpoints.emplace_back(child.get());
+    size_t levelIndex = static_cast<size_t>(levelpref - 1);
+    if (levelIndex < Spawnpoints.size() && Spawnpoints[levelIndex] && Loader) {
+        if (rp::GameObject* spot = Spawnpoints[levelIndex]->child(0)) {
+            Loader->setPosition(spot->position());
+            Loader->setRotation(spot->rotation());
+        }
+    }
+    if (levelIndex < levels.size()) mytime = levels[levelIndex].levelTime;
+    if (OutSideCamera)
+        smoothFollowScript = dynamic_cast<SmoothFollowCSharp*>(OutSideCamera->GetComponent("SmoothFollowCSharp"));
+    if (levelIndex < levels.size()) scoress = levels[levelIndex].levelscore;
+    setText(totalpoints, fmt::format("{}/", scoress));
+
+    cameraPosition = 1;
+    switchCameraFunction();
+}
+
+void HudCameraScript::Update() {
+    setText(scoreshow, std::to_string(score()));
+    if (target) go().setPosition(target->position());
+    TimeCalcultion();
+}
+
+void HudCameraScript::TimeCalcultion() {
+    // Written as "not at least 0" so that a time that is not a number also ends the level.
+    if (!(mytime >= 0.0f)) {
+        TimeOver();
+        return;
+    }
+    mytime -= rp::Time::deltaTime();
+    int s = static_cast<int>(mytime);
+    if (mytime < 60.0f)
+        setText(timeRemaning, fmt::format("{}Sec", s));
+    else
+        setText(timeRemaning, fmt::format("{}:{:02}", s / 60, s % 60));
+}
+
+void HudCameraScript::switchCameraFunction() {
+    playClickSound();
+    rp::GameObject* onboard = Loader ? Loader->child(0) : nullptr;
+    switch (cameraPosition) {
+    case 1:
+        show(OutSideCamera, true);
+        if (onboard) onboard->SetActive(false);
+        if (smoothFollowScript) {
+            smoothFollowScript->distance = 3.0f;
+            smoothFollowScript->height = 1.5f;
+        }
+        cameraPosition = 2;
+        break;
+    case 2:
+        if (smoothFollowScript) {
+            smoothFollowScript->distance = 3.36f;
+            smoothFollowScript->height = 4.75f;
+        }
+        cameraPosition = 3;
+        break;
+    case 3:
+        show(OutSideCamera, false);
+        if (onboard) onboard->SetActive(true);
+        cameraPosition = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void HudCameraScript::ResetCar1() {
+    if (!target) return;
+    target->setPosition(go().position() + rp::Vec3(0.0f, 3.0f, 0.0f));
+}
+
+void HudCameraScript::PauseButton() {
+    playClickSound();
+    pauseFunction();
+}
+
+void HudCameraScript::pauseFunction() {
+    rp::Time::setTimeScale(0.0f);
+    show(pauseMenu, true);
+}
+
+void HudCameraScript::resumeFunction() {
+    show(pauseMenu, false);
+    rp::Time::setTimeScale(1.0f);
+}
+
+void HudCameraScript::restart() {
+    playClickSound();
+    rp::Time::setTimeScale(1.0f);
+    show(Loading, true);
+    StartCoroutine(Wait());
+}
+
+void HudCameraScript::Menu() {
+    playClickSound();
+    rp::Time::setTimeScale(1.0f);
+    show(Loading, true);
+    StartCoroutine(menuWait());
+}
+
+rp::Sequence HudCameraScript::Wait() {
+    co_await rp::WaitForSeconds{2.0f};
+    rp::SceneManager::LoadScene(scenes::GamePlay);
+}
+
+rp::Sequence HudCameraScript::menuWait() {
+    co_await rp::WaitForSeconds{2.0f};
+    rp::SceneManager::LoadScene(scenes::MainMenu);
+}
+
+void HudCameraScript::skipLevelButtonClick() {
+    playClickSound();
+    rp::Time::setTimeScale(0.0f);
+}
+
+void HudCameraScript::skipLevelyesButton() {
+    rp::Time::setTimeScale(1.0f);
+    rp::PlayerPrefs::SetString(keys::GameOver, outcome::LevelSkipped);
+    rp::SceneManager::LoadScene(scenes::GameOver);
+}
+
+void HudCameraScript::skipLevelNoButton() {
+    rp::Time::setTimeScale(1.0f);
+    resumeFunction();
+}
+
+void HudCameraScript::objectiveokbutton() { rp::Time::setTimeScale(1.0f); }
+
+void HudCameraScript::skipintro() {
+    show(skipintrobtn, false);
+    show(OutSideCamera, true);
+    if (auto* group = levelGroup())
+        if (auto* intro = group->child(1)) intro->SetActive(false);
+}
+
+void HudCameraScript::SettingTootgle() {
+    if (!settingtoggle) return;
+    rp::PlayerPrefs::SetInt(keys::Control, settingtoggle->isOn() ? 0 : 1);
+}
+
+void HudCameraScript::LevelComplete() {
+    rp::PlayerPrefs::SetInt(keys::Earning, 150);
+    rp::PlayerPrefs::SetInt(keys::Time, static_cast<int>(mytime));
+    rp::PlayerPrefs::SetString(keys::GameOver, outcome::LevelComplete);
+    rp::SceneManager::LoadScene(scenes::GameOver);
+}
+
+void HudCameraScript::TimeOver() {
+    rp::PlayerPrefs::SetInt(keys::Earning, 0);
+    rp::PlayerPrefs::SetInt(keys::Time, 0);
+    rp::PlayerPrefs::SetString(keys::GameOver, outcome::TimeUp);
+    rp::SceneManager::LoadScene(scenes::GameOver);
+}
+
+void HudCameraScript::playClickSound() {
+    if (auto* source = go().GetComponent<rp::AudioSource>()) source->PlayOneShot(click);
+}
+
+rp::GameObject* HudCameraScript::levelGroup() const {
+    size_t index = static_cast<size_t>(levelpref - 1);
+    if (index >= levels.size() || !levels[index].EndPoint) return nullptr;
+    return levels[index].EndPoint->parent();
+}
+
+int HudCameraScript::score() const {
+    // The score holder is found by its registered name and field, so that this manager does
+    // not depend on the level-play sources being built in.
+    rp::Component* holder = rp::Engine::current().findComponentByClass("GetPoints");
+    if (!holder) return 0;
+    const rp::FieldInfo* field = holder->classInfo()->findField("score");
+    if (!field || field->type->kind != rp::FieldKind::Int) return 0;
+    void* owner = field->isStatic ? nullptr : holder->classInfo()->self(holder);
+    return *static_cast<int*>(field->access(owner));
+}
