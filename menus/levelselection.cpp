@@ -1,0 +1,156 @@
+#include "menus/levelselection.h"
+
+#include <charconv>
+
+#include "ads/ads_plugin_script.h"
+#include "core/keys.h"
+#include "core/scene_load.h"
+#include "menus/menu_util.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+void Levelselection::Reflect(rp::ClassBuilder<Levelselection>& c) {
+    c.field("click", &Levelselection::click)
+        .field("levelButton", &Levelselection::levelButton)
+        .field("loading", &Levelselection::loading)
+        .field("loadingbar", &Levelselection::loadingbar)
+        .field("levelNum", &Levelselection::levelNum)
+        .field("lockDialog", &Levelselection::lockDialog)
+        .field("levelSelectionPanel", &Levelselection::levelSelectionPanel)
+        .field("levelSelectionScript", &Levelselection::levelSelectionScript)
+        .field("VSPanel", &Levelselection::VSPanel)
+        .field("VSSScript", &Levelselection::VSSScript)
+        .field("check", &Levelselection::check)
+        .state("unlockLevelNum", &Levelselection::unlockLevelNum)
+        .state("animlock", &Levelselection::animlock)
+        .method("LoadLevel", &Levelselection::LoadLevel)
+        .method("selectlevel", &Levelselection::selectlevel)
+        .method("nextButtonFunction", &Levelselection::nextButtonFunction)
+        .method("OkButtonClick", &Levelselection::OkButtonClick)
+        .method("BackButton", &Levelselection::BackButton)
+        .method("unlocklevelbutton", &Levelselection::unlocklevelbutton)
+        .method("unlockLevels", &Levelselection::unlockLevels)
+        .method("playClickSound", &Levelselection::playClickSound);
+}
+RP_COMPONENT(Levelselection)
+
+namespace {
+AdsPluginScript* ads() { return AdsPluginScript::Instance(); }
+
+// The whole text must be a decimal integer within int's range.
+bool parseLevel(const std::string& s, int& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && !s.empty();
+}
+}  // namespace
+
+void Levelselection::Awake() {
+    if (lockDialog) animlock = lockDialog->GetComponent<rp::Animator>();
+}
+
+void Levelselection::OnEnable() {
+    if (rp::PlayerPrefs::GetInt(keys::UnlockedLevel) == 0) {
+        rp::PlayerPrefs::SetInt(keys::UnlockedLevel, 1);
+        rp::PlayerPrefs::SetString(keys::FirstUnlock, "1 0");
+    }
+    int n = rp::PlayerPrefs::GetInt(keys::UnlockedLevel);
+    levelNum = 1;
+    unlockLevelNum = n;
+    unlockLevels(n);
+}
+
+void Levelselection::Update() {
+    if (check && loadingbar) loadingbar->setValue(loadingbar->value() + 1.0f);
+}
+
+void Levelselection::unlockLevels(int num) {
+    // Overlays past the unlocked count keep what the scene gave them: shown, for locked levels.
+    for (int i = 0; i < num && static_cast<size_t>(i) < levelButton.size(); ++i) {
+        rp::Button* b = levelButton[static_cast<size_t>(i)].get();
+        if (!b) continue;
+        if (auto* overlay = b->go().child(0)) overlay->SetActive(false);
+    }
+}
+
+void Levelselection::playClickSound() { menus::playOneShot(go(), click); }
+
+void Levelselection::LoadLevel(std::string levelName) {
+    playClickSound();
+    int n = 0;
+    if (!parseLevel(levelName, n)) {
+        rp::log::line("LoadLevel: '" + levelName + "' is not a level number");
+        return;
+    }
+    levelNum = n;
+    rp::log::line(std::to_string(levelNum));
+    rp::PlayerPrefs::SetInt(keys::Level, levelNum);
+    menus::setActive(lockDialog, levelNum > unlockLevelNum);
+    // The button's click sounds twice in this frame: once above, once in nextButtonFunction.
+    nextButtonFunction();
+}
+
+void Levelselection::selectlevel() {
+    rp::PlayerPrefs::SetInt(keys::Level, levelNum);
+    if (levelNum > unlockLevelNum) {
+        rp::log::line(std::to_string(levelNum));
+        menus::setActive(lockDialog, true);
+    } else {
+        menus::setActive(lockDialog, false);
+    }
+    nextButtonFunction();
+}
+
+void Levelselection::nextButtonFunction() {
+    playClickSound();
+    if (levelNum > unlockLevelNum) {
+        menus::setActive(lockDialog, true);
+        return;
+    }
+    menus::setActive(loading, true);
+    StartCoroutine(Wait());
+}
+
+rp::Sequence Levelselection::Wait() {
+    return sceneload::LoadWithBar(sceneload::levelSceneName(levelNum), loadingbar, loading);
+}
+
+void Levelselection::OkButtonClick() {
+    playClickSound();
+    if (animlock) animlock->SetBool("exit", true);
+    StartCoroutine(unlockfunc());
+}
+
+rp::Sequence Levelselection::unlockfunc() {
+    co_await rp::WaitForSeconds{1.0f};
+    menus::setActive(lockDialog, false);
+}
+
+void Levelselection::BackButton() {
+    if (ads()) ads()->ShowInterstitial();
+    playClickSound();
+    check = true;
+    menus::setActive(loading, true);
+    StartCoroutine(WaitforBack());
+}
+
+rp::Sequence Levelselection::WaitforBack() {
+    co_await rp::WaitForSeconds{1.0f};
+    // Hiding our own object ends this sequence after this step; the rest still runs.
+    menus::setActive(levelSelectionScript, false);
+    menus::setActive(levelSelectionPanel, false);
+    menus::setActive(VSPanel, true);
+    menus::setActive(VSSScript, true);
+    check = false;
+    if (loadingbar) loadingbar->setValue(0.0f);
+    menus::setActive(loading, false);
+}
+
+void Levelselection::unlocklevelbutton() {
+    playClickSound();
+    rp::PlayerPrefs::SetInt(keys::UnlockedLevel, menus::addSaturated(rp::PlayerPrefs::GetInt(keys::UnlockedLevel), 1));
+    rp::PlayerPrefs::SetInt(keys::UnlockLevelAdd, 1);
+    unlockLevelNum = rp::PlayerPrefs::GetInt(keys::UnlockedLevel);
+    unlockLevels(unlockLevelNum);
+}

@@ -1,0 +1,846 @@
+// The three screens of the "Main Menu" scene, driven through the real scene file the way a
+// player drives them: buttons pressed, frames run, the store and the widgets checked.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ads/ads_plugin_script.h"
+#include "core/keys.h"
+#include "core/scene_load.h"
+#include "menus/levelselection.h"
+#include "menus/main_menu.h"
+#include "menus/turntable.h"
+#include "menus/vehicle_selection.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+namespace {
+
+using rp::PlayerPrefs::GetInt;
+using rp::PlayerPrefs::SetInt;
+
+constexpr const char* kStoreUrl = "https://store.test/ramprider";
+constexpr const char* kDeveloperUrl = "https://store.test/maker";
+constexpr const char* kNotReady = "Interstitial is not ready yet";
+
+// A level scene small enough to load in tests: one object to tell it arrived.
+std::string levelSceneText() { return R"({"objects": [{"name": "Marker"}]})"; }
+
+class MenusTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        rp::PlayerPrefs::setStore(nullptr);
+        rp::PlayerPrefs::DeleteAll();
+        MainMenu::isfirsttimeplay = false;
+        rp::Input::setKey("Escape", false);
+        rp::headlessDevice().openedURLs.clear();
+        rp::Settings::set("store_url", kStoreUrl);
+        rp::Settings::set("developer_url", kDeveloperUrl);
+        rp::clearPlayedSounds();
+    }
+    void TearDown() override {
+        rp::Input::setKey("Escape", false);
+        engine.reset();
+        rp::PlayerPrefs::setStore(nullptr);
+    }
+
+    void start(double frameTime = 1.0 / 60.0) {
+        rp::EngineConfig cfg;
+        cfg.frameTime = frameTime;
+        cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
+        engine = std::make_unique<rp::Engine>(cfg);
+        for (int n = 1; n <= scenes::LevelCount; ++n) engine->registerSceneText(sceneload::levelSceneName(n), levelSceneText());
+        ASSERT_TRUE(engine->openScene(scenes::MainMenu));
+        frame();
+    }
+
+    void frame(const std::function<void()>& input = {}) { engine->runFrame(input); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    void advance(double seconds) { frames(static_cast<int>(std::ceil(seconds / engine->frameTime() - 1e-9))); }
+
+    rp::GameObject* find(const std::string& path) {
+        rp::GameObject* o = engine->findObject(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    bool shown(const std::string& path) {
+        rp::GameObject* o = find(path);
+        return o && o->activeInHierarchy();
+    }
+    // A pointer release over the button, in the frame's input phase.
+    void press(const std::string& path) {
+        rp::GameObject* o = find(path);
+        ASSERT_NE(o, nullptr);
+        auto* b = o->GetComponent<rp::Button>();
+        ASSERT_NE(b, nullptr) << path;
+        ASSERT_TRUE(o->activeInHierarchy()) << path << " is hidden";
+        frame([b] { b->Press(); });
+    }
+    float bar() { return find("Canvas/Loading/Bar")->GetComponent<rp::ProgressBar>()->value(); }
+    int clicks(const std::string& clip = "click") {
+        int n = 0;
+        for (auto& s : rp::playedSounds())
+            if (s.clip == clip) ++n;
+        return n;
+    }
+    std::string textAt(const std::string& path) { return find(path)->GetComponent<rp::Text>()->text; }
+
+    MainMenu* menu() { return engine->findComponent<MainMenu>(); }
+    VehicleSelection* showroom() { return engine->findComponent<VehicleSelection>(); }
+    Levelselection* levels() { return engine->findComponent<Levelselection>(); }
+
+    // Runs the main menu's activation steps again, as the showroom's Back does.
+    void reactivateMenu() {
+        find(MENU)->SetActive(false);
+        find(MENU)->SetActive(true);
+    }
+    void enterShowroom() {
+        press("Canvas/MainMenu/Play");
+        advance(2.05);
+        ASSERT_TRUE(shown(VS));
+    }
+    void enterLevels() {
+        enterShowroom();
+        press("Canvas/VehicleSelection/Next");
+        advance(1.05);
+        ASSERT_TRUE(shown(LS));
+    }
+    // Asks for an interstitial, as the start-up scene does; with no ad network running in
+    // the test it never loads, so every ShowInterstitial answers with a log line that the
+    // tests count. False when the ad manager does not report that way.
+    bool adsReport() {
+        auto* a = AdsPluginScript::Instance();
+        if (!a) return false;
+        a->RequestInterstitial();
+        rp::log::Capture c;
+        a->ShowInterstitial();
+        return c.contains(kNotReady);
+    }
+    static int count(const rp::log::Capture& c, const std::string& line) {
+        int n = 0;
+        for (auto& l : c.lines())
+            if (l == line) ++n;
+        return n;
+    }
+
+    static constexpr const char* MENU = "MainMenuController";
+    static constexpr const char* VS = "VehicleSelectionController";
+    static constexpr const char* LS = "LevelSelectionController";
+
+    std::unique_ptr<rp::Engine> engine;
+};
+
+// ---- main menu ------------------------------------------------------------------------------
+
+TEST_F(MenusTest, SceneOpensOnTheMainMenuAlone) {
+    start();
+    EXPECT_TRUE(shown("Canvas/MainMenu"));
+    EXPECT_TRUE(shown(MENU));
+    for (const char* hidden : {"Canvas/VehicleSelection", "Canvas/LevelSelection", "Canvas/Loading", "Canvas/RateUsDialog",
+                               "Canvas/ExitDialog", "Canvas/UnlockDialog", "Canvas/InsufficientCash", "Canvas/LockDialog", VS, LS})
+        EXPECT_FALSE(shown(hidden)) << hidden;
+    EXPECT_EQ(rp::headlessDevice().sleepTimeout, rp::Screen::kNeverSleep);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_TRUE(menu()->anim && menu()->animrate) << "the dialogs' animators are looked up when created";
+}
+
+TEST_F(MenusTest, RatePromptCadence) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // store contents before the first activation
+        bool dialogShownBefore;        // the dialog's state before each activation
+        std::vector<bool> shownAfter;  // per activation
+        int counterAfter;
+    };
+    const std::vector<Case> cases = {
+        {"fresh install: every third arrival", [] {}, false, {false, false, true, false, false, true, false}, 8},
+        {"missing counter reads 1, not 0", [] { SetInt(keys::AlreadyRated, 0); }, false, {false, false, true}, 4},
+        {"counter carried over", [] { SetInt(keys::ShowRateDialog, 5); }, false, {false, true, false}, 8},
+        {"rated: hidden at every arrival", [] { SetInt(keys::AlreadyRated, 1); }, true, {false, false, false, false}, 5},
+        {"odd rated value, shown: left shown", [] { SetInt(keys::AlreadyRated, 2); }, true, {false, true, true}, 4},
+        {"odd rated value, hidden: never shown", [] { SetInt(keys::AlreadyRated, -1); }, false, {false, false, false}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rp::PlayerPrefs::DeleteAll();
+        c.before();
+        start();
+        std::vector<bool> got;
+        for (size_t i = 0; i < c.shownAfter.size(); ++i) {
+            if (i > 0) {
+                find("Canvas/RateUsDialog")->SetActive(c.dialogShownBefore);
+                reactivateMenu();
+            }
+            got.push_back(shown("Canvas/RateUsDialog"));
+            // The dialog the last arrival showed is closed before the next one, as the player would.
+            find("Canvas/RateUsDialog")->SetActive(c.dialogShownBefore);
+        }
+        EXPECT_EQ(got, c.shownAfter);
+        EXPECT_EQ(GetInt(keys::ShowRateDialog), c.counterAfter);
+        engine.reset();
+    }
+}
+
+TEST_F(MenusTest, RateButtonsRecordTheRatingAndOpenTheStore) {
+    struct Case {
+        const char* button;  // path of the button
+        bool rated;
+        const char* url;     // nullptr: none opened
+        bool dialogAfter;    // right after the press
+        bool dialogLater;    // 1.1 s later
+        int clicks;
+    };
+    const std::vector<Case> cases = {
+        {"Canvas/RateUsDialog/Box/RateNow", true, kStoreUrl, false, false, 1},
+        {"Canvas/MainMenu/Rate", true, kStoreUrl, true, true, 1},
+        {"Canvas/RateUsDialog/Box/Later", false, nullptr, true, false, 0},
+        {"Canvas/MainMenu/MoreGames", false, kDeveloperUrl, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        rp::PlayerPrefs::DeleteAll();
+        rp::headlessDevice().openedURLs.clear();
+        start();
+        menu()->ShowRateDialog();
+        rp::clearPlayedSounds();
+        press(c.button);
+        EXPECT_EQ(GetInt(keys::AlreadyRated), c.rated ? 1 : 0);
+        std::vector<std::string> urls;
+        if (c.url) urls.push_back(c.url);
+        EXPECT_EQ(rp::headlessDevice().openedURLs, urls);
+        EXPECT_EQ(shown("Canvas/RateUsDialog"), c.dialogAfter);
+        advance(1.1);
+        EXPECT_EQ(shown("Canvas/RateUsDialog"), c.dialogLater);
+        EXPECT_EQ(clicks(), c.clicks);
+        engine.reset();
+    }
+}
+
+TEST_F(MenusTest, LaterPlaysTheLeavingAnimationAndThePromptReturnsThreeArrivalsLater) {
+    SetInt(keys::ShowRateDialog, 3);
+    start();
+    ASSERT_TRUE(shown("Canvas/RateUsDialog"));
+    press("Canvas/RateUsDialog/Box/Later");
+    EXPECT_TRUE(menu()->animrate->GetBool("exit"));
+    advance(0.9);
+    EXPECT_TRUE(shown("Canvas/RateUsDialog")) << "hidden only after the leaving animation";
+    advance(0.2);
+    EXPECT_FALSE(shown("Canvas/RateUsDialog"));
+    reactivateMenu();
+    reactivateMenu();
+    EXPECT_FALSE(shown("Canvas/RateUsDialog"));
+    reactivateMenu();
+    EXPECT_TRUE(shown("Canvas/RateUsDialog"));
+}
+
+TEST_F(MenusTest, BackKeyHeldKeepsTheExitDialogUp) {
+    start();
+    rp::Input::setKey("Escape", true);
+    frame();
+    EXPECT_TRUE(shown("Canvas/ExitDialog"));
+    press("Canvas/ExitDialog/Box/No");
+    frame();
+    EXPECT_TRUE(shown("Canvas/ExitDialog")) << "still held: shown again on the next frame";
+    rp::Input::setKey("Escape", false);
+    press("Canvas/ExitDialog/Box/No");
+    frames(3);
+    EXPECT_FALSE(shown("Canvas/ExitDialog"));
+
+    // The close button animates away, then hides a second later.
+    rp::Input::setKey("Escape", true);
+    frame();
+    rp::Input::setKey("Escape", false);
+    press("Canvas/ExitDialog/Box/Close");
+    EXPECT_TRUE(menu()->anim->GetBool("exit"));
+    advance(0.9);
+    EXPECT_TRUE(shown("Canvas/ExitDialog"));
+    advance(0.2);
+    EXPECT_FALSE(shown("Canvas/ExitDialog"));
+    EXPECT_FALSE(engine->quitRequested());
+}
+
+TEST_F(MenusTest, ExitYesQuits) {
+    start();
+    rp::Input::setKey("Escape", true);
+    frame();
+    rp::Input::setKey("Escape", false);
+    rp::clearPlayedSounds();
+    press("Canvas/ExitDialog/Box/Yes");
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_EQ(clicks(), 1);
+}
+
+TEST_F(MenusTest, BackKeyIsIgnoredWhileAnotherScreenIsShown) {
+    start();
+    enterShowroom();
+    rp::Input::setKey("Escape", true);
+    frames(2);
+    EXPECT_FALSE(shown("Canvas/ExitDialog"));
+}
+
+// The hand-overs' bar counts frames, not seconds: at any frame rate it gains exactly 1 a frame.
+TEST_F(MenusTest, PanelHandOverFillsTheBarOnePerFrame) {
+    struct Hop {
+        const char* name;
+        std::function<void(MenusTest&)> reach;  // brings the screen up
+        const char* button;
+        double delay;
+        const char* to;
+        const char* from;
+    };
+    const std::vector<Hop> hops = {
+        {"main menu -> showroom", [](MenusTest&) {}, "Canvas/MainMenu/Play", 2.0, VS, MENU},
+        {"showroom -> main menu", [](MenusTest& t) { t.enterShowroom(); }, "Canvas/VehicleSelection/Back", 2.0, MENU, VS},
+        {"showroom -> levels", [](MenusTest& t) { t.enterShowroom(); }, "Canvas/VehicleSelection/Next", 1.0, LS, VS},
+        {"levels -> showroom", [](MenusTest& t) { t.enterLevels(); }, "Canvas/LevelSelection/Back", 1.0, VS, LS},
+    };
+    for (double frameTime : {1.0 / 60.0, 1.0 / 25.0, 0.1}) {
+        for (const Hop& h : hops) {
+            SCOPED_TRACE(std::string(h.name) + " at " + std::to_string(frameTime) + " s a frame");
+            rp::PlayerPrefs::DeleteAll();
+            start(frameTime);
+            h.reach(*this);
+            ASSERT_FALSE(shown("Canvas/Loading"));
+            press(h.button);
+            EXPECT_TRUE(shown("Canvas/Loading"));
+            float first = bar();
+            float top = find("Canvas/Loading/Bar")->GetComponent<rp::ProgressBar>()->maxValue;
+            int waitFrames = static_cast<int>(std::ceil(h.delay / frameTime - 1e-6));
+            for (int i = 1; i < waitFrames; ++i) {
+                frame();
+                // The widget holds the value at the top of its range.
+                ASSERT_FLOAT_EQ(bar(), std::min(top, first + static_cast<float>(i))) << "frame " << i;
+                ASSERT_TRUE(shown(h.from));
+            }
+            frame();
+            EXPECT_TRUE(shown(h.to));
+            EXPECT_FALSE(shown(h.from));
+            EXPECT_FALSE(shown("Canvas/Loading"));
+            EXPECT_FLOAT_EQ(bar(), 0.0f);
+            frames(2);
+            EXPECT_FLOAT_EQ(bar(), 0.0f) << "the fill stops with the switch";
+            engine.reset();
+        }
+    }
+}
+
+TEST_F(MenusTest, PlayShowsAnInterstitialOnlyOncePerRun) {
+    start();
+    if (!adsReport()) GTEST_SKIP() << "the ad manager does not log its interstitial calls yet";
+    rp::log::Capture log;
+    press("Canvas/MainMenu/Play");
+    frame([this] { menu()->Play(); });  // a second press during the wait
+    advance(2.1);
+    EXPECT_EQ(count(log, kNotReady), 1);
+    EXPECT_TRUE(MainMenu::isfirsttimeplay);
+    EXPECT_TRUE(shown(VS));
+    EXPECT_FALSE(shown(MENU));
+    EXPECT_FALSE(shown("Canvas/Loading"));
+
+    // Back in the menu scene later in the same run: no interstitial.
+    ASSERT_TRUE(engine->openScene(scenes::MainMenu));
+    frame();
+    log.clear();
+    press("Canvas/MainMenu/Play");
+    EXPECT_EQ(count(log, kNotReady), 0);
+}
+
+// ---- showroom -------------------------------------------------------------------------------
+
+TEST_F(MenusTest, FirstEntryUnlocksTheFirstBikeAndLocksTheOthers) {
+    start();
+    enterShowroom();
+    EXPECT_EQ(GetInt("Vehicle1"), 1);
+    EXPECT_EQ(GetInt(keys::Texture), 0);
+    EXPECT_EQ(textAt("Canvas/VehicleSelection/Bank/Amount"), "0$");
+    EXPECT_FALSE(shown("Canvas/VehicleSelection/Lock"));
+    EXPECT_FALSE(shown("Canvas/VehicleSelection/Buy"));
+    EXPECT_TRUE(shown("Canvas/VehicleSelection/Info1"));
+    for (int idx = 1; idx < 6; ++idx) {
+        SCOPED_TRACE(idx);
+        press("Canvas/VehicleSelection/Right");
+        frame();
+        EXPECT_TRUE(shown("Canvas/VehicleSelection/Lock"));
+        EXPECT_TRUE(shown("Canvas/VehicleSelection/Buy"));
+        EXPECT_TRUE(showroom()->locked());
+        EXPECT_TRUE(showroom()->vehicleList[static_cast<size_t>(idx)]->activeInHierarchy());
+        EXPECT_FALSE(showroom()->vehicleList[static_cast<size_t>(idx - 1)]->activeInHierarchy());
+        EXPECT_TRUE(shown("Canvas/VehicleSelection/Info" + std::to_string(idx + 1)));
+        EXPECT_EQ(textAt("Canvas/VehicleSelection/PriceTag/Price"), std::to_string(showroom()->vehicleprice[static_cast<size_t>(idx)]) + "$");
+        // With nothing in the bank every locked bike is refused.
+        press("Canvas/VehicleSelection/Next");
+        EXPECT_TRUE(shown("Canvas/InsufficientCash"));
+        EXPECT_FALSE(shown("Canvas/UnlockDialog"));
+        press("Canvas/InsufficientCash/Box/OK");
+        EXPECT_FALSE(shown("Canvas/InsufficientCash"));
+        EXPECT_TRUE(shown(VS)) << "a locked bike never moves on";
+    }
+    EXPECT_EQ(GetInt("Vehicle2") + GetInt("Vehicle3") + GetInt("Vehicle4") + GetInt("Vehicle5") + GetInt("Vehicle6"), 0);
+}
+
+TEST_F(MenusTest, PricesRiseAndListedEqualsCharged) {
+    start();
+    VehicleSelection* vs = showroom();
+    ASSERT_EQ(vs->vehicleprice.size(), 6u);
+    const int charged[] = {0, vs->Vehicle2Price, vs->Vehicle3Price, vs->Vehicle4Price, vs->Vehicle5Price, vs->Vehicle6Price};
+    for (size_t i = 1; i < 6; ++i) {
+        EXPECT_EQ(vs->vehicleprice[i], charged[i]) << "bike " << i + 1;
+        EXPECT_GT(charged[i], charged[i - 1]) << "bike " << i + 1;
+    }
+    // The last bike takes about ten completed levels at 150 each.
+    EXPECT_GE(charged[5], 1200);
+    EXPECT_LE(charged[5], 1800);
+}
+
+TEST_F(MenusTest, ArrowsFollowTheShownIndex) {
+    start();
+    enterShowroom();
+    struct Case {
+        int idx;
+        bool left, right;
+    };
+    for (Case c : {Case{0, false, true}, Case{3, true, true}, Case{5, true, false}, Case{1, true, true}}) {
+        SCOPED_TRACE(c.idx);
+        showroom()->activeObjectIdx = c.idx;
+        frame();
+        EXPECT_EQ(shown("Canvas/VehicleSelection/Left"), c.left);
+        EXPECT_EQ(shown("Canvas/VehicleSelection/Right"), c.right);
+    }
+}
+
+TEST_F(MenusTest, BrowsingWrapsLogsAndTurnsTheBikeBack) {
+    start();
+    enterShowroom();
+    VehicleSelection* vs = showroom();
+    rp::log::Capture log;
+    rp::clearPlayedSounds();
+    vs->LeftFun();
+    EXPECT_EQ(vs->activeObjectIdx, 5) << "left of the first wraps to the last";
+    vs->RightFun();
+    EXPECT_EQ(vs->activeObjectIdx, 0) << "right of the last wraps to the first";
+    vs->RightFun();
+    EXPECT_EQ(vs->activeObjectIdx, 1);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"5", "0"})) << "the index before the change, right arrow only";
+
+    // The turntable has spun the next bike; browsing to it turns it back to face the camera.
+    rp::GameObject* body = vs->vehicleList[2]->child(0);
+    ASSERT_NE(body, nullptr);
+    body->setLocalEulerAngles(rp::Vec3(0, 70, 0));
+    vs->RightFun();
+    EXPECT_NEAR(glm::length(body->localRotation() * rp::kForward - rp::kForward), 0.0f, 1e-4f);
+    if (body->GetComponent<Turntable>()) {
+        frames(30);
+        EXPECT_GT(glm::length(body->localRotation() * rp::kForward - rp::kForward), 0.01f) << "and it spins on";
+    }
+    EXPECT_EQ(clicks("settings_click"), 4);
+    EXPECT_EQ(clicks("click"), 0);
+}
+
+TEST_F(MenusTest, BuyingFollowsTheBankAgainstThePrice) {
+    struct Case {
+        const char* name;
+        int idx;
+        int bankMinusPrice;  // the bank, relative to the bike's charged price
+        bool offered;
+    };
+    // Bike 2 is offered at a bank equal to its price; bikes 3 to 6 need strictly more.
+    const std::vector<Case> cases = {
+        {"bike 2, bank = price", 1, 0, true},   {"bike 2, bank short by 1", 1, -1, false},
+        {"bike 3, bank = price", 2, 0, false},  {"bike 3, bank = price + 1", 2, 1, true},
+        {"bike 6, bank = price", 5, 0, false},  {"bike 6, bank far above", 5, 5000, true},
+        {"bike 4, empty bank", 3, -1000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rp::PlayerPrefs::DeleteAll();
+        start();
+        enterShowroom();
+        VehicleSelection* vs = showroom();
+        const int prices[] = {0, vs->Vehicle2Price, vs->Vehicle3Price, vs->Vehicle4Price, vs->Vehicle5Price, vs->Vehicle6Price};
+        int price = prices[c.idx];
+        int bank = std::max(0, price + c.bankMinusPrice);
+        SetInt(keys::TotalEarning, bank);
+        vs->activeObjectIdx = c.idx;
+        frame();
+        ASSERT_TRUE(vs->locked());
+        press("Canvas/VehicleSelection/Buy");
+        EXPECT_EQ(shown("Canvas/UnlockDialog"), c.offered);
+        EXPECT_EQ(shown("Canvas/InsufficientCash"), !c.offered);
+        if (c.offered) {
+            press("Canvas/UnlockDialog/Box/Yes");
+            EXPECT_FALSE(shown("Canvas/UnlockDialog"));
+            EXPECT_EQ(GetInt(keys::TotalEarning), bank - price);
+            for (int k = 2; k <= 6; ++k)
+                EXPECT_EQ(GetInt("Vehicle" + std::to_string(k)), k == c.idx + 1 ? 1 : 0) << "Vehicle" << k;
+            frame();
+            EXPECT_FALSE(vs->locked());
+            EXPECT_FALSE(shown("Canvas/VehicleSelection/Lock"));
+            EXPECT_EQ(textAt("Canvas/VehicleSelection/Bank/Amount"), std::to_string(bank - price) + "$");
+        }
+        engine.reset();
+    }
+}
+
+TEST_F(MenusTest, NoOnTheOfferBuysNothing) {
+    start();
+    enterShowroom();
+    SetInt(keys::TotalEarning, 10000);
+    press("Canvas/VehicleSelection/Right");
+    press("Canvas/VehicleSelection/Buy");
+    ASSERT_TRUE(shown("Canvas/UnlockDialog"));
+    press("Canvas/UnlockDialog/Box/No");
+    EXPECT_TRUE(showroom()->unlock->GetBool("exit"));
+    advance(0.9);
+    EXPECT_TRUE(shown("Canvas/UnlockDialog"));
+    advance(0.2);
+    EXPECT_FALSE(shown("Canvas/UnlockDialog"));
+    EXPECT_EQ(GetInt(keys::TotalEarning), 10000);
+    EXPECT_EQ(GetInt("Vehicle2"), 0);
+}
+
+TEST_F(MenusTest, APurchaseTheBankNoLongerCoversChangesNothing) {
+    start();
+    enterShowroom();
+    VehicleSelection* vs = showroom();
+    SetInt(keys::TotalEarning, vs->Vehicle2Price);
+    vs->activeObjectIdx = 1;
+    frame();
+    press("Canvas/VehicleSelection/Buy");
+    ASSERT_TRUE(shown("Canvas/UnlockDialog"));
+    SetInt(keys::TotalEarning, vs->Vehicle2Price - 1);
+    press("Canvas/UnlockDialog/Box/Yes");
+    EXPECT_EQ(GetInt(keys::TotalEarning), vs->Vehicle2Price - 1);
+    EXPECT_EQ(GetInt("Vehicle2"), 0);
+}
+
+// The bank and the unlock go to the file together: a store that refuses the unlock key must
+// keep the money too.
+TEST_F(MenusTest, APurchaseIsOneWriteOfTheStore) {
+    auto dir = std::filesystem::temp_directory_path() / ("rp_menus_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "prefs.sqlite3").string();
+    std::filesystem::remove(path);
+    {
+        auto store = rp::PrefStore::open(path);
+        ASSERT_TRUE(store);
+        store->SetInt(keys::TotalEarning, 5000);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'Vehicle3'"
+                           " BEGIN SELECT RAISE(ABORT, 'refused by test'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto store = rp::PrefStore::open(path);
+    ASSERT_TRUE(store);
+    rp::PlayerPrefs::setStore(store.get());
+
+    start();
+    enterShowroom();
+    showroom()->activeObjectIdx = 2;
+    frame();
+    press("Canvas/VehicleSelection/Buy");
+    ASSERT_TRUE(shown("Canvas/UnlockDialog"));
+    press("Canvas/UnlockDialog/Box/Yes");
+    EXPECT_EQ(GetInt(keys::TotalEarning), 5000);
+    EXPECT_EQ(GetInt("Vehicle3"), 0);
+
+    engine.reset();
+    rp::PlayerPrefs::setStore(nullptr);
+    store.reset();
+    auto reopened = rp::PrefStore::open(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetInt(keys::TotalEarning), 5000);
+    reopened.reset();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(MenusTest, EachEarnedRewardPaysOneHundred) {
+    start();
+    enterShowroom();
+    AdsPluginScript* ads = AdsPluginScript::Instance();
+    ASSERT_NE(ads, nullptr);
+    SetInt(keys::TotalEarning, 40);
+    ads->onRewardedAdComplete.Invoke();
+    EXPECT_EQ(GetInt(keys::TotalEarning), 140);
+    ads->onRewardedAdComplete.Invoke();
+    EXPECT_EQ(GetInt(keys::TotalEarning), 240);
+    frame();
+    EXPECT_EQ(textAt("Canvas/VehicleSelection/Bank/Amount"), "240$");
+    EXPECT_EQ(GetInt("Vehicle2"), 0) << "money only";
+
+    // The listener is bound while the showroom is hidden too, and the bank cannot wrap.
+    SetInt(keys::TotalEarning, 2147483600);
+    ads->onRewardedAdComplete.Invoke();
+    EXPECT_EQ(GetInt(keys::TotalEarning), 2147483647);
+}
+
+TEST_F(MenusTest, NextStoresTheChosenBikeAndComesBackToIt) {
+    SetInt("Vehicle4", 1);
+    start();
+    enterShowroom();
+    for (int i = 0; i < 3; ++i) press("Canvas/VehicleSelection/Right");
+    ASSERT_FALSE(showroom()->locked());
+    rp::clearPlayedSounds();
+    press("Canvas/VehicleSelection/Next");
+    EXPECT_EQ(clicks(), 1);
+    EXPECT_FALSE(showroom()->vehicleList[3]->activeInHierarchy());
+    EXPECT_EQ(GetInt(keys::Vehicle), 0) << "stored when the level selection comes up";
+    advance(1.05);
+    EXPECT_EQ(GetInt(keys::Vehicle), 4);
+    EXPECT_EQ(GetInt(keys::Texture), 3);
+    EXPECT_TRUE(shown(LS));
+    EXPECT_TRUE(shown("Canvas/LevelSelection"));
+
+    press("Canvas/LevelSelection/Back");
+    advance(1.05);
+    EXPECT_TRUE(shown(VS));
+    EXPECT_EQ(showroom()->activeObjectIdx, 3);
+    EXPECT_TRUE(showroom()->vehicleList[3]->activeInHierarchy());
+    EXPECT_EQ(textAt("Canvas/VehicleSelection/PriceTag/Price"), std::to_string(showroom()->vehicleprice[3]) + "$");
+}
+
+TEST_F(MenusTest, BackToTheMainMenuRunsItsArrivalSteps) {
+    SetInt(keys::ShowRateDialog, 2);
+    start();
+    EXPECT_EQ(GetInt(keys::ShowRateDialog), 3);
+    EXPECT_FALSE(shown("Canvas/RateUsDialog"));
+    enterShowroom();
+    rp::clearPlayedSounds();
+    press("Canvas/VehicleSelection/Back");
+    EXPECT_EQ(clicks(), 1);
+    advance(2.05);
+    EXPECT_TRUE(shown(MENU));
+    EXPECT_TRUE(shown("Canvas/MainMenu"));
+    EXPECT_FALSE(shown(VS));
+    EXPECT_FALSE(shown("Canvas/VehicleSelection"));
+    EXPECT_EQ(GetInt(keys::ShowRateDialog), 4);
+    EXPECT_TRUE(shown("Canvas/RateUsDialog")) << "the third arrival asks for a rating";
+}
+
+// ---- level selection ------------------------------------------------------------------------
+
+TEST_F(MenusTest, UnlockedCountDecidesTheOverlays) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        int count;      // "UnlockedLevel" after entering
+        int unlocked;   // overlays hidden
+        bool firstKey;  // "1" written
+    };
+    const std::vector<Case> cases = {
+        {"fresh install", [] {}, 1, 1, true},
+        {"stored 0 counts as fresh", [] { SetInt(keys::UnlockedLevel, 0); }, 1, 1, true},
+        {"three unlocked", [] { SetInt(keys::UnlockedLevel, 3); }, 3, 3, false},
+        {"negative count", [] { SetInt(keys::UnlockedLevel, -4); }, -4, 0, false},
+        {"more than the buttons", [] { SetInt(keys::UnlockedLevel, 40); }, 40, 15, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rp::PlayerPrefs::DeleteAll();
+        c.before();
+        start();
+        enterLevels();
+        EXPECT_EQ(GetInt(keys::UnlockedLevel), c.count);
+        EXPECT_EQ(rp::PlayerPrefs::GetString(keys::FirstUnlock), c.firstKey ? "1 0" : "");
+        for (int n = 1; n <= 15; ++n)
+            EXPECT_EQ(shown("Canvas/LevelSelection/Grid/Level" + std::to_string(n) + "/Lock"), n > c.unlocked) << "level " << n;
+        EXPECT_EQ(levels()->unlockedCount(), c.count);
+        engine.reset();
+    }
+}
+
+TEST_F(MenusTest, ChoosingALevel) {
+    struct Case {
+        const char* name;
+        int unlocked;
+        std::vector<int> presses;  // level buttons in order
+        int level;                 // "Level" afterwards
+        bool lockDialog;
+        const char* loads;         // scene active afterwards
+    };
+    const std::vector<Case> cases = {
+        {"fresh install, level 1", 1, {1}, 1, false, "Level1"},
+        {"fresh install, level 2 locked", 1, {2}, 2, true, "Main Menu"},
+        {"locked then unlocked", 3, {4, 3}, 3, false, "Level3"},
+        {"the last unlocked level", 15, {15}, 15, false, "Level15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rp::PlayerPrefs::DeleteAll();
+        SetInt(keys::UnlockedLevel, c.unlocked);
+        start();
+        enterLevels();
+        rp::log::Capture log;
+        for (int n : c.presses) press("Canvas/LevelSelection/Grid/Level" + std::to_string(n));
+        EXPECT_EQ(GetInt(keys::Level), c.level);
+        if (std::string(c.loads) == scenes::MainMenu) {
+            EXPECT_EQ(shown("Canvas/LockDialog"), c.lockDialog);
+            EXPECT_FALSE(shown("Canvas/Loading"));
+        }
+        frames(3);
+        EXPECT_EQ(engine->activeSceneName(), c.loads);
+        std::vector<std::string> logged;
+        for (int n : c.presses) logged.push_back(std::to_string(n));
+        EXPECT_EQ(log.lines(), logged);
+        engine.reset();
+    }
+}
+
+TEST_F(MenusTest, LevelButtonClicksTwiceAndTheBarFollowsTheLoad) {
+    SetInt(keys::UnlockedLevel, 7);
+    start();
+    enterLevels();
+    rp::clearPlayedSounds();
+    // Frozen game speed: the load still goes on, since it waits frame by frame.
+    engine->setTimeScale(0.0f);
+    rp::log::Capture log;
+    std::vector<float> bars;
+    press("Canvas/LevelSelection/Grid/Level7");
+    EXPECT_EQ(clicks(), 2);
+    EXPECT_TRUE(shown("Canvas/Loading"));
+    bars.push_back(bar());
+    for (int i = 0; i < 10 && engine->activeSceneName() == scenes::MainMenu; ++i) {
+        frame();
+        if (engine->activeSceneName() == scenes::MainMenu) bars.push_back(bar());
+    }
+    EXPECT_EQ(engine->activeSceneName(), "Level7");
+    EXPECT_FALSE(levels() && levels()->check);
+    for (float b : bars) {
+        EXPECT_GE(b, 0.0f);
+        EXPECT_LE(b, 100.0f);
+    }
+    EXPECT_EQ(bars.front(), 0.0f) << "the first value comes in the frame of the press";
+    for (size_t i = 1; i < bars.size(); ++i) EXPECT_NE(bars[i], bars[i - 1] + 1.0f) << "not the hand-overs' per-frame fill";
+    engine->setTimeScale(1.0f);
+}
+
+TEST_F(MenusTest, ALevelNameThatIsNoNumberStopsTheChoice) {
+    SetInt(keys::UnlockedLevel, 3);
+    SetInt(keys::Level, 2);
+    start();
+    enterLevels();
+    for (const char* bad : {"abc", "", "7a", " 3", "3.0", "99999999999"}) {
+        SCOPED_TRACE(bad);
+        rp::clearPlayedSounds();
+        rp::log::Capture log;
+        frame([&] { levels()->LoadLevel(bad); });
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"LoadLevel: '" + std::string(bad) + "' is not a level number"});
+        EXPECT_EQ(clicks(), 1);
+        EXPECT_EQ(GetInt(keys::Level), 2);
+        EXPECT_FALSE(shown("Canvas/Loading"));
+        EXPECT_FALSE(shown("Canvas/LockDialog"));
+    }
+    frames(3);
+    EXPECT_EQ(engine->activeSceneName(), scenes::MainMenu);
+}
+
+TEST_F(MenusTest, AMissingLevelSceneLeavesTheMenuUsable) {
+    SetInt(keys::UnlockedLevel, 30);
+    start();
+    enterLevels();
+    rp::log::Capture log;
+    frame([&] { levels()->LoadLevel("16"); });
+    EXPECT_TRUE(shown("Canvas/Loading"));
+    frames(4);
+    EXPECT_EQ(engine->activeSceneName(), scenes::MainMenu);
+    EXPECT_FALSE(shown("Canvas/Loading")) << "no bar left hanging over a menu that stays";
+    EXPECT_TRUE(shown(LS));
+    press("Canvas/LevelSelection/Grid/Level2");
+    frames(3);
+    EXPECT_EQ(engine->activeSceneName(), "Level2");
+}
+
+TEST_F(MenusTest, SelectLevelRightAfterEnteringChoosesLevelOne) {
+    SetInt(keys::UnlockedLevel, 5);
+    SetInt(keys::Level, 4);
+    start();
+    enterLevels();
+    frame([&] { levels()->selectlevel(); });
+    EXPECT_EQ(GetInt(keys::Level), 1);
+    frames(3);
+    EXPECT_EQ(engine->activeSceneName(), "Level1");
+}
+
+TEST_F(MenusTest, LockDialogOkClosesAfterItsAnimation) {
+    start();
+    enterLevels();
+    press("Canvas/LevelSelection/Grid/Level5");
+    ASSERT_TRUE(shown("Canvas/LockDialog"));
+    press("Canvas/LockDialog/Box/OK");
+    EXPECT_TRUE(levels()->animlock->GetBool("exit"));
+    advance(0.9);
+    EXPECT_TRUE(shown("Canvas/LockDialog"));
+    advance(0.2);
+    EXPECT_FALSE(shown("Canvas/LockDialog"));
+}
+
+TEST_F(MenusTest, UnlockButtonRaisesTheCountWithoutLimit) {
+    start();
+    enterLevels();
+    frame([&] { levels()->unlocklevelbutton(); });
+    frame([&] { levels()->unlocklevelbutton(); });
+    EXPECT_EQ(GetInt(keys::UnlockedLevel), 3);
+    EXPECT_EQ(GetInt(keys::UnlockLevelAdd), 1);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(shown("Canvas/LevelSelection/Grid/Level" + std::to_string(n) + "/Lock"), n > 3) << n;
+    SetInt(keys::UnlockedLevel, 15);
+    frame([&] { levels()->unlocklevelbutton(); });
+    EXPECT_EQ(GetInt(keys::UnlockedLevel), 16);
+    SetInt(keys::UnlockedLevel, 2147483647);
+    frame([&] { levels()->unlocklevelbutton(); });
+    EXPECT_EQ(GetInt(keys::UnlockedLevel), 2147483647) << "the count cannot wrap to negative";
+}
+
+TEST_F(MenusTest, EveryBackFromTheLevelsShowsAnInterstitial) {
+    start();
+    if (!adsReport()) GTEST_SKIP() << "the ad manager does not log its interstitial calls yet";
+    enterLevels();
+    rp::log::Capture log;
+    for (int i = 0; i < 2; ++i) {
+        press("Canvas/LevelSelection/Back");
+        advance(1.05);
+        ASSERT_TRUE(shown(VS));
+        press("Canvas/VehicleSelection/Next");
+        advance(1.05);
+        ASSERT_TRUE(shown(LS));
+    }
+    EXPECT_EQ(count(log, kNotReady), 2);
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+TEST_F(MenusTest, StartUpSceneShowsTheTitleThenTheMenu) {
+    rp::EngineConfig cfg;
+    cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
+    engine = std::make_unique<rp::Engine>(cfg);
+    ASSERT_TRUE(engine->openScene(scenes::Startup));
+    frame();
+    EXPECT_EQ(textAt("Canvas/Title"), "RAMPRIDER");
+    advance(3.4);
+    EXPECT_EQ(engine->activeSceneName(), scenes::Startup);
+    advance(0.2);
+    frames(2);
+    EXPECT_EQ(engine->activeSceneName(), scenes::MainMenu);
+    EXPECT_EQ(GetInt(keys::ShowRateDialog), 2);
+    EXPECT_EQ(engine->persistentScene().roots().size(), 1u) << "the menu's copy of the ad manager removed itself";
+}
+
+}  // namespace

@@ -1,0 +1,488 @@
+#!/usr/bin/env python3
+"""Writes scenes/Main Menu.json (the three menu screens and the showroom) and
+scenes/Splash.json (the start-up screen).
+
+The scenes are big and regular, so they are made here rather than by hand: every button,
+dialog and level tile comes from the same few builders, and the object paths that the
+components and the test scripts name are spelled once.
+
+    python3 tools/gen_menu_scene.py            # writes both scenes
+    python3 tools/gen_menu_scene.py --check    # exits 1 if the files are not up to date
+
+Widgets live on a 1280 x 720 reference canvas: anchors are fractions of the parent
+rectangle with (0, 0) at the top left, offsets are reference units.
+"""
+import json
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+# ---- look ---------------------------------------------------------------------------------
+
+ORANGE = [1.0, 0.48, 0.08, 1.0]
+ORANGE_DARK = [0.78, 0.30, 0.02, 1.0]
+YELLOW = [1.0, 0.84, 0.2, 1.0]
+NAVY = [0.05, 0.07, 0.14, 1.0]
+NAVY_PANEL = [0.08, 0.11, 0.2, 0.96]
+BLUE = [0.16, 0.45, 0.92, 1.0]
+GREEN = [0.16, 0.68, 0.32, 1.0]
+PURPLE = [0.55, 0.25, 0.85, 1.0]
+RED = [0.85, 0.2, 0.2, 1.0]
+GREY = [0.32, 0.36, 0.44, 1.0]
+WHITE = [1.0, 1.0, 1.0, 1.0]
+SOFT_WHITE = [0.86, 0.9, 1.0, 1.0]
+DARK_TEXT = [0.08, 0.06, 0.04, 1.0]
+DIM = [0.0, 0.0, 0.0, 0.62]
+
+CLICK = "click"
+BROWSE = "settings_click"
+
+# The showroom bikes: name, paint, listed and charged price, and the stat bars (of 5).
+# Prices rise so that the last bike costs about ten completed levels (150 each).
+BIKES = [
+    {"name": "Dirt Kid", "paint": [0.95, 0.45, 0.08, 1.0], "price": 0, "speed": 2, "grip": 3, "stunt": 2},
+    {"name": "Trail Fox", "paint": [0.15, 0.55, 0.95, 1.0], "price": 300, "speed": 3, "grip": 3, "stunt": 3},
+    {"name": "Street Hawk", "paint": [0.9, 0.15, 0.2, 1.0], "price": 500, "speed": 3, "grip": 4, "stunt": 3},
+    {"name": "Desert Viper", "paint": [0.95, 0.8, 0.15, 1.0], "price": 800, "speed": 4, "grip": 3, "stunt": 4},
+    {"name": "Night Rider", "paint": [0.2, 0.2, 0.25, 1.0], "price": 1100, "speed": 4, "grip": 4, "stunt": 5},
+    {"name": "Thunder X", "paint": [0.55, 0.2, 0.85, 1.0], "price": 1500, "speed": 5, "grip": 5, "stunt": 5},
+]
+LEVELS = 15
+MENU_CONTROLLER = "MainMenuController"
+VS_CONTROLLER = "VehicleSelectionController"
+LS_CONTROLLER = "LevelSelectionController"
+
+
+def registered(cls):
+    """Whether the platform registers component class `cls` (3D content needs the renderer)."""
+    pattern = re.compile(r"RP_COMPONENT\(\s*" + re.escape(cls) + r"\s*\)")
+    for folder, _, files in os.walk(os.path.join(ROOT, "platform")):
+        for f in files:
+            if f.endswith(".cpp"):
+                with open(os.path.join(folder, f), encoding="utf-8") as fh:
+                    if pattern.search(fh.read()):
+                        return True
+    return False
+
+
+# ---- widget builders ------------------------------------------------------------------------
+
+def rect(amin, amax, omin=(0, 0), omax=(0, 0)):
+    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax),
+            "offsetMin": list(omin), "offsetMax": list(omax)}
+
+
+def fill():
+    return rect((0, 0), (1, 1))
+
+
+def centred(ax, ay, w, h):
+    """A fixed-size box centred on an anchor point."""
+    return rect((ax, ay), (ax, ay), (-w / 2, -h / 2), (w / 2, h / 2))
+
+
+def obj(name, components=(), children=(), active=True, **extra):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o.update(extra)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def image(color, radius=0.0, raycast=True):
+    c = {"type": "Image", "color": color}
+    if radius:
+        c["cornerRadius"] = radius
+    if not raycast:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(value, size=28, color=WHITE, bold=False, align=1):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align}
+    if bold:
+        c["bold"] = True
+    return c
+
+
+def label(name, value, layout, size=28, color=WHITE, bold=False, align=1):
+    return obj(name, [layout, text(value, size, color, bold, align)])
+
+
+def call(target, component, method, arg=None):
+    b = {"target": "@" + target, "component": component, "method": method}
+    if arg is not None:
+        b["arg"] = str(arg)
+    return b
+
+
+def button(name, caption, layout, on_click, color=ORANGE, size=34, text_color=WHITE, active=True,
+           children=()):
+    """A rounded button with its caption as the child "Label"."""
+    kids = list(children) + [label("Label", caption, fill(), size, text_color, bold=True)]
+    return obj(name, [layout, image(color, radius=14), {"type": "Button", "onClick": on_click}],
+               kids, active=active)
+
+
+def dialog(name, title, lines, buttons, box_w=640, box_h=340):
+    """A modal dialog: a dimmed screen with a box in the middle. The Animator on the dialog
+    object plays the entry fade when it is shown and the leaving fade on "exit"."""
+    body = [label("Title", title, rect((0, 0), (1, 0), (20, 22), (-20, 82)), 44, YELLOW, bold=True)]
+    for i, line in enumerate(lines):
+        y = 100 + i * 40
+        body.append(label("Line%d" % (i + 1), line, rect((0, 0), (1, 0), (30, y), (-30, y + 36)), 27, SOFT_WHITE))
+    box = obj("Box", [centred(0.5, 0.5, box_w, box_h), image(NAVY_PANEL, radius=22)],
+              [obj("Stripe", [rect((0, 0), (1, 0), (0, 0), (0, 8)), image(ORANGE, raycast=False)])] + body + buttons)
+    return obj(name, [fill(), image(DIM), {"type": "CanvasGroup"},
+                      {"type": "Animator", "style": "fade", "entryTime": 0.25, "exitTime": 0.4}],
+               [box], active=False)
+
+
+def dialog_buttons(specs, box_w=640):
+    """Buttons along the bottom of a dialog box, spread evenly: (name, caption, on_click, colour)."""
+    n = len(specs)
+    out = []
+    w = 220
+    for i, (name, caption, on_click, color) in enumerate(specs):
+        ax = (i + 1) / (n + 1)
+        out.append(button(name, caption, rect((ax, 1), (ax, 1), (-w / 2, -100), (w / 2, -28)), on_click, color, 32))
+    return out
+
+
+def header(title):
+    return [
+        obj("Header", [rect((0, 0), (1, 0), (0, 0), (0, 92)), image([0.03, 0.04, 0.09, 0.88], raycast=False)],
+            [obj("Stripe", [rect((0, 1), (1, 1), (0, -6), (0, 0)), image(ORANGE, raycast=False)])]),
+        label("Title", title, rect((0.5, 0), (0.5, 0), (-360, 14), (360, 80)), 46, WHITE, bold=True),
+    ]
+
+
+# ---- the three screens ----------------------------------------------------------------------
+
+def main_menu_panel():
+    ctl = MENU_CONTROLLER
+    return obj("MainMenu", [fill()], [
+        obj("Shade", [fill(), image([0.02, 0.03, 0.08, 0.45], raycast=False)]),
+        label("TitleShadow", "RAMPRIDER", rect((0.5, 0.2), (0.5, 0.2), (-446, -66), (454, 74)), 118, [0, 0, 0, 0.6], bold=True),
+        label("Title", "RAMPRIDER", rect((0.5, 0.2), (0.5, 0.2), (-450, -70), (450, 70)), 118, ORANGE, bold=True),
+        label("Subtitle", "MOTORBIKE STUNT RACING", centred(0.5, 0.33, 800, 44), 34, SOFT_WHITE, bold=True),
+        button("Play", "PLAY", centred(0.5, 0.57, 380, 118), [call(ctl, "MainMenu", "Play")], ORANGE, 62, DARK_TEXT),
+        button("Rate", "RATE US", centred(0.37, 0.8, 270, 78), [call(ctl, "MainMenu", "RateUs")], BLUE, 32),
+        button("MoreGames", "MORE GAMES", centred(0.63, 0.8, 270, 78), [call(ctl, "MainMenu", "MoreAppsButton")], GREEN, 32),
+        label("Hint", "Esc: quit", rect((0, 1), (0, 1), (20, -44), (260, -14)), 22, [0.7, 0.75, 0.85, 0.8], align=0),
+    ])
+
+
+def stat_card(i, bike):
+    def bar(row, name, value):
+        y = 86 + row * 44
+        return obj(name, [rect((0, 0), (1, 0), (20, y), (-20, y + 34))], [
+            label("Name", name.upper(), rect((0, 0), (0, 1), (0, 0), (110, 0)), 22, SOFT_WHITE, align=0),
+            obj("Back", [rect((0, 0.2), (1, 0.8), (115, 0), (0, 0)), image([1, 1, 1, 0.15], radius=6, raycast=False)]),
+            obj("Fill", [rect((0, 0.2), (0, 0.8), (115, 0), (115 + 33 * value, 0)), image(bike["paint"], radius=6, raycast=False)]),
+        ])
+    return obj("Info%d" % (i + 1), [rect((0, 0), (0, 0), (24, 112), (344, 346)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
+        label("Name", bike["name"].upper(), rect((0, 0), (1, 0), (20, 14), (-20, 60)), 34, YELLOW, bold=True, align=0),
+        bar(0, "Speed", bike["speed"]),
+        bar(1, "Grip", bike["grip"]),
+        bar(2, "Stunts", bike["stunt"]),
+    ], active=(i == 0))
+
+
+def vehicle_selection_panel():
+    ctl = VS_CONTROLLER
+    vs = "VehicleSelection"
+    return obj("VehicleSelection", [fill()], header("CHOOSE YOUR BIKE") + [
+        button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)), [call(ctl, vs, "BackButtonFun")], GREY, 30),
+        obj("Bank", [rect((1, 0), (1, 0), (-300, 112), (-24, 176)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
+            label("Caption", "CASH", rect((0, 0), (0, 1), (16, 0), (110, 0)), 24, SOFT_WHITE, bold=True, align=0),
+            label("Amount", "0$", rect((0, 0), (1, 1), (100, 0), (-16, 0)), 38, YELLOW, bold=True, align=2),
+        ]),
+    ] + [stat_card(i, b) for i, b in enumerate(BIKES)] + [
+        button("Left", "<", centred(0.07, 0.5, 96, 140), [call(ctl, vs, "LeftFun")], [0.03, 0.04, 0.09, 0.7], 72, ORANGE,
+               active=False),
+        button("Right", ">", centred(0.93, 0.5, 96, 140), [call(ctl, vs, "RightFun")], [0.03, 0.04, 0.09, 0.7], 72, ORANGE),
+        obj("Lock", [centred(0.5, 0.46, 200, 200), image([0.0, 0.0, 0.0, 0.55], radius=100, raycast=False)], [
+            obj("Shackle", [rect((0.5, 0.5), (0.5, 0.5), (-34, -62), (34, -10)),
+                            image([0.0, 0.0, 0.0, 0.0], raycast=False)], [
+                obj("LeftBar", [rect((0, 0), (0, 1), (0, 0), (12, 0)), image(YELLOW, radius=5, raycast=False)]),
+                obj("RightBar", [rect((1, 0), (1, 1), (-12, 0), (0, 0)), image(YELLOW, radius=5, raycast=False)]),
+                obj("Top", [rect((0, 0), (1, 0), (0, 0), (0, 12)), image(YELLOW, radius=5, raycast=False)]),
+            ]),
+            obj("Body", [rect((0.5, 0.5), (0.5, 0.5), (-52, -14), (52, 56)), image(YELLOW, radius=10, raycast=False)]),
+            label("Caption", "LOCKED", rect((0, 1), (1, 1), (0, -44), (0, -8)), 28, WHITE, bold=True),
+        ], active=False),
+        obj("PriceTag", [centred(0.5, 0.79, 300, 70), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
+            label("Caption", "PRICE", rect((0, 0), (0, 1), (16, 0), (120, 0)), 24, SOFT_WHITE, bold=True, align=0),
+            label("Price", "0$", rect((0, 0), (1, 1), (110, 0), (-16, 0)), 38, YELLOW, bold=True, align=2),
+        ]),
+        button("Buy", "BUY", centred(0.5, 0.91, 240, 72), [call(ctl, vs, "showDialogs")], GREEN, 36, active=False),
+        button("WatchVideo", "WATCH VIDEO  +100$", rect((0, 1), (0, 1), (24, -96), (364, -24)), [call(ctl, vs, "showAd")],
+               PURPLE, 28),
+        button("Next", "NEXT", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(ctl, vs, "NextBtnFun")], ORANGE, 44,
+               DARK_TEXT),
+    ], active=False)
+
+
+def level_tile(n):
+    col, row = (n - 1) % 5, (n - 1) // 5
+    ax = 0.5 + (col - 2) * 0.165
+    ay = 0.34 + row * 0.215
+    lock = obj("Lock", [fill(), image([0.0, 0.0, 0.0, 0.62], radius=14, raycast=False)], [
+        obj("Icon", [rect((0.5, 1), (0.5, 1), (-22, -40), (22, -10)), image(YELLOW, radius=6, raycast=False)]),
+    ])
+    number = label("Number", str(n), rect((0, 0), (1, 1), (0, -14), (0, -14)), 64, WHITE, bold=True)
+    caption = label("Caption", "LEVEL", rect((0, 0), (1, 0), (0, 8), (0, 34)), 20, [1, 1, 1, 0.85], bold=True)
+    return obj("Level%d" % n, [
+        centred(ax, ay, 176, 132), image(ORANGE if row == 0 else (ORANGE_DARK if row == 1 else RED), radius=18),
+        {"type": "Button", "onClick": [call(LS_CONTROLLER, "Levelselection", "LoadLevel", n)]},
+    ], [lock, caption, number])
+
+
+def level_selection_panel():
+    return obj("LevelSelection", [fill()], [
+        obj("Shade", [fill(), image([0.03, 0.04, 0.1, 0.82], raycast=False)]),
+    ] + header("SELECT LEVEL") + [
+        button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)),
+               [call(LS_CONTROLLER, "Levelselection", "BackButton")], GREY, 30),
+        obj("Grid", [fill()], [level_tile(n) for n in range(1, LEVELS + 1)]),
+    ], active=False)
+
+
+def loading_screen():
+    return obj("Loading", [fill(), image([0.03, 0.04, 0.08, 1.0])], [
+        label("Title", "RAMPRIDER", centred(0.5, 0.4, 800, 110), 96, ORANGE, bold=True),
+        label("Caption", "LOADING...", centred(0.5, 0.62, 600, 44), 32, SOFT_WHITE, bold=True),
+        obj("Bar", [centred(0.5, 0.72, 820, 30),
+                    {"type": "ProgressBar", "minValue": 0, "maxValue": 100, "fillColor": ORANGE,
+                     "backColor": [1, 1, 1, 0.12]}]),
+    ], active=False)
+
+
+def dialogs():
+    m, vs, ls = MENU_CONTROLLER, VS_CONTROLLER, LS_CONTROLLER
+    return [
+        dialog("RateUsDialog", "ENJOYING RAMPRIDER?", ["Give us five stars on the store.", "It helps a lot!"],
+               dialog_buttons([("RateNow", "RATE NOW", [call(m, "MainMenu", "RateUsButton")], GREEN),
+                               ("Later", "LATER", [call(m, "MainMenu", "RateNo")], GREY)])),
+        dialog("ExitDialog", "LEAVING ALREADY?", ["Do you really want to quit?"],
+               dialog_buttons([("Yes", "YES", [call(m, "MainMenu", "ExitDialogYesButton")], RED),
+                               ("No", "NO", [call(m, "MainMenu", "ExitDialogNoButton")], GREEN)])
+               + [button("Close", "X", rect((1, 0), (1, 0), (-62, 14), (-14, 62)), [call(m, "MainMenu", "Exit")], GREY, 28)]),
+        dialog("UnlockDialog", "UNLOCK THIS BIKE?", ["Spend your cash on this bike?"],
+               dialog_buttons([("Yes", "YES", [call(vs, "VehicleSelection", "UnlockYesFun")], GREEN),
+                               ("No", "NO", [call(vs, "VehicleSelection", "UnlockNoBtn")], GREY)])),
+        dialog("InsufficientCash", "NOT ENOUGH CASH", ["Finish levels or watch a video", "to earn more."],
+               dialog_buttons([("OK", "OK", [call(vs, "VehicleSelection", "CashOKBtnFun")], ORANGE)])),
+        dialog("LockDialog", "LEVEL LOCKED", ["Finish the levels before it", "to ride this one."],
+               dialog_buttons([("OK", "OK", [call(ls, "Levelselection", "OkButtonClick")], ORANGE)])),
+    ]
+
+
+# ---- the showroom ---------------------------------------------------------------------------
+
+def part(name, primitive, size, pos, color, rot=None, emissive=0.0):
+    o = obj(name, [{"type": "MeshFilter", "primitive": primitive, "size": size},
+                   dict({"type": "MeshRenderer", "color": color}, **({"emissive": emissive} if emissive else {}))],
+            position=pos)
+    if rot:
+        o["rotation"] = rot
+    return o
+
+
+def placeholder_bike(bike):
+    """A bike from primitives, its length along +z, wheels touching y = 0."""
+    paint = bike["paint"]
+    black = [0.08, 0.08, 0.09, 1.0]
+    chrome = [0.75, 0.77, 0.8, 1.0]
+    return [
+        part("RearWheel", "torus", [0.22, 0.72, 0.72], [0, 0.36, -0.62], black),
+        part("FrontWheel", "torus", [0.22, 0.72, 0.72], [0, 0.36, 0.68], black),
+        part("RearHub", "cylinder", [0.12, 0.14, 0.12], [0, 0.36, -0.62], chrome, rot=[0, 0, 90]),
+        part("FrontHub", "cylinder", [0.12, 0.14, 0.12], [0, 0.36, 0.68], chrome, rot=[0, 0, 90]),
+        part("Frame", "box", [0.16, 0.14, 1.0], [0, 0.62, 0.0], chrome, rot=[-8, 0, 0]),
+        part("Engine", "box", [0.28, 0.3, 0.36], [0, 0.5, -0.02], [0.2, 0.2, 0.22, 1.0]),
+        part("Tank", "box", [0.34, 0.2, 0.46], [0, 0.86, 0.18], paint),
+        part("Seat", "box", [0.28, 0.1, 0.5], [0, 0.84, -0.3], black),
+        part("Tail", "box", [0.26, 0.12, 0.3], [0, 0.9, -0.62], paint, rot=[12, 0, 0]),
+        part("Fork", "box", [0.08, 0.62, 0.08], [0, 0.66, 0.6], chrome, rot=[-22, 0, 0]),
+        part("Handlebar", "cylinder", [0.05, 0.62, 0.05], [0, 1.0, 0.5], black, rot=[0, 0, 90]),
+        part("Fender", "box", [0.2, 0.05, 0.4], [0, 0.78, 0.72], paint),
+        part("Headlight", "sphere", [0.16, 0.16, 0.1], [0, 0.88, 0.62], [1.0, 0.95, 0.7, 1.0], emissive=0.8),
+    ]
+
+
+def bike_parts(i, bike):
+    try:
+        import bike_models  # the level scenes' bikes, when they are there
+        return bike_models.showroom_parts(i) if hasattr(bike_models, "showroom_parts") else placeholder_bike(bike)
+    except ImportError:
+        # TODO: use tools/bike_models.py once it exists, so the showroom shows the bikes the levels ride.
+        return placeholder_bike(bike)
+
+
+def showroom():
+    floor = [0.12, 0.13, 0.17, 1.0]
+    bikes = []
+    for i, b in enumerate(BIKES):
+        # The first child is what the turntable spins and what browsing turns back to face us.
+        body = obj("Body", [{"type": "Turntable", "degreesPerSecond": 24}], bike_parts(i, b))
+        bikes.append(obj("Bike%d" % (i + 1), [], [body], active=(i == 0), position=[0, 0.22, 0], rotation=[0, -60, 0]))
+    return [
+        obj("Main Camera", [{"type": "Camera", "fieldOfView": 45, "clearFlags": "sky"}], tag="MainCamera",
+            position=[0, 1.7, -4.6], rotation=[11, 0, 0]),
+        obj("Sun", [{"type": "Light", "intensity": 1.1}], position=[0, 6, 0], rotation=[50, 30, 0]),
+        obj("Showroom", [], [
+            part("Floor", "plane", [40, 1, 40], [0, 0, 0], floor),
+            part("Turntable", "cylinder", [3.6, 0.2, 3.6], [0, 0.1, 0], [0.2, 0.22, 0.28, 1.0]),
+            part("TurntableRim", "torus", [0.08, 3.7, 3.7], [0, 0.2, 0], ORANGE, rot=[0, 0, 90], emissive=0.7),
+            part("BackWall", "box", [16, 6, 0.3], [0, 3, 5], [0.1, 0.12, 0.2, 1.0]),
+            part("StripeLeft", "box", [0.2, 5, 0.05], [-3.2, 2.5, 4.83], ORANGE, emissive=0.9),
+            part("StripeRight", "box", [0.2, 5, 0.05], [3.2, 2.5, 4.83], ORANGE, emissive=0.9),
+        ] + bikes),
+    ]
+
+
+# ---- the scenes -----------------------------------------------------------------------------
+
+def main_menu_scene(with_3d):
+    canvas = obj("Canvas", [fill()], [
+        main_menu_panel(),
+        vehicle_selection_panel(),
+        level_selection_panel(),
+    ] + dialogs() + [loading_screen()])
+
+    panel = "@Canvas/"
+    vs_fields = {
+        "type": "VehicleSelection",
+        "click": CLICK, "SettingsClick": BROWSE,
+        "totalEarningTxt": panel + "VehicleSelection/Bank/Amount",
+        "vehiclepricetxt": panel + "VehicleSelection/PriceTag/Price",
+        "lockedImage": panel + "VehicleSelection/Lock",
+        "activeObjectIdx": 0,
+        "rightButton": panel + "VehicleSelection/Right",
+        "leftButton": panel + "VehicleSelection/Left",
+        "vehicleList": ["@Showroom/Bike%d" % (i + 1) for i in range(len(BIKES))] if with_3d else [],
+        "vehicles": [panel + "VehicleSelection/Info%d" % (i + 1) for i in range(len(BIKES))],
+        "vehicleprice": [b["price"] for b in BIKES],
+        "unlockDialog": panel + "UnlockDialog",
+        "insuficientCash": panel + "InsufficientCash",
+        "buyBtn": panel + "VehicleSelection/Buy",
+        "vehcicleselectionPanel": panel + "VehicleSelection",
+        "vehicleSelectionScript": "@" + VS_CONTROLLER,
+        "mainMenuPanel": panel + "MainMenu",
+        "mainMenuScript": "@" + MENU_CONTROLLER,
+        "LevelSelectionPanel": panel + "LevelSelection",
+        "LevelSelectionScript": "@" + LS_CONTROLLER,
+        "loading": panel + "Loading",
+        "loadingbar": panel + "Loading/Bar",
+    }
+    for n in range(2, 7):
+        vs_fields["Vehicle%dPrice" % n] = BIKES[n - 1]["price"]
+    if not with_3d:
+        # Without the renderer's components the stat cards stand in for the bikes.
+        vs_fields["vehicleList"] = vs_fields["vehicles"]
+
+    controllers = [
+        obj(MENU_CONTROLLER, [{"type": "AudioSource"}, {
+            "type": "MainMenu",
+            "Loading": panel + "Loading",
+            "VehicleSelction": panel + "VehicleSelection",
+            "MainMenupanel": panel + "MainMenu",
+            "vehicleselectionscript": "@" + VS_CONTROLLER,
+            "mainmenuscript": "@" + MENU_CONTROLLER,
+            "click": CLICK,
+            "loadingbar": panel + "Loading/Bar",
+            "RateUsDialog": panel + "RateUsDialog",
+            "exitdialoge": panel + "ExitDialog",
+        }]),
+        obj(VS_CONTROLLER, [{"type": "AudioSource"}, vs_fields], active=False),
+        obj(LS_CONTROLLER, [{"type": "AudioSource"}, {
+            "type": "Levelselection",
+            "click": CLICK,
+            "levelButton": [panel + "LevelSelection/Grid/Level%d" % n for n in range(1, LEVELS + 1)],
+            "loading": panel + "Loading",
+            "loadingbar": panel + "Loading/Bar",
+            "lockDialog": panel + "LockDialog",
+            "levelSelectionPanel": panel + "LevelSelection",
+            "levelSelectionScript": "@" + LS_CONTROLLER,
+            "VSPanel": panel + "VehicleSelection",
+            "VSSScript": "@" + VS_CONTROLLER,
+        }], active=False),
+    ]
+
+    objects = [
+        # A copy of the ad manager, so the menu also runs when opened first (a tester's
+        # --scene); it removes itself when the start-up scene's one is already there.
+        obj("AdsManager", [{"type": "AdsPluginScript"}]),
+    ] + (showroom() if with_3d else []) + [canvas] + controllers
+    return {
+        "objects": objects,
+        "bindings": [
+            {"event": "AdsPluginScript.onRewardedAdComplete", "target": "@" + VS_CONTROLLER,
+             "component": "VehicleSelection", "method": "GiveReward"},
+        ],
+    }
+
+
+def splash_scene(with_3d):
+    canvas = obj("Canvas", [fill(), image(NAVY)], [
+        obj("BandTop", [rect((0, 0.58), (1, 0.58), (0, 0), (0, 10)), image(ORANGE, raycast=False)]),
+        obj("BandBottom", [rect((0, 0.58), (1, 0.58), (0, 18), (0, 24)), image(YELLOW, raycast=False)]),
+        label("TitleShadow", "RAMPRIDER", rect((0.5, 0.38), (0.5, 0.38), (-496, -76), (504, 84)), 136, [0, 0, 0, 0.6], bold=True),
+        label("Title", "RAMPRIDER", rect((0.5, 0.38), (0.5, 0.38), (-500, -80), (500, 80)), 136, ORANGE, bold=True),
+        label("Subtitle", "MOTORBIKE STUNT RACING", centred(0.5, 0.7, 900, 50), 38, SOFT_WHITE, bold=True),
+        label("Loading", "Loading...", rect((1, 1), (1, 1), (-320, -60), (-24, -20)), 26, [0.7, 0.75, 0.85, 1.0], align=2),
+    ])
+    objects = [
+        {"name": "AdsManager", "components": [{"type": "AdsPluginScript"}]},
+        {"name": "Splash", "components": [{"type": "SplashController"}]},
+    ]
+    if with_3d:
+        # The canvas covers the view; the camera only keeps the renderer from complaining.
+        objects.append(obj("Main Camera", [{"type": "Camera", "clearFlags": "color", "backgroundColor": NAVY}],
+                           tag="MainCamera"))
+    return {"objects": objects + [canvas]}
+
+
+def render(doc):
+    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
+
+
+def main(argv):
+    with_3d = all(registered(c) for c in ("Camera", "Light", "MeshFilter", "MeshRenderer"))
+    outputs = {
+        os.path.join(ROOT, "scenes", "Main Menu.json"): render(main_menu_scene(with_3d)),
+        os.path.join(ROOT, "scenes", "Splash.json"): render(splash_scene(with_3d)),
+    }
+    check = "--check" in argv
+    stale = []
+    for path, content in outputs.items():
+        old = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                old = f.read()
+        if old == content:
+            continue
+        if check:
+            stale.append(path)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(content)
+            print("wrote", os.path.relpath(path, ROOT))
+    if stale:
+        for p in stale:
+            print("out of date:", os.path.relpath(p, ROOT))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
