@@ -2,6 +2,28 @@
 // 3D physics on a fixed 0.02 s step of game-speed time. Bodies and colliders are components;
 // contacts reach OnTriggerEnter / OnCollisionEnter of the components on the collider's object
 // and on the body's object (a bike's colliders may sit on its children).
+//
+// Who belongs to whom: a collider belongs to the nearest active Rigidbody on its own object
+// or up the hierarchy (the body's shape is the compound of all its colliders, placed as they
+// were when the shape was built); a collider with no body above it is static and follows
+// its object's placement. A trigger collider never pushes anything; it follows its object.
+//
+// Contacts are gathered while the world steps and handed out after it, in pair order:
+//   - trigger entry: once when a collider starts to overlap a trigger (again only after it
+//     has left). Both sides hear of it: the trigger's object and the other collider's
+//     object, and each side's body object where it differs. Triggers do not sense other
+//     triggers, and two static colliders never report anything.
+//   - collision: once when two bodies start touching, to the same objects as above.
+//     Collision::gameObject is the other side's collider object. relativeVelocity is the
+//     other side's velocity minus this side's, both taken before the step in which they
+//     met (so a ball falling at 10 m/s onto the ground hears (0, +10, 0), the ground
+//     (0, -10, 0)). Every contact normal points INTO the object hearing the report, away
+//     from the other side: the ball hears an upward normal, the ground a downward one; on
+//     impact relativeVelocity · normal > 0.
+// Nothing of this runs inside the physics library's callbacks: handlers may move, switch,
+// add or remove bodies and colliders freely; the world takes the changes on its next step.
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/engine.h"
@@ -16,22 +38,31 @@ public:
     bool isKinematic = false;  // switchable at run time: a kinematic ball turned dynamic falls
     bool freezeRotation = false;
     bool useGravity = true;
-    float drag = 0.0f;
-    float angularDrag = 0.05f;
+    float drag = 0.0f;          // share of the speed lost per second, 0 to 1
+    float angularDrag = 0.05f;  // the same for spinning
+    Vec3 centerOfMass{0.0f};    // in the object's own space
     Vec3 velocity() const;
     void setVelocity(Vec3 v);
     Vec3 angularVelocity() const;
     void setAngularVelocity(Vec3 w);
+    // Both act on the next step and are then used up.
     void AddForce(Vec3 f);
     void AddTorque(Vec3 t);
     void setKinematic(bool k);
     // Moves the body with its object (a teleport: velocities are cleared).
     void MovePosition(Vec3 p);
+    void Teleport(Vec3 p, Quat q);
     void* backend = nullptr;  // the physics module's body
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+private:
+    friend struct PhysicsAccess;
+    // Held until the body is in a world (no physics module yet, or not yet stepped).
+    Vec3 pendingVelocity_{0.0f};
+    Vec3 pendingAngular_{0.0f};
 };
 
 class Collider : public Component {
@@ -41,9 +72,22 @@ public:
     float friction = 0.6f;
     float bounciness = 0.0f;
     void* backend = nullptr;
+    // The body this collider is part of, or nullptr for a static or unregistered one.
+    Rigidbody* attachedRigidbody() const;
+    // Takes changed fields (size, radius, trigger flag, mesh) into the world.
+    void Refresh();
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+protected:
+    template <class T>
+    static void reflectCommon(ClassBuilder<T>& c) {
+        c.field("isTrigger", &Collider::isTrigger)
+            .field("center", &Collider::center)
+            .field("friction", &Collider::friction)
+            .field("bounciness", &Collider::bounciness);
+    }
 };
 
 class BoxCollider : public Collider {
@@ -62,10 +106,11 @@ class CapsuleCollider : public Collider {
 public:
     static void Reflect(ClassBuilder<CapsuleCollider>& c);
     float radius = 0.5f;
-    float height = 2.0f;  // along y
+    float height = 2.0f;  // along y, end to end
 };
 
 // A triangle-mesh shape built from the MeshFilter on the same object (its current vertices).
+// On a moving (non-kinematic) body it becomes the convex hull of those vertices.
 class MeshCollider : public Collider {
 public:
     static void Reflect(ClassBuilder<MeshCollider>& c);
@@ -74,16 +119,41 @@ public:
 };
 
 struct RaycastHit {
-    GameObject* gameObject = nullptr;
+    GameObject* gameObject = nullptr;  // the collider's object
     Vec3 point{0.0f};
     Vec3 normal{0.0f};
     float distance = 0.0f;
 };
 
+// The physics world as an engine module: one at a time, like the engine. Made by the app
+// (or a test) and added to the engine; on construction it takes in every live collider and
+// body of the loaded scenes. Without one, bodies and colliders are plain data.
+class PhysicsModule : public EngineModule {
+public:
+    PhysicsModule();
+    ~PhysicsModule() override;
+    PhysicsModule(const PhysicsModule&) = delete;
+    PhysicsModule& operator=(const PhysicsModule&) = delete;
+    static PhysicsModule* current();
+
+    void physicsStep(float dt) override;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
 namespace Physics {
-// The first collider hit along the ray (triggers ignored).
+// The first collider hit along the ray (triggers ignored); nothing without a physics module.
 std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance);
 Vec3 gravity();
+void setGravity(Vec3 g);
+// Mesh damage swaps an object's mesh shape: removing disables the object's mesh colliders;
+// adding re-enables one (or adds one) built from the mesh as it is now.
+void RemoveMeshCollider(GameObject& obj);
+MeshCollider* AddMeshCollider(GameObject& obj);
 }  // namespace Physics
 
 }  // namespace rp

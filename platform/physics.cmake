@@ -1,0 +1,3 @@
+list(APPEND RAMPRIDER_PLATFORM_SOURCES
+  platform/physics.cpp
+)

@@ -1,0 +1,402 @@
+// The physics module's contract with the level code: which contacts are reported, to whom,
+// once, with which velocity and normal; bodies switched and colliders swapped at run time;
+// ray casts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/mesh.h"
+#include "platform/physics.h"
+
+using namespace rp;
+
+namespace {
+
+struct Heard {
+    std::string self, kind, other;
+    Vec3 relativeVelocity{0.0f};
+    std::vector<ContactPoint> contacts;
+};
+std::vector<Heard> gHeard;
+
+// Writes down every contact its object hears.
+class ContactLog : public Component {
+public:
+    static void Reflect(ClassBuilder<ContactLog>&) {}
+    void OnTriggerEnter(GameObject& other) override { gHeard.push_back({go().name(), "trigger", other.name(), Vec3(0.0f), {}}); }
+    void OnCollisionEnter(const Collision& c) override {
+        gHeard.push_back({go().name(), "collision", c.gameObject->name(), c.relativeVelocity, c.contacts});
+    }
+};
+RP_COMPONENT(ContactLog)
+
+// A handler that changes the world from inside a report: the module must take it calmly.
+class Wrecker : public Component {
+public:
+    static void Reflect(ClassBuilder<Wrecker>& c) { c.field("mode", &Wrecker::mode); }
+    std::string mode;
+    void OnCollisionEnter(const Collision& c) override {
+        if (mode == "destroy") c.gameObject->Destroy();
+        if (mode == "hide") c.gameObject->SetActive(false);
+        if (mode == "hideself") go().SetActive(false);
+        if (mode == "release")
+            if (auto* rb = c.gameObject->GetComponent<Rigidbody>()) rb->setKinematic(false);
+    }
+};
+RP_COMPONENT(Wrecker)
+
+std::vector<Heard> heardBy(const std::string& self, const std::string& kind = "") {
+    std::vector<Heard> out;
+    for (auto& h : gHeard)
+        if (h.self == self && (kind.empty() || h.kind == kind)) out.push_back(h);
+    return out;
+}
+
+EngineConfig fixedSteps() {
+    EngineConfig c;
+    c.frameTime = 0.02;
+    return c;
+}
+
+// One engine, one world, one fixed step per frame.
+struct Rig {
+    Engine engine{fixedSteps()};
+    PhysicsModule physics;
+    Rig() {
+        engine.addModule(&physics);
+        gHeard.clear();
+    }
+    void open(const std::string& objects) {
+        engine.registerSceneText("T", R"({"objects": [)" + objects + "]}");
+        ASSERT_TRUE(engine.openScene("T"));
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) engine.runFrame();
+    }
+    GameObject& obj(const std::string& path) {
+        GameObject* g = engine.findObject(path);
+        EXPECT_NE(g, nullptr) << path;
+        return *g;
+    }
+};
+
+const char* kGround =
+    R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}, {"type": "ContactLog"}]})";
+
+std::string ball(const std::string& name, Vec3 p, const std::string& extra = "") {
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  R"({"name": "%s", "position": [%g, %g, %g], "components": [{"type": "SphereCollider", "radius": 0.5}, {"type": "Rigidbody", "mass": 1 %s}, {"type": "ContactLog"}]})",
+                  name.c_str(), p.x, p.y, p.z, extra.c_str());
+    return buf;
+}
+
+TEST(PhysicsContacts, BallOnGroundReportsOneCollisionWithImpactSpeedAndNormalsIntoEachSide) {
+    Rig rig;
+    // Centre 5.5 m up: the surface falls 5 m before it meets the ground.
+    rig.open(std::string(kGround) + "," + ball("Ball", {0, 5.5f, 0}));
+    rig.run(150);  // falls about 1 s, then rests
+
+    auto ball = heardBy("Ball", "collision");
+    ASSERT_EQ(ball.size(), 1u);
+    EXPECT_EQ(ball[0].other, "Ground");
+    float expected = std::sqrt(2.0f * 9.81f * 5.0f);  // 9.9 m/s
+    EXPECT_NEAR(ball[0].relativeVelocity.y, expected, 0.6f);  // the ground comes up at the ball
+    EXPECT_NEAR(ball[0].relativeVelocity.x, 0.0f, 1e-3f);
+    ASSERT_FALSE(ball[0].contacts.empty());
+    EXPECT_GT(ball[0].contacts[0].normal.y, 0.99f);
+    EXPECT_NEAR(ball[0].contacts[0].point.y, 0.0f, 0.25f);
+
+    auto ground = heardBy("Ground", "collision");
+    ASSERT_EQ(ground.size(), 1u);
+    EXPECT_EQ(ground[0].other, "Ball");
+    EXPECT_NEAR(ground[0].relativeVelocity.y, -expected, 0.6f);
+    EXPECT_LT(ground[0].contacts[0].normal.y, -0.99f);
+
+    // At rest on the ground: the object follows its body.
+    EXPECT_NEAR(rig.obj("Ball").position().y, 0.5f, 0.05f);
+}
+
+TEST(PhysicsContacts, BounceAwayAndBackIsANewTouch) {
+    Rig rig;
+    rig.open(std::string(kGround) + "," + ball("Ball", {0, 3.0f, 0}));
+    rig.run(60);
+    ASSERT_EQ(heardBy("Ball", "collision").size(), 1u);
+    // Thrown up again it leaves the ground; landing is a new contact.
+    rig.engine.findObject("Ball")->GetComponent<Rigidbody>()->setVelocity({0, 6, 0});
+    rig.run(100);
+    EXPECT_EQ(heardBy("Ball", "collision").size(), 2u);
+}
+
+TEST(PhysicsContacts, TriggerEntryIsReportedOnceToBothSidesWhileInside) {
+    Rig rig;
+    rig.open(std::string(kGround) + "," +
+             R"({"name": "Zone", "tag": "EndPoint", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 2, 3]}, {"type": "ContactLog"}]},)" +
+             ball("Ball", {0, 6, 0}));
+    rig.run(120);  // falls into the zone and rests inside it on the ground
+
+    auto zone = heardBy("Zone", "trigger");
+    ASSERT_EQ(zone.size(), 1u);
+    EXPECT_EQ(zone[0].other, "Ball");
+    auto b = heardBy("Ball", "trigger");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].other, "Zone");
+    // The trigger pushes nothing: the ball fell through it to the ground.
+    EXPECT_NEAR(rig.obj("Ball").position().y, 0.5f, 0.05f);
+    // The static ground inside the zone is not an entry, and a trigger is not a collision.
+    for (auto& h : zone) EXPECT_NE(h.other, "Ground");
+    EXPECT_TRUE(heardBy("Zone", "collision").empty());
+
+    // Out and back in: a second entry.
+    rig.engine.findObject("Ball")->GetComponent<Rigidbody>()->MovePosition({10, 0.5f, 0});
+    rig.run(5);
+    rig.engine.findObject("Ball")->GetComponent<Rigidbody>()->MovePosition({0, 0.5f, 0});
+    rig.run(5);
+    EXPECT_EQ(heardBy("Zone", "trigger").size(), 2u);
+}
+
+TEST(PhysicsContacts, ChildColliderReportsReachTheChildAndTheBodyRoot) {
+    Rig rig;
+    rig.open(std::string(kGround) + "," +
+             R"({"name": "Bike", "position": [0, 3, 0], "components": [{"type": "Rigidbody", "mass": 5}, {"type": "ContactLog"}],
+                 "children": [{"name": "Frame", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [1, 0.5, 2]}, {"type": "ContactLog"}]},
+                              {"name": "Rider", "position": [0, 0.5, 0], "components": [{"type": "CapsuleCollider", "radius": 0.3, "height": 1.2}]}]},
+                {"name": "Gate", "position": [0, 4, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 1, 2]}, {"type": "ContactLog"}]})");
+    rig.run(150);
+
+    // The frame hit the ground: the frame and the body's root both hear it, once each.
+    auto frame = heardBy("Frame", "collision");
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(frame[0].other, "Ground");
+    auto root = heardBy("Bike", "collision");
+    ASSERT_EQ(root.size(), 1u);
+    EXPECT_EQ(root[0].other, "Ground");
+    // The ground hears the collider that touched it, not the root.
+    auto g = heardBy("Ground", "collision");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0].other, "Frame");
+    // One body: the root came to rest with its frame on the ground (frame half height 0.25).
+    EXPECT_NEAR(rig.obj("Bike").position().y, 0.75f, 0.06f);
+    EXPECT_NEAR(rig.obj("Bike/Rider").position().y, 1.25f, 0.06f);
+    // The rider started inside the gate: an entry for the body, heard by the gate and the root.
+    EXPECT_EQ(heardBy("Gate", "trigger").size(), 1u);
+    EXPECT_EQ(heardBy("Bike", "trigger").size(), 1u);
+}
+
+TEST(PhysicsContacts, TriggerOnABodyIgnoresItsOwnBodyAndSensesOthers) {
+    Rig rig;
+    // A pickup sensor riding on a moving body, sweeping over a kinematic ball.
+    rig.open(std::string(kGround) + "," +
+             R"({"name": "Cart", "position": [-5, 0.6, 0], "components": [{"type": "Rigidbody", "useGravity": false, "freezeRotation": true}, {"type": "BoxCollider"}, {"type": "ContactLog"}],
+                 "children": [{"name": "Sensor", "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 1.5}, {"type": "ContactLog"}]}]},)" +
+             ball("Ball", {0, 2.2f, 0}, R"(, "isKinematic": true)"));
+    rig.engine.findObject("Cart")->GetComponent<Rigidbody>()->setVelocity({5, 0, 0});
+    rig.run(60);
+    EXPECT_GT(rig.obj("Cart").position().x, 0.5f);
+    auto s = heardBy("Sensor", "trigger");
+    // The ground is under the sensor from the start; the ball is met on the way.
+    std::vector<std::string> others;
+    for (auto& h : s) others.push_back(h.other);
+    EXPECT_EQ(std::count(others.begin(), others.end(), "Ball"), 1);
+    EXPECT_EQ(std::count(others.begin(), others.end(), "Cart"), 0);
+    EXPECT_EQ(heardBy("Cart", "trigger").size(), s.size());
+    // The kinematic ball never moved.
+    EXPECT_FLOAT_EQ(rig.obj("Ball").position().y, 2.2f);
+}
+
+TEST(PhysicsBodies, KinematicBallHoldsStillUntilTurnedDynamicThenFallsAndRolls) {
+    Rig rig;
+    rig.open(std::string(kGround) + "," + ball("Ball", {0, 3, 0}, R"(, "isKinematic": true)") + "," +
+             R"({"name": "Slope", "position": [0, 0.5, 0], "rotation": [0, 0, 20], "components": [{"type": "BoxCollider", "size": [8, 0.2, 4]}]})");
+    rig.run(50);
+    EXPECT_FLOAT_EQ(rig.obj("Ball").position().y, 3.0f);
+    rig.engine.findObject("Ball")->GetComponent<Rigidbody>()->setKinematic(false);
+    rig.run(100);
+    // It fell onto the tilted board and rolled down it to the side.
+    EXPECT_LT(rig.obj("Ball").position().y, 2.0f);
+    EXPECT_GT(std::abs(rig.obj("Ball").position().x), 0.5f);
+    EXPECT_FALSE(heardBy("Ball", "collision").empty());
+}
+
+TEST(PhysicsBodies, ContactHandlersMayChangeTheWorld) {
+    struct Case {
+        const char* mode;
+        bool ballSurvives;
+    };
+    for (Case c : {Case{"destroy", false}, Case{"hide", false}, Case{"hideself", true}, Case{"release", true}}) {
+        SCOPED_TRACE(c.mode);
+        Rig rig;
+        rig.open(std::string(R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}, {"type": "Wrecker", "mode": ")") +
+                 c.mode + R"("}]},)" + ball("Ball", {0, 2, 0}));
+        rig.run(100);
+        GameObject* b = rig.engine.findObject("Ball");
+        EXPECT_EQ(b != nullptr && b->activeInHierarchy(), c.ballSurvives);
+    }
+}
+
+TEST(PhysicsBodies, FrozenRotationAndNoGravity) {
+    Rig rig;
+    rig.open(ball("Floater", {0, 5, 0}, R"(, "useGravity": false, "freezeRotation": true)"));
+    auto* rb = rig.engine.findObject("Floater")->GetComponent<Rigidbody>();
+    rb->setAngularVelocity({0, 0, 0});
+    rb->AddTorque({0, 0, 50});
+    rig.run(30);
+    EXPECT_FLOAT_EQ(rig.obj("Floater").position().y, 5.0f);
+    EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.0f, 1e-5f);
+}
+
+TEST(PhysicsColliders, RemovedColliderLetsThingsThroughAndReaddedOneHoldsThemAgain) {
+    Rig rig;
+    rig.open(std::string(R"({"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},)") +
+             R"({"name": "Deck", "position": [0, 2, 0], "components": [{"type": "BoxCollider", "size": [4, 0.2, 4]}]},)" +
+             ball("Ball", {0, 4, 0}));
+    rig.run(60);
+    EXPECT_NEAR(rig.obj("Ball").position().y, 2.6f, 0.05f);
+    auto* deck = rig.engine.findObject("Deck")->GetComponent<BoxCollider>();
+    deck->setEnabled(false);
+    rig.run(60);
+    EXPECT_NEAR(rig.obj("Ball").position().y, 0.5f, 0.05f);
+    // Re-enabled, and moved by game code: the static deck follows its object.
+    rig.engine.findObject("Deck")->setPosition({0, 1.5f, 6});
+    deck->setEnabled(true);
+    rig.engine.findObject("Ball")->GetComponent<Rigidbody>()->MovePosition({0, 3, 6});
+    rig.run(60);
+    EXPECT_NEAR(rig.obj("Ball").position().y, 2.1f, 0.05f);
+}
+
+TEST(PhysicsColliders, ColliderAddedToABodyAtRunTimeJoinsItsShape) {
+    Rig rig;
+    rig.open(std::string(kGround) + "," +
+             R"({"name": "Box", "position": [0, 0.5, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]})");
+    rig.run(30);
+    GameObject& box = rig.obj("Box");
+    EXPECT_NEAR(box.position().y, 0.5f, 0.03f);
+    // A wide plate under it, added as a collider on the same object, lifts the body.
+    auto* plate = box.AddComponent<BoxCollider>();
+    plate->size = {2, 0.2f, 2};
+    plate->center = {0, -0.6f, 0};
+    plate->Refresh();
+    rig.run(60);
+    EXPECT_EQ(plate->attachedRigidbody(), box.GetComponent<Rigidbody>());
+    EXPECT_NEAR(box.position().y, 0.7f, 0.05f);
+}
+
+TEST(PhysicsColliders, MeshColliderFollowsItsMeshAndCanBeSwapped) {
+    Rig rig;
+    rig.open(std::string(R"({"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},)") +
+             R"({"name": "Block", "position": [0, 1, 0], "components": [{"type": "MeshFilter", "primitive": "box", "size": [4, 2, 4]}, {"type": "MeshCollider"}]},)" +
+             ball("Ball", {0, 4, 0}));
+    rig.run(80);
+    EXPECT_NEAR(rig.obj("Ball").position().y, 2.5f, 0.05f);  // on the block's top face
+    GameObject& block = rig.obj("Block");
+    Physics::RemoveMeshCollider(block);
+    // Dented: the mesh is flattened to half its height while it has no shape.
+    Component* f = block.GetComponent("MeshFilter");
+    ASSERT_NE(f, nullptr);
+    Mesh& m = static_cast<MeshFilter*>(f)->mesh();
+    for (auto& v : m.vertices) v.y *= 0.5f;
+    m.RecalculateBounds();
+    rig.run(12);
+    EXPECT_LT(rig.obj("Ball").position().y, 2.3f);  // falling through where the shape was
+    MeshCollider* again = Physics::AddMeshCollider(block);
+    EXPECT_EQ(again, block.GetComponent<MeshCollider>());  // the same component, not a pile
+    rig.engine.findObject("Ball")->GetComponent<Rigidbody>()->MovePosition({0, 4, 0});
+    rig.run(80);
+    EXPECT_NEAR(rig.obj("Ball").position().y, 2.0f, 0.05f);  // on the lowered top face
+}
+
+TEST(PhysicsColliders, MeshColliderWithoutAMeshSaysSoAndStaysOutOfTheWay) {
+    Rig rig;
+    log::Capture cap;
+    rig.open(std::string(kGround) + "," +
+             R"({"name": "Ghost", "position": [0, 1, 0], "components": [{"type": "MeshCollider"}]},)" + ball("Ball", {0, 4, 0}));
+    rig.run(80);
+    EXPECT_TRUE(cap.contains("MeshCollider on 'Ghost': no mesh to build from"));
+    EXPECT_NEAR(rig.obj("Ball").position().y, 0.5f, 0.05f);
+}
+
+TEST(PhysicsColliders, BodiesAndCollidersLiveWithoutAWorldAndJoinOneMadeLater) {
+    Engine engine{fixedSteps()};
+    engine.registerSceneText("T", std::string(R"({"objects": [)") + kGround + "," + ball("Ball", {0, 3, 0}, R"(, "isKinematic": true)") + "]}");
+    ASSERT_TRUE(engine.openScene("T"));
+    auto* rb = engine.findObject("Ball")->GetComponent<Rigidbody>();
+    rb->setKinematic(false);  // plain data without a world
+    rb->setVelocity({1, 0, 0});
+    EXPECT_EQ(rb->velocity(), Vec3(1, 0, 0));
+    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20));
+    for (int i = 0; i < 10; ++i) engine.runFrame();
+    EXPECT_FLOAT_EQ(engine.findObject("Ball")->position().y, 3.0f);
+    {
+        PhysicsModule physics;
+        engine.addModule(&physics);
+        for (int i = 0; i < 10; ++i) engine.runFrame();
+        EXPECT_LT(engine.findObject("Ball")->position().y, 3.0f);
+        EXPECT_GT(engine.findObject("Ball")->position().x, 0.1f);  // the velocity set before
+    }
+    // The world went away before the scene: the engine runs on without it.
+    for (int i = 0; i < 3; ++i) engine.runFrame();
+}
+
+TEST(PhysicsQueries, RayHitsTheFirstSolidColliderAndSkipsTriggers) {
+    Rig rig;
+    rig.open(R"({"name": "Sensor", "position": [0, 0, 2], "components": [{"type": "BoxCollider", "isTrigger": true}]},
+               {"name": "Near", "position": [0, 0, 5], "components": [{"type": "BoxCollider"}]},
+               {"name": "Far", "position": [0, 0, 9], "components": [{"type": "BoxCollider"}]},
+               {"name": "Car", "position": [3, 0, 0], "components": [{"type": "Rigidbody", "isKinematic": true}],
+                "children": [{"name": "Bumper", "position": [0, 0, 1], "components": [{"type": "BoxCollider", "size": [2, 1, 0.5]}]},
+                             {"name": "Roof", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "size": [2, 0.2, 2]}]}]})");
+    struct Case {
+        Vec3 origin, dir;
+        float length;
+        const char* hit;  // nullptr: a miss
+        float distance;
+        Vec3 normal;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, 20, "Near", 4.5f, {0, 0, -1}},
+        {{0, 0, 0}, {0, 0, 3}, 20, "Near", 4.5f, {0, 0, -1}},  // any length of direction
+        {{0, 0, 0}, {0, 0, 1}, 4, nullptr, 0, {}},           // too short
+        {{0, 0, 20}, {0, 0, -1}, 20, "Far", 10.5f, {0, 0, 1}},
+        {{0, 5, 5}, {0, 1, 0}, 20, nullptr, 0, {}},
+        {{3, 5, 0}, {0, -1, 0}, 20, "Roof", 3.9f, {0, 1, 0}},  // a part of a compound
+        {{3, 0, 5}, {0, 0, -1}, 20, "Bumper", 3.75f, {0, 0, 1}},
+        {{0, 0, 0}, {0, 0, 0}, 20, nullptr, 0, {}},  // no direction
+    };
+    rig.run(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin.x << "," << c.origin.z << " -> " << (c.hit ? c.hit : "miss"));
+        auto hit = Physics::Raycast(c.origin, c.dir, c.length);
+        if (!c.hit) {
+            EXPECT_FALSE(hit.has_value());
+            continue;
+        }
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->gameObject->name(), c.hit);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(hit->point - (c.origin + glm::normalize(c.dir) * c.distance)), 0.0f, 1e-3f);
+    }
+}
+
+TEST(PhysicsQueries, RaySeesCollidersAddedThisFrameAndNotRemovedOnes) {
+    Rig rig;
+    rig.open(R"({"name": "Wall", "position": [0, 0, 5], "components": [{"type": "BoxCollider"}]})");
+    GameObject& wall = rig.obj("Wall");
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10));
+    wall.SetActive(false);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10));
+    GameObject* post = rig.engine.createObject("Post");
+    post->setPosition({0, 0, 3});
+    post->AddComponent<SphereCollider>();
+    auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject, post);
+}
+
+}  // namespace
