@@ -1,6 +1,8 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace rp {
 namespace {
@@ -12,27 +14,180 @@ std::vector<PlayedSound>& played() {
 }
 }  // namespace
 
-void setAudioBackend(AudioBackend* b) { gAudio = b; }
+void setAudioBackend(AudioBackend* b) {
+    gAudio = b;
+    if (gAudio) gAudio->setListenerVolume(gListenerVolume);
+}
+AudioBackend* audioBackend() { return gAudio; }
 
 namespace AudioListener {
 float volume() { return gListenerVolume; }
-void setVolume(float v) { gListenerVolume = std::clamp(v, 0.0f, 1.0f); }
+void setVolume(float v) {
+    gListenerVolume = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    if (gAudio) gAudio->setListenerVolume(gListenerVolume);
+}
 }  // namespace AudioListener
 
 const std::vector<PlayedSound>& playedSounds() { return played(); }
 void clearPlayedSounds() { played().clear(); }
 
 void AudioSource::Reflect(ClassBuilder<AudioSource>& c) {
-    c.field("volume", &AudioSource::volume).state("playCount", &AudioSource::playCount);
+    c.field("volume", &AudioSource::volume)
+        .field("clip", &AudioSource::clip)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .state("playCount", &AudioSource::playCount)
+        .method("Play", &AudioSource::Play)
+        .method("Stop", &AudioSource::Stop);
 }
 RP_COMPONENT(AudioSource)
 
 void AudioSource::PlayOneShot(const AudioClipRef& clip, float volumeScale) {
     ++playCount;
     lastClip = clip.name;
-    float v = volume * volumeScale * gListenerVolume;
+    float own = std::clamp(volume * volumeScale, 0.0f, 1.0f);
+    float v = own * gListenerVolume;
     played().push_back({clip.name, v});
-    if (gAudio && v > 0.0f && !clip.empty()) gAudio->play(clip.name, v);
+    // A muted listener starts nothing: the pause click must not sound when unmuted later.
+    if (gAudio && v > 0.0f && !clip.empty()) gAudio->play(clip.name, own);
+}
+
+void AudioSource::Play() {
+    Stop();
+    if (clip.empty()) return;
+    playing_ = true;
+    if (gAudio) voice_ = gAudio->start(clip.name, std::clamp(volume, 0.0f, 1.0f), loop);
+}
+
+void AudioSource::Stop() {
+    if (gAudio && voice_) gAudio->stop(voice_);
+    voice_ = 0;
+    playing_ = false;
+}
+
+void AudioSource::Start() {
+    if (playOnAwake) Play();
+}
+void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDestroy() { Stop(); }
+
+// ---- synthesised clips ----------------------------------------------------------------------
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Repeatable noise: the same clip every run.
+struct Noise {
+    uint32_t s = 0x1234567u;
+    float next() {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s >> 8) / static_cast<float>(1u << 23) - 1.0f;
+    }
+};
+
+std::vector<float> tone(int rate, float seconds, float freqFrom, float freqTo, float decay, float attack = 0.004f) {
+    int n = std::max(1, static_cast<int>(seconds * static_cast<float>(rate)));
+    std::vector<float> out(static_cast<size_t>(n));
+    float phase = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(rate);
+        float f = freqFrom + (freqTo - freqFrom) * (t / seconds);
+        phase += 2.0f * kPi * f / static_cast<float>(rate);
+        float env = std::min(1.0f, t / attack) * std::exp(-t * decay);
+        out[static_cast<size_t>(i)] = std::sin(phase) * env;
+    }
+    return out;
+}
+
+void mixInto(std::vector<float>& dst, const std::vector<float>& src, size_t at, float gain) {
+    if (dst.size() < at + src.size()) dst.resize(at + src.size(), 0.0f);
+    for (size_t i = 0; i < src.size(); ++i) dst[at + i] += src[i] * gain;
+}
+
+// Ends at silence so that a clip cut off by its end does not click.
+void fadeTail(std::vector<float>& v, int rate) {
+    size_t n = std::min(v.size(), static_cast<size_t>(rate / 200));
+    for (size_t i = 0; i < n; ++i) v[v.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
+}
+
+void normalise(std::vector<float>& v, float peak) {
+    float m = 0.0f;
+    for (float s : v) m = std::max(m, std::fabs(s));
+    if (m > 0.0f)
+        for (float& s : v) s *= peak / m;
+}
+
+}  // namespace
+
+const std::vector<std::string>& knownClips() {
+    static const std::vector<std::string> names{"click", "browse", "score", "levelComplete", "crash", "engine"};
+    return names;
+}
+
+bool isLoopClip(const std::string& name) { return name == "engine"; }
+
+std::vector<float> synthesizeClip(const std::string& name, int rate) {
+    if (rate <= 0) return {};
+    std::vector<float> out;
+    auto at = [rate](float seconds) { return static_cast<size_t>(seconds * static_cast<float>(rate)); };
+    if (name == "click") {
+        // A short woody tick: a high partial over a lower knock.
+        out = tone(rate, 0.045f, 2200.0f, 1600.0f, 120.0f, 0.0005f);
+        mixInto(out, tone(rate, 0.045f, 520.0f, 380.0f, 90.0f, 0.0005f), 0, 0.7f);
+        normalise(out, 0.8f);
+    } else if (name == "browse") {
+        out = tone(rate, 0.09f, 620.0f, 980.0f, 30.0f);
+        normalise(out, 0.6f);
+    } else if (name == "score") {
+        mixInto(out, tone(rate, 0.18f, 1046.5f, 1046.5f, 14.0f), 0, 1.0f);
+        mixInto(out, tone(rate, 0.3f, 1568.0f, 1568.0f, 10.0f), at(0.07f), 0.9f);
+        normalise(out, 0.7f);
+    } else if (name == "levelComplete") {
+        const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+        for (int i = 0; i < 4; ++i) {
+            float len = i == 3 ? 0.7f : 0.25f;
+            auto n = tone(rate, len, notes[i], notes[i], i == 3 ? 4.0f : 9.0f);
+            mixInto(out, n, at(0.12f * static_cast<float>(i)), 1.0f);
+            mixInto(out, tone(rate, len, notes[i] * 2.0f, notes[i] * 2.0f, 12.0f), at(0.12f * static_cast<float>(i)), 0.25f);
+        }
+        normalise(out, 0.7f);
+    } else if (name == "crash") {
+        // Filtered noise with a falling thump under it.
+        Noise noise;
+        size_t n = at(0.7f);
+        out.resize(n);
+        float lp = 0.0f;
+        for (size_t i = 0; i < n; ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(rate);
+            float cutoff = 0.5f * std::exp(-t * 3.0f) + 0.05f;
+            lp += cutoff * (noise.next() - lp);
+            out[i] = lp * std::exp(-t * 5.0f);
+        }
+        mixInto(out, tone(rate, 0.35f, 120.0f, 45.0f, 9.0f, 0.001f), 0, 0.9f);
+        normalise(out, 0.85f);
+    } else if (name == "engine") {
+        // One second of a low rumble with a whole number of cycles of every partial, so the
+        // loop joins without a seam.
+        size_t n = static_cast<size_t>(rate);
+        out.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(rate);
+            float s = 0.0f;
+            const float partials[][2] = {{55.0f, 1.0f}, {110.0f, 0.6f}, {165.0f, 0.35f}, {220.0f, 0.2f}, {330.0f, 0.1f}};
+            for (auto& p : partials) s += p[1] * std::sin(2.0f * kPi * p[0] * t);
+            // The firing pulse of a single cylinder, 25 times a second.
+            float pulse = 0.75f + 0.25f * std::sin(2.0f * kPi * 25.0f * t);
+            out[i] = s * pulse;
+        }
+        normalise(out, 0.5f);
+        return out;  // no fade: it loops
+    } else {
+        out = tone(rate, 0.08f, 660.0f, 660.0f, 25.0f);
+        normalise(out, 0.6f);
+    }
+    fadeTail(out, rate);
+    return out;
 }
 
 }  // namespace rp

@@ -1,0 +1,2 @@
+# Widgets, pointer routing, the immediate-mode GUI, animators and sound.
+ramprider_test(widgets_test widgets_test.cpp)
