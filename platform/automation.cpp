@@ -381,9 +381,12 @@ struct Runner::Impl {
             if (engine.quitRequested())
                 return Result::failed(fmt::format("expected scene {}, found the game quit in {}", quoted(a[0]),
                                                   quoted(engine.activeSceneName())));
-            if (engine.unscaledTime() - start + kTimeSlack >= max)
-                return Result::failed(fmt::format("expected scene {} within {} s, found {}", quoted(a[0]), a.size() > 1 ? a[1] : "30",
-                                                  quoted(engine.activeSceneName())));
+            if (engine.unscaledTime() - start + kTimeSlack >= max) {
+                std::string found = quoted(engine.activeSceneName());
+                if (engine.activeSceneName() == a[0]) found += " loaded but not yet through a whole frame";
+                return Result::failed(fmt::format("expected scene {} within {} s, found {}", quoted(a[0]),
+                                                  a.size() > 1 ? a[1] : "30", found));
+            }
             self.runFrame();
         }
         return Result::ok();
