@@ -1,7 +1,9 @@
 #pragma once
 // Meshes: vertex data that the renderer draws, physics turns into collision shapes and mesh
 // damage bends. A MeshFilter shares a mesh until someone asks for its own copy.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine.h"
@@ -15,6 +17,20 @@ struct Bounds {
     Vec3 size() const { return max - min; }
 };
 
+// Names one mesh for the GPU copy. A copied mesh is a new mesh and takes a new number, so
+// a MeshFilter's own copy never shares the GPU buffers of the mesh it came from.
+class MeshId {
+public:
+    MeshId() : value_(next()) {}
+    MeshId(const MeshId&) : value_(next()) {}
+    MeshId& operator=(const MeshId&) { return *this; }
+    std::uint64_t value() const { return value_; }
+
+private:
+    static std::uint64_t next();
+    std::uint64_t value_;
+};
+
 struct Mesh {
     std::vector<Vec3> vertices;
     std::vector<Vec3> normals;
@@ -25,6 +41,7 @@ struct Mesh {
     void RecalculateBounds();
     void RecalculateNormals();
     void touch() { ++version; }
+    MeshId id;
 };
 
 // Procedural primitives, centred on the origin, sized 1 unless given.
@@ -40,6 +57,10 @@ std::shared_ptr<Mesh> wedge(Vec3 size = Vec3(1.0f));
 std::shared_ptr<Mesh> torus(float radius = 0.5f, float tube = 0.15f, int segments = 24, int sides = 10);
 // By name, for scene files: "box", "sphere", "cylinder", "capsule", "plane", "wedge", "torus".
 std::shared_ptr<Mesh> byName(const std::string& name);
+// By name and the size a scene gives: the primitive filling a box of that size (box, sphere,
+// cylinder, wedge: scaled to it; plane: size.x by size.z; capsule: radius size.x / 2, height
+// size.y; torus: size.y across the ring, size.x the tyre's width). nullptr for an unknown name.
+std::shared_ptr<Mesh> make(const std::string& name, Vec3 size);
 }  // namespace Primitives
 
 class MeshFilter : public Component {
@@ -63,7 +84,9 @@ public:
     static void Reflect(ClassBuilder<MeshRenderer>& c);
     Vec4 color{0.8f, 0.8f, 0.8f, 1.0f};
     TextureRef texture;
+    Vec2 textureScale{1.0f};  // repeats of the texture across the mesh's own coordinates
     bool castShadows = true;
+    bool receiveShadows = true;
     float emissive = 0.0f;  // 0 lit normally, 1 glows at full colour
 };
 

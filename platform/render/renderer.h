@@ -1,0 +1,44 @@
+#pragma once
+// The 3D renderer (platform-internal). Each frame it draws every active camera of the loaded
+// scenes into the bound framebuffer: the sun's shadow map first, then per camera its clear,
+// the opaque meshes, the sky behind them and the see-through meshes back to front. It needs
+// a current OpenGL 3.3 core (or ES 3.0) context for its whole life.
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+
+namespace rp::render {
+
+class GpuMeshCache;
+
+struct RenderStats {
+    int cameras = 0;
+    int drawCalls = 0;      // meshes drawn for the cameras
+    int shadowCasters = 0;  // meshes drawn into the shadow map
+    int culled = 0;         // meshes outside a camera's view
+};
+
+class Renderer {
+public:
+    // `textureDir`: where textures/NAME.png files live (see texture_cache.h).
+    explicit Renderer(std::string textureDir = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // False when the shaders did not build (error() says why); nothing is drawn then.
+    bool ok() const;
+    const std::string& error() const;
+
+    // Draws the loaded scenes of `engine` into a `width` × `height` framebuffer.
+    void renderScene(Engine& engine, int width, int height);
+    const RenderStats& stats() const;
+    const GpuMeshCache& meshCache() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rp::render

@@ -1,0 +1,403 @@
+#include "platform/window.h"
+
+#include <SDL_mixer.h>
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/automation.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/render/renderer.h"
+
+namespace rp {
+namespace {
+
+WindowModule* gCurrent = nullptr;
+
+constexpr float kMouseAxisPerPixel = 0.1f;
+constexpr float kStickDeadZone = 0.15f;
+constexpr double kLongestFrame = 0.1;  // a stall (a breakpoint, a slow load) is not a leap in time
+
+const char* keyName(SDL_Keycode k) {
+    static const char* const letters[26] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                            "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+    if (k >= SDLK_a && k <= SDLK_z) return letters[k - SDLK_a];
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:  // the phone's back key
+            return "Escape";
+        case SDLK_SPACE: return "Space";
+        case SDLK_UP: return "Up";
+        case SDLK_DOWN: return "Down";
+        case SDLK_LEFT: return "Left";
+        case SDLK_RIGHT: return "Right";
+        default: return nullptr;
+    }
+}
+
+const char* padButtonName(Uint8 b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return "Space";
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_BACK: return "Escape";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Right";
+        default: return nullptr;
+    }
+}
+
+float stick(Sint16 raw) {
+    float v = std::max(static_cast<float>(raw) / 32767.0f, -1.0f);
+    if (std::abs(v) < kStickDeadZone) return 0.0f;
+    // Rescaled past the dead zone so small deflections still steer gently.
+    return (v - std::copysign(kStickDeadZone, v)) / (1.0f - kStickDeadZone);
+}
+
+}  // namespace
+
+// The screen and device as the window sees them.
+class WindowModule::Device : public DeviceBackend {
+public:
+    explicit Device(WindowModule& w) : w_(w) {}
+    int width() const override { return w_.drawableWidth(); }
+    int height() const override { return w_.drawableHeight(); }
+    void setSleepTimeout(int timeout) override {
+        if (timeout == Screen::kNeverSleep) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+    // Desktop windows keep their shape; phones lock landscape in their manifest.
+    void setOrientation(Orientation) override {}
+    // SDL starts the desktop's opener directly, with the address as one argument: no shell
+    // ever sees it (Application::OpenURL has already refused anything but http and https).
+    bool openURL(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+
+private:
+    WindowModule& w_;
+};
+
+WindowModule* WindowModule::current() { return gCurrent; }
+
+WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscreen)
+    : offscreen_(offscreen), fullscreen_(fullscreen) {
+    if (offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        maxFps_ = 0;  // offscreen runs go as fast as the machine allows
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error_ = std::string("SDL video: ") + SDL_GetError();
+        return;
+    }
+    sdlStarted_ = true;
+    // Gamepads are a bonus: a machine without them (or without udev) still plays.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("ramprider", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
+                               std::max(height, 1), flags);
+    if (!window_) {
+        error_ = std::string("SDL window: ") + SDL_GetError();
+        return;
+    }
+    // Landscape: the layouts are made for wide screens.
+    SDL_SetWindowMinimumSize(window_, 480, 270);
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error_ = std::string("OpenGL 3.3 context: ") + SDL_GetError();
+        return;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
+
+    renderer_ = std::make_unique<render::Renderer>(std::string(RAMPRIDER_SOURCE_DIR) + "/textures");
+    if (!renderer_->ok()) {
+        error_ = "renderer: " + renderer_->error();
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        renderer_.reset();
+        return;
+    }
+    device_ = std::make_unique<Device>(*this);
+    setDeviceBackend(device_.get());
+    gCurrent = this;
+}
+
+WindowModule::~WindowModule() {
+    if (gCurrent == this) gCurrent = nullptr;
+    if (device_ && &device() == device_.get()) setDeviceBackend(nullptr);
+    if (savedMasterVolume_ >= 0) Mix_MasterVolume(savedMasterVolume_);
+    for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
+    renderer_.reset();  // needs the context
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+int WindowModule::drawableWidth() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int WindowModule::drawableHeight() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+int WindowModule::addEventListener(EventListener fn) {
+    listeners_.emplace_back(nextListener_, std::move(fn));
+    return nextListener_++;
+}
+
+void WindowModule::removeEventListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void WindowModule::setFullscreen(bool on) {
+    if (!window_ || offscreen_) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+void WindowModule::setMinimised(bool on) {
+    if (on == minimised_) return;
+    minimised_ = on;
+    // Muted at the device, not through the game's listener volume: the game may change
+    // that while hidden, and restoring must not overwrite its choice.
+    if (on) {
+        savedMasterVolume_ = Mix_MasterVolume(-1);
+        Mix_MasterVolume(0);
+    } else if (savedMasterVolume_ >= 0) {
+        Mix_MasterVolume(savedMasterVolume_);
+        savedMasterVolume_ = -1;
+    }
+    if (on) releaseKeys();
+}
+
+// Keys held when the window loses the keyboard never see their release: let go of them, or
+// the bike rides on by itself.
+void WindowModule::releaseKeys() {
+    for (const std::string& k : heldKeys_) Input::setKey(k, false);
+    heldKeys_.clear();
+}
+
+void WindowModule::handleEvent(const SDL_Event& e) {
+    auto holdKey = [this](const char* name, bool down) {
+        if (!name) return;
+        Input::setKey(name, down);
+        auto it = std::find(heldKeys_.begin(), heldKeys_.end(), name);
+        if (down && it == heldKeys_.end()) heldKeys_.emplace_back(name);
+        if (!down && it != heldKeys_.end()) heldKeys_.erase(it);
+    };
+    switch (e.type) {
+        case SDL_QUIT: Application::Quit(); break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: setMinimised(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: setMinimised(false); break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: Application::Quit(); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: setMinimised(true); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN: setMinimised(false); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: releaseKeys(); break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            if (down && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) setFullscreen(!fullscreen_);
+            if (!e.key.repeat || !down) holdKey(keyName(e.key.keysym.sym), down);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            mouseDx_ += static_cast<float>(e.motion.xrel);
+            mouseDy_ += static_cast<float>(e.motion.yrel);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(p);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            std::erase_if(pads_, [&](SDL_GameController* p) {
+                bool gone = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == e.cdevice.which;
+                if (gone) SDL_GameControllerClose(p);
+                return gone;
+            });
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            holdKey(padButtonName(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        default: break;
+    }
+    // Copied: a listener may add or remove listeners.
+    auto listeners = listeners_;
+    for (auto& [id, fn] : listeners) fn(e);
+}
+
+void WindowModule::publishInput() {
+    Input::setAxis("Mouse X", mouseDx_ * kMouseAxisPerPixel);
+    Input::setAxis("Mouse Y", -mouseDy_ * kMouseAxisPerPixel);  // up is positive
+    mouseDx_ = mouseDy_ = 0.0f;
+
+    auto held = [this](const char* a, const char* b) {
+        return std::find(heldKeys_.begin(), heldKeys_.end(), a) != heldKeys_.end() ||
+               std::find(heldKeys_.begin(), heldKeys_.end(), b) != heldKeys_.end();
+    };
+    float throttle = (held("Up", "W") ? 1.0f : 0.0f) - (held("Down", "S") ? 1.0f : 0.0f);
+    float steer = (held("Right", "D") ? 1.0f : 0.0f) - (held("Left", "A") ? 1.0f : 0.0f);
+    for (SDL_GameController* p : pads_) {
+        steer += stick(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTX));
+        throttle -= stick(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTY));
+        throttle += static_cast<float>(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) / 32767.0f;
+        throttle -= static_cast<float>(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) / 32767.0f;
+    }
+    Input::setDeviceDrive({std::clamp(throttle, -1.0f, 1.0f), std::clamp(steer, -1.0f, 1.0f)});
+}
+
+// ---- frames ----------------------------------------------------------------------------------
+
+double WindowModule::measureFrame() {
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    if (minimised_) {
+        // Nothing advances while the window is away; the time spent here is not game time.
+        Uint64 start = SDL_GetPerformanceCounter();
+        SDL_Event e;
+        while (minimised_) {
+            if (Engine* eng = Engine::tryCurrent(); eng && eng->quitRequested()) break;
+            if (SDL_WaitEventTimeout(&e, 100)) handleEvent(e);
+        }
+        pausedTicks_ += SDL_GetPerformanceCounter() - start;
+    }
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (lastMeasure_ == 0) {
+        lastMeasure_ = now;
+        pausedTicks_ = 0;
+        return maxFps_ > 0 ? 1.0 / maxFps_ : 1.0 / 60.0;
+    }
+    if (maxFps_ > 0) {
+        Uint64 due = lastMeasure_ + pausedTicks_ + freq / static_cast<Uint64>(maxFps_);
+        while (now < due) {
+            Uint64 ms = (due - now) * 1000 / freq;
+            SDL_Delay(ms > 1 ? static_cast<Uint32>(ms - 1) : 0);
+            now = SDL_GetPerformanceCounter();
+        }
+    }
+    Uint64 busy = now - lastMeasure_;
+    busy = busy > pausedTicks_ ? busy - pausedTicks_ : 0;
+    lastMeasure_ = now;
+    pausedTicks_ = 0;
+    return std::clamp(static_cast<double>(busy) / static_cast<double>(freq), 1e-4, kLongestFrame);
+}
+
+void WindowModule::beginFrame() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    publishInput();
+}
+
+void WindowModule::render() {
+    if (!renderer_) return;
+    Engine* eng = Engine::tryCurrent();
+    if (!eng) return;
+    SDL_GL_MakeCurrent(window_, context_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    renderer_->renderScene(*eng, drawableWidth(), drawableHeight());
+}
+
+void WindowModule::requestScreenshot(std::string path) {
+    pendingShot_ = std::move(path);
+    shot_ = {};
+}
+
+bool WindowModule::writeScreenshot(const std::string& path, std::string* error) {
+    int w = drawableWidth(), h = drawableHeight();
+    if (!context_ || w <= 0 || h <= 0) {
+        if (error) *error = "screenshot: no frame to read";
+        return false;
+    }
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // OpenGL reads bottom row first; a PNG starts at the top. Opaque, whatever the buffer's alpha.
+    std::vector<unsigned char> rows(px.size());
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* src = &px[static_cast<size_t>(h - 1 - y) * stride];
+        unsigned char* dst = &rows[static_cast<size_t>(y) * stride];
+        std::copy(src, src + stride, dst);
+        for (size_t x = 3; x < stride; x += 4) dst[x] = 255;
+    }
+    if (!stbi_write_png(path.c_str(), w, h, 4, rows.data(), static_cast<int>(stride))) {
+        if (error) *error = "screenshot: cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void WindowModule::endFrame() {
+    if (!window_ || !context_) return;
+    if (!pendingShot_.empty()) {
+        shot_.done = true;
+        shot_.ok = writeScreenshot(pendingShot_, &shot_.error);
+        pendingShot_.clear();
+    }
+    SDL_GL_SwapWindow(window_);
+}
+
+namespace {
+
+[[maybe_unused]] const bool kWindowRegistered = app::registerWindowFactory(
+    [](const app::AppOptions& o) -> std::unique_ptr<app::WindowModule> {
+        auto w = std::make_unique<WindowModule>(o.width, o.height, o.fullscreen, o.offscreen);
+        if (!w->ok()) {
+            // Before any log is set up, and not a game line: standard error only.
+            std::fprintf(stderr, "%s\n", w->error().c_str());
+            return nullptr;
+        }
+        return w;
+    });
+
+[[maybe_unused]] const bool kScreenshotRegistered = [] {
+    automation::registerCommand("screenshot", [](automation::Context& ctx, const std::vector<std::string>& args) {
+        if (args.size() != 1) return automation::Result::error("screenshot FILE: expected one file name");
+        WindowModule* w = WindowModule::current();
+        if (!w) return automation::Result::error("screenshot needs a window or --offscreen");
+        // Taken at the end of a whole frame, so that the overlays drawn after the scene are in it.
+        w->requestScreenshot(args[0]);
+        ctx.runFrame();
+        const auto& r = w->lastScreenshot();
+        if (!r.done) return automation::Result::error("screenshot: the frame ended before it was taken");
+        if (!r.ok) return automation::Result::error(r.error);
+        return automation::Result::ok();
+    });
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace rp

@@ -1,0 +1,487 @@
+// The window and renderer, drawn through SDL's offscreen driver: the test scene's layout on
+// screen, camera order, shadows, mesh updates reaching the GPU, culling of mirrored objects,
+// screenshots, input from SDL events, minimising and the device backend. Skipped when no GL
+// context can be made on this machine.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/automation.h"
+#include "platform/camera.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/mesh.h"
+#include "platform/render/gpu_mesh_cache.h"
+#include "platform/render/renderer.h"
+#include "platform/window.h"
+
+using namespace rp;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    // y from the top, as in the PNG.
+    Vec3 at(int x, int y) const {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    Vec3 at(Vec3 screen) const { return at(static_cast<int>(screen.x), static_cast<int>(screen.y)); }
+    float brightness(int x, int y) const {
+        Vec3 c = at(x, y);
+        return (c.r + c.g + c.b) / 3.0f;
+    }
+};
+
+Image loadPng(const std::string& path) {
+    Image img;
+    int channels = 0;
+    stbi_set_flip_vertically_on_load(0);
+    unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &channels, 4);
+    if (!data) return img;
+    img.px.assign(data, data + static_cast<size_t>(img.w) * img.h * 4);
+    stbi_image_free(data);
+    return img;
+}
+
+std::string tempPath(const std::string& name) { return (fs::path(::testing::TempDir()) / name).string(); }
+
+class Gl : public ::testing::Test {
+protected:
+    static constexpr int W = 640, H = 360;
+    void SetUp() override {
+        window = std::make_unique<WindowModule>(W, H, false, true);
+        if (!window->ok()) GTEST_SKIP() << "no GL context here: " << window->error();
+        engine = std::make_unique<Engine>();
+        engine->addModule(window.get());
+    }
+    void TearDown() override {
+        // The engine goes first: its teardown may still reach the modules.
+        engine.reset();
+        window.reset();
+    }
+    // A new engine on the same window (an engine that has quit stays quit).
+    void freshEngine() {
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        engine->addModule(window.get());
+    }
+    void open(const std::string& name, const std::string& text) {
+        engine->registerSceneText(name, text);
+        ASSERT_TRUE(engine->openScene(name));
+    }
+    // Runs one frame and reads it back through the screenshot path (PNG written and loaded).
+    Image frame(const std::string& file = "frame.png") {
+        std::string path = tempPath(file);
+        window->requestScreenshot(path);
+        engine->runFrame();
+        EXPECT_TRUE(window->lastScreenshot().ok) << window->lastScreenshot().error;
+        return loadPng(path);
+    }
+    std::unique_ptr<WindowModule> window;
+    std::unique_ptr<Engine> engine;
+};
+
+// ---- the 3D test scene -----------------------------------------------------------------------
+
+TEST_F(Gl, RenderTestSceneLooksLikeItsLayout) {
+    ASSERT_TRUE(engine->openScene("Render Test"));
+    engine->runFrame();
+    Image img = frame("render_test_scene.png");
+    ASSERT_EQ(img.w, W);
+    ASSERT_EQ(img.h, H);
+    std::printf("frame written to %s\n", tempPath("render_test_scene.png").c_str());
+
+    // Not blank: plenty of different colours.
+    std::set<unsigned> colours;
+    for (size_t i = 0; i < img.px.size(); i += 4 * 7)
+        colours.insert(img.px[i] << 16 | img.px[i + 1] << 8 | img.px[i + 2]);
+    EXPECT_GT(colours.size(), 200u);
+
+    // Sky across the top: blue leads; ground across the bottom: green leads.
+    for (int x = 10; x < W; x += 60) {
+        Vec3 top = img.at(x, 2), bottom = img.at(x, H - 3);
+        EXPECT_GT(top.b, top.r + 20) << "sky at x " << x;
+        EXPECT_GT(bottom.g, bottom.r) << "ground at x " << x;
+        EXPECT_GT(bottom.g, bottom.b) << "ground at x " << x;
+    }
+    // The sky brightens towards the horizon.
+    EXPECT_GT(img.brightness(W / 2, H / 4), img.brightness(W / 2, 1));
+
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    auto where = [&](const char* name) { return cam->worldToScreenPoint(engine->findObject(name)->position(), W, H); };
+    // The glowing beacon is white where the camera puts it; the crate is red, the ball blue.
+    Vec3 beacon = img.at(where("Beacon"));
+    EXPECT_GT(std::min({beacon.r, beacon.g, beacon.b}), 235.0f);
+    Vec3 crate = img.at(where("Crate"));
+    EXPECT_GT(crate.r, crate.g + 60);
+    Vec3 ball = img.at(where("Ball"));
+    EXPECT_GT(ball.b, ball.r + 40);
+    Vec3 ramp = img.at(cam->worldToScreenPoint({-5, 1.2f, 8}, W, H));
+    EXPECT_GT(ramp.r, ramp.b + 60);
+}
+
+// ---- shadows ---------------------------------------------------------------------------------
+
+// Looking straight down at a box floating over the ground, with the sun low in the east: the
+// box's shadow falls to its east (screen right), clear of the box itself.
+std::string shadowScene(bool shadows) {
+    return std::string(R"({ "objects": [
+        { "name": "Look", "components": [ { "type": "RenderSettings", "fog": false } ] },
+        { "name": "Sun", "rotation": [50, 90, 0],
+          "components": [ { "type": "Light", "shadowStrength": 1, "shadows": )") +
+           (shadows ? "true" : "false") + R"( } ] },
+        { "name": "Eye", "tag": "MainCamera", "position": [0, 20, 0], "rotation": [90, 0, 0],
+          "components": [ { "type": "Camera", "fieldOfView": 40 } ] },
+        { "name": "Ground", "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [60, 1, 60] },
+                                             { "type": "MeshRenderer", "color": [0.8, 0.8, 0.8, 1] } ] },
+        { "name": "Box", "position": [0, 2.5, 0],
+          "components": [ { "type": "MeshFilter", "primitive": "box", "size": [2, 2, 2] },
+                          { "type": "MeshRenderer", "color": [0.8, 0.2, 0.2, 1] } ] } ] })";
+}
+
+TEST_F(Gl, SunCastsShadowsOnlyWhenAsked) {
+    for (bool shadows : {true, false}) {
+        SCOPED_TRACE(shadows ? "shadows on" : "shadows off");
+        open(shadows ? "ShadowOn" : "ShadowOff", shadowScene(shadows));
+        Image img = frame();
+        Camera* cam = Camera::main();
+        ASSERT_TRUE(cam);
+        // East of the box, on its shadow, against the same distance west of it.
+        Vec3 east = cam->worldToScreenPoint({2.4f, 0, 0}, W, H);
+        Vec3 west = cam->worldToScreenPoint({-2.4f, 0, 0}, W, H);
+        float shaded = img.brightness(static_cast<int>(east.x), static_cast<int>(east.y));
+        float open = img.brightness(static_cast<int>(west.x), static_cast<int>(west.y));
+        if (shadows) EXPECT_LT(shaded, open * 0.8f);
+        else EXPECT_NEAR(shaded, open, 3.0f);
+    }
+}
+
+// ---- cameras ---------------------------------------------------------------------------------
+
+struct CameraCase {
+    const char* name;
+    const char* objects;
+    Vec3 left, right;  // colour of the left and right halves
+};
+
+const CameraCase kCameraCases[] = {
+    {"main draws over the others",
+     R"({ "name": "Other", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 1, 0, 1], "depth": 5 } ] },
+        { "name": "Main", "tag": "MainCamera", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [1, 0, 0, 1] } ] })",
+     {255, 0, 0}, {255, 0, 0}},
+    {"a hidden main camera draws nothing",
+     R"({ "name": "Main", "tag": "MainCamera", "active": false, "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [1, 0, 0, 1] } ] },
+        { "name": "Other", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 1, 0, 1] } ] })",
+     {0, 255, 0}, {0, 255, 0}},
+    {"no active camera: black",
+     R"({ "name": "Main", "tag": "MainCamera", "active": false, "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [1, 0, 0, 1] } ] })",
+     {0, 0, 0}, {0, 0, 0}},
+    {"others in depth order",
+     R"({ "name": "High", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 1, 1], "depth": 2 } ] },
+        { "name": "Low", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [1, 1, 0, 1], "depth": 1 } ] })",
+     {0, 0, 255}, {0, 0, 255}},
+    {"a main camera on the right half",
+     R"({ "name": "Main", "tag": "MainCamera", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [1, 0, 0, 1], "viewport": [0.5, 0, 0.5, 1] } ] },
+        { "name": "Other", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 1, 0, 1] } ] })",
+     {0, 255, 0}, {255, 0, 0}},
+};
+
+TEST_F(Gl, CameraOrder) {
+    int n = 0;
+    for (const auto& c : kCameraCases) {
+        SCOPED_TRACE(c.name);
+        open("Cams" + std::to_string(n++), std::string(R"({ "objects": [ )") + c.objects + " ] }");
+        Image img = frame();
+        EXPECT_EQ(img.at(W / 4, H / 2), c.left);
+        EXPECT_EQ(img.at(3 * W / 4, H / 2), c.right);
+    }
+}
+
+// ---- meshes ----------------------------------------------------------------------------------
+
+const char* kBoxScene = R"({ "objects": [
+    { "name": "Sun", "rotation": [0, 0, 0], "components": [ { "type": "Light", "shadows": false } ] },
+    { "name": "Eye", "tag": "MainCamera", "position": [0, 0, -6],
+      "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 0, 1] } ] },
+    { "name": "Box", "components": [ { "type": "MeshFilter", "primitive": "box", "size": [2, 2, 2] },
+                                      { "type": "MeshRenderer", "color": [1, 1, 1, 1] } ] } ] })";
+
+TEST_F(Gl, ChangedVerticesReachTheScreen) {
+    open("Box", kBoxScene);
+    EXPECT_GT(frame().brightness(W / 2, H / 2), 200.0f);
+    auto* filter = engine->findObject("Box")->GetComponent<MeshFilter>();
+    // Bend the object's own copy out of view; without a re-upload the old box stays on screen.
+    Mesh& m = filter->mesh();
+    for (Vec3& v : m.vertices) v.x += 50.0f;
+    m.touch();
+    EXPECT_LT(frame().brightness(W / 2, H / 2), 5.0f);
+    for (Vec3& v : m.vertices) v.x -= 50.0f;
+    m.touch();
+    EXPECT_GT(frame().brightness(W / 2, H / 2), 200.0f);
+    // An unchanged mesh is not sent again.
+    unsigned uploads = window->renderer()->meshCache().uploads();
+    frame();
+    EXPECT_EQ(window->renderer()->meshCache().uploads(), uploads);
+}
+
+// The sun shines from behind the camera onto the box's near face. If culling kept the wrong
+// faces, the camera would see the far face from inside, which faces away from the sun.
+TEST_F(Gl, NearFacesDrawnWhateverTheScale) {
+    struct Case {
+        const char* name;
+        Vec3 scale;
+    };
+    const Case cases[] = {{"plain", {1, 1, 1}}, {"mirrored in x", {-1, 1, 1}}, {"mirrored in z", {1, 1, -1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(std::string("Box ") + c.name, kBoxScene);
+        engine->findObject("Box")->setLocalScale(c.scale);
+        Vec3 centre = frame().at(W / 2, H / 2);
+        EXPECT_GT(centre.r, 200.0f);
+    }
+}
+
+// ---- screenshots -----------------------------------------------------------------------------
+
+class EngineContext : public automation::Context {
+public:
+    explicit EngineContext(Engine& e) : e_(e) {}
+    void runFrame(const std::function<void()>& input) override { e_.runFrame(input); }
+    GameObject* resolveTarget(const std::string&, std::string*) override { return nullptr; }
+    void print(const std::string&) override {}
+
+private:
+    Engine& e_;
+};
+
+TEST_F(Gl, ScreenshotCommand) {
+    open("Box", kBoxScene);
+    const automation::Handler* cmd = automation::findCommand("screenshot");
+    ASSERT_TRUE(cmd);
+    EngineContext ctx(*engine);
+    std::string path = tempPath("command.png");
+    fs::remove(path);
+    long before = engine->frameCount();
+    auto r = (*cmd)(ctx, {path});
+    EXPECT_EQ(r.kind, automation::Result::Ok) << r.message;
+    EXPECT_EQ(engine->frameCount(), before + 1);
+    Image img = loadPng(path);
+    EXPECT_EQ(img.w, W);
+    EXPECT_GT(img.brightness(W / 2, H / 2), 200.0f);
+
+    auto bad = (*cmd)(ctx, {"/nonexistent-dir/x.png"});
+    EXPECT_EQ(bad.kind, automation::Result::Error);
+    EXPECT_NE(bad.message.find("/nonexistent-dir/x.png"), std::string::npos);
+    EXPECT_EQ((*cmd)(ctx, {}).kind, automation::Result::Error);
+}
+
+TEST(Screenshot, NeedsAWindow) {
+    ASSERT_EQ(WindowModule::current(), nullptr);
+    Engine engine;
+    EngineContext ctx(engine);
+    const automation::Handler* cmd = automation::findCommand("screenshot");
+    ASSERT_TRUE(cmd);
+    auto r = (*cmd)(ctx, {tempPath("never.png")});
+    EXPECT_EQ(r.kind, automation::Result::Error);
+    EXPECT_EQ(r.message, "screenshot needs a window or --offscreen");
+    EXPECT_FALSE(fs::exists(tempPath("never.png")));
+}
+
+// ---- input -----------------------------------------------------------------------------------
+
+SDL_Event keyEvent(SDL_Keycode k, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = k;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+TEST_F(Gl, KeysByName) {
+    struct Case {
+        SDL_Keycode key;
+        const char* name;
+    };
+    const Case cases[] = {{SDLK_a, "A"},         {SDLK_z, "Z"},        {SDLK_ESCAPE, "Escape"},
+                          {SDLK_AC_BACK, "Escape"}, {SDLK_SPACE, "Space"}, {SDLK_LEFT, "Left"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input::beginFrame();
+        window->handleEvent(keyEvent(c.key, true));
+        EXPECT_TRUE(Input::GetKey(c.name));
+        EXPECT_TRUE(Input::GetKeyDown(c.name));
+        Input::beginFrame();
+        window->handleEvent(keyEvent(c.key, true, true));  // auto-repeat is not a new press
+        EXPECT_FALSE(Input::GetKeyDown(c.name));
+        window->handleEvent(keyEvent(c.key, false));
+        EXPECT_FALSE(Input::GetKey(c.name));
+    }
+}
+
+TEST_F(Gl, DriveFromKeysAndReleaseOnFocusLoss) {
+    struct Case {
+        std::vector<SDL_Keycode> held;
+        float throttle, steer;
+    };
+    const Case cases[] = {
+        {{}, 0, 0}, {{SDLK_UP}, 1, 0}, {{SDLK_w, SDLK_d}, 1, 1}, {{SDLK_DOWN, SDLK_LEFT}, -1, -1},
+        {{SDLK_UP, SDLK_DOWN}, 0, 0},  // both pedals cancel
+    };
+    Input::setScriptDrive(std::nullopt);
+    for (const auto& c : cases) {
+        for (SDL_Keycode k : c.held) window->handleEvent(keyEvent(k, true));
+        window->beginFrame();
+        EXPECT_FLOAT_EQ(Input::drive().throttle, c.throttle);
+        EXPECT_FLOAT_EQ(Input::drive().steer, c.steer);
+        for (SDL_Keycode k : c.held) window->handleEvent(keyEvent(k, false));
+    }
+    // Alt-tab while holding the throttle: the release never arrives, the bike must stop.
+    window->handleEvent(keyEvent(SDLK_UP, true));
+    window->handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    window->beginFrame();
+    EXPECT_FALSE(Input::GetKey("Up"));
+    EXPECT_FLOAT_EQ(Input::drive().throttle, 0.0f);
+}
+
+TEST_F(Gl, MouseMotionIsPerFrameAndListenersSeeEveryEvent) {
+    std::vector<Uint32> seen;
+    window->beginFrame();  // the window's own start-up events
+    int id = window->addEventListener([&](const SDL_Event& e) {
+        if (e.type == SDL_MOUSEMOTION) seen.push_back(e.type);
+    });
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.xrel = 10;
+    m.motion.yrel = 5;
+    Input::beginFrame();
+    window->handleEvent(m);
+    window->handleEvent(m);
+    window->beginFrame();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 2.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -1.0f);  // moving down the screen is negative
+    Input::beginFrame();
+    window->beginFrame();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(seen, (std::vector<Uint32>{SDL_MOUSEMOTION, SDL_MOUSEMOTION}));
+    window->removeEventListener(id);
+    window->handleEvent(m);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(Gl, QuitEventsEndTheGame) {
+    for (bool close : {false, true}) {
+        freshEngine();
+        SDL_Event e{};
+        if (close) e = windowEvent(SDL_WINDOWEVENT_CLOSE);
+        else e.type = SDL_QUIT;
+        EXPECT_FALSE(engine->quitRequested());
+        window->handleEvent(e);
+        EXPECT_TRUE(engine->quitRequested());
+    }
+}
+
+// ---- minimising and pacing -------------------------------------------------------------------
+
+TEST_F(Gl, MinimisedWindowPausesAndMutes) {
+    window->setFrameRateCap(60);
+    Mix_MasterVolume(77);
+    window->beginFrame();  // the window's own start-up events (shown, exposed)
+    window->measureFrame();
+    window->handleEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_TRUE(window->minimised());
+    EXPECT_EQ(Mix_MasterVolume(-1), 0);
+
+    std::thread restorer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event e = windowEvent(SDL_WINDOWEVENT_RESTORED);
+        SDL_PushEvent(&e);
+    });
+    auto start = std::chrono::steady_clock::now();
+    double frame = window->measureFrame();
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    restorer.join();
+    EXPECT_GE(waited, 0.25) << "frames went on while minimised";
+    EXPECT_LT(frame, 0.05) << "the time away must not count as a frame";
+    EXPECT_FALSE(window->minimised());
+    EXPECT_EQ(Mix_MasterVolume(-1), 77);
+}
+
+TEST_F(Gl, FrameRateCap) {
+    window->setFrameRateCap(60);
+    window->measureFrame();
+    for (int i = 0; i < 5; ++i) EXPECT_GE(window->measureFrame(), 1.0 / 60.0 - 0.001);
+}
+
+// ---- screen and device -----------------------------------------------------------------------
+
+TEST_F(Gl, DeviceBackendIsTheWindow) {
+    EXPECT_EQ(Screen::width(), window->drawableWidth());
+    EXPECT_EQ(Screen::height(), window->drawableHeight());
+    EXPECT_EQ(Screen::width(), W);
+    Screen::setSleepTimeout(Screen::kNeverSleep);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    Screen::setSleepTimeout(0);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    engine.reset();
+    window.reset();
+    EXPECT_EQ(&device(), static_cast<DeviceBackend*>(&headlessDevice()));
+}
+
+// The address goes to the desktop's opener as one argument, untouched by any shell.
+TEST_F(Gl, OpenURLReachesTheOpenerVerbatim) {
+    fs::path dir = fs::path(::testing::TempDir()) / "fake-opener";
+    fs::create_directories(dir);
+    fs::path got = dir / "got.txt", pwned = dir / "pwned";
+    fs::remove(got);
+    fs::remove(pwned);
+    {
+        std::ofstream s(dir / "xdg-open");
+        s << "#!/bin/sh\nprintf '%s' \"$1\" > '" << got.string() << ".tmp' && mv '" << got.string() << ".tmp' '"
+          << got.string() << "'\n";
+    }
+    fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+
+    const std::string url = "https://example.com/a?b=1&c=`touch${IFS}" + pwned.string() + "`;d";
+    Application::OpenURL(url);
+    for (int i = 0; i < 100 && !fs::exists(got); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(fs::exists(got)) << "the opener was never started";
+    std::stringstream text;
+    text << std::ifstream(got).rdbuf();
+    EXPECT_EQ(text.str(), url);
+    EXPECT_FALSE(fs::exists(pwned));
+}
+
+}  // namespace
