@@ -1,0 +1,484 @@
+// The ad manager against the simulated SDKs, driven through engine frames of 0.1 s.
+#include <gtest/gtest.h>
+
+#include "ads/ads_plugin_script.h"
+#include "platform/ads_sim/second_network.h"
+#include "tests/ads_world.h"
+
+namespace ma = rp::mobileads;
+namespace sa = rp::secondads;
+using rp::adsim::FullScreenKind;
+
+namespace {
+
+const char* kStartScene = R"({"objects": [{"name": "AdsManager", "components": [{"type": "AdsPluginScript"}]}]})";
+
+struct AdsPluginTest : ::testing::Test {
+    AdsWorld w;
+    AdsPluginScript* ads = nullptr;
+    int rewards = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(w.openScene("Start", kStartScene));
+        ads = AdsPluginScript::Instance();
+        ASSERT_NE(ads, nullptr);
+        ads->onRewardedAdComplete.AddListener([this] { ++rewards; });
+    }
+    // The first frame starts the SDK and asks for a rewarded video; let everything load.
+    void startAndSettle() {
+        w.frames(1);
+        w.advance(0.6);
+    }
+};
+
+TEST_F(AdsPluginTest, StartReportsAdaptersInMapOrderAndLoadsARewardedVideo) {
+    startAndSettle();
+    EXPECT_TRUE(ma::MobileAds::iOSAppPauseOnBackground());
+    EXPECT_EQ(w.sim->initializeCalls, 1);
+    int ready = w.indexOf("Adapter: rp.sim.MainNetwork is initialized.");
+    int notReady = w.indexOf("Adapter: rp.sim.PartnerNetwork not ready.");
+    ASSERT_GE(ready, 0);
+    EXPECT_GT(notReady, ready);
+    EXPECT_EQ(w.count("HandleRewardedAdLoaded event received"), 1);
+    ASSERT_NE(ads->currentRewardedAd(), nullptr);
+    EXPECT_TRUE(ads->currentRewardedAd()->IsLoaded());
+}
+
+TEST_F(AdsPluginTest, OperationsBeforeTheirFirstRequestDoNothing) {
+    // Before the first frame nothing has been requested.
+    ads->ShowBanner();
+    ads->HideBanner();
+    ads->ShowInterstitial();
+    ads->DestroyInterstitial();
+    ads->ShowRectangleAd();
+    ads->HideRectangleAd();
+    ads->ShowRewardedAd();
+    EXPECT_FALSE(ads->isinterstitailaAvailable());
+    EXPECT_TRUE(w.lines().empty());
+    EXPECT_EQ(w.sim->loadsStarted(), 0);
+}
+
+TEST_F(AdsPluginTest, RequestsCarryTheTestDeviceUnderChildDirectedTreatment) {
+    ads->RequestBannerTop();
+    const auto& req = ads->currentBanner()->lastRequest();
+    ASSERT_EQ(req.testDevices.size(), 1u);
+    EXPECT_TRUE(rp::adsim::isTestDeviceId(req.testDevices[0]));
+    EXPECT_EQ(req.configuration.tagForChildDirectedTreatment, ma::TagForChildDirectedTreatment::True);
+    EXPECT_EQ(ma::MobileAds::GetRequestConfiguration().tagForChildDirectedTreatment,
+              ma::TagForChildDirectedTreatment::True);
+}
+
+TEST_F(AdsPluginTest, BannerRequestsUseTheirSizeAndPosition) {
+    using P = ma::AdPosition;
+    struct Case {
+        std::function<void(AdsPluginScript&)> request;
+        ma::AdSize size;
+        P pos;
+    };
+    const Case cases[] = {
+        {[](AdsPluginScript& a) { a.RequestBannerTop(); }, ma::AdSize::SmartBanner(), P::Top},
+        {[](AdsPluginScript& a) { a.RequestBannerBottom(); }, ma::AdSize::SmartBanner(), P::Bottom},
+        {[](AdsPluginScript& a) { a.RequestBannerTopLeft(); }, ma::AdSize::Banner(), P::TopLeft},
+        {[](AdsPluginScript& a) { a.RequestBannerTopRight(); }, ma::AdSize::Banner(), P::TopRight},
+        {[](AdsPluginScript& a) { a.RequestBannerBottomLeft(); }, ma::AdSize::Banner(), P::BottomLeft},
+        {[](AdsPluginScript& a) { a.RequestBannerBottomRight(); }, ma::AdSize::Banner(), P::BottomRight},
+    };
+    for (const auto& c : cases) {
+        c.request(*ads);
+        const auto* b = ads->currentBanner();
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->size(), c.size) << int(c.pos);
+        EXPECT_EQ(b->position(), c.pos);
+    }
+    // Each request released the one before: one banner exists.
+    EXPECT_EQ(w.sim->liveBanners().size(), 1u);
+}
+
+TEST_F(AdsPluginTest, ASecondBannerReplacesTheFirstAndTheLineIsWrittenAtTheRequest) {
+    ads->RequestBannerTopRight();
+    EXPECT_EQ(w.lines(), std::vector<std::string>{"**************Baner Loaded*************"});
+    const auto* firstView = ads->currentBanner();
+    ads->RequestBannerTopRight();
+    EXPECT_NE(ads->currentBanner(), firstView);
+    EXPECT_EQ(w.count("**************Baner Loaded*************"), 2);
+    w.advance(0.6);
+    // The released first banner reports nothing; the second one loads and shows by itself.
+    EXPECT_EQ(w.count("HandleAdLoaded event received"), 1);
+    EXPECT_TRUE(ads->currentBanner()->visible());
+}
+
+TEST_F(AdsPluginTest, AHiddenBannerIsReplacedByANewOneThatShowsOnceLoaded) {
+    ads->RequestBannerTopRight();
+    w.advance(0.6);
+    ads->HideBanner();
+    EXPECT_FALSE(ads->currentBanner()->visible());
+    ads->ShowBanner();
+    EXPECT_TRUE(ads->currentBanner()->visible());
+    ads->HideBanner();
+    ads->RequestBannerTopRight();
+    EXPECT_FALSE(ads->currentBanner()->visible());
+    w.advance(0.6);
+    EXPECT_TRUE(ads->currentBanner()->visible());
+    EXPECT_EQ(w.sim->liveBanners().size(), 1u);
+}
+
+TEST_F(AdsPluginTest, RectangleIsIndependentAndGoneForGoodWhenHidden) {
+    ads->RequestBannerTopRight();
+    ads->RequestRectangle(4);
+    w.advance(0.6);
+    // The rectangle's lines are the banner's.
+    EXPECT_EQ(w.count("HandleAdLoaded event received"), 2);
+    EXPECT_EQ(w.count("**************Baner Loaded*************"), 1);
+    const auto* rect = ads->currentRectangle();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->size(), ma::AdSize::MediumRectangle());
+    EXPECT_EQ(rect->position(), ma::AdPosition::BottomLeft);
+    EXPECT_TRUE(rect->visible());
+    ads->HideRectangleAd();
+    ads->ShowRectangleAd();
+    EXPECT_FALSE(ads->currentRectangle()->visible());
+    EXPECT_TRUE(ads->currentBanner()->visible());
+    // An anchor that does not exist leaves things alone.
+    ads->RequestRectangle(9);
+    EXPECT_EQ(ads->currentRectangle(), rect);
+    EXPECT_TRUE(w.count("RequestRectangle: no ad position 9") == 1);
+    ads->RequestRectangle(6);
+    w.advance(0.6);
+    EXPECT_TRUE(ads->currentRectangle()->visible());
+    EXPECT_EQ(ads->currentRectangle()->position(), ma::AdPosition::Center);
+}
+
+TEST_F(AdsPluginTest, ClosedInterstitialIsReplacedBeforeTheCloseIsLogged) {
+    startAndSettle();
+    ads->ShowInterstitial();  // nothing requested yet: nothing happens
+    ads->RequestInterstitial();
+    ads->ShowInterstitial();
+    EXPECT_EQ(w.count("Interstitial is not ready yet"), 1);
+    EXPECT_EQ(w.sim->fullScreen(), FullScreenKind::None);
+    w.advance(0.6);
+    EXPECT_TRUE(ads->isinterstitailaAvailable());
+
+    ads->ShowInterstitial();
+    EXPECT_EQ(w.sim->fullScreen(), FullScreenKind::Interstitial);
+    EXPECT_TRUE(rp::Input::blocked());
+    w.frames(1);
+    EXPECT_EQ(w.count("HandleInterstitialOpened event received"), 1);
+
+    const auto* shown = ads->currentInterstitial();
+    int loadsAtCloseLine = -1;
+    const rp::mobileads::InterstitialAd* adAtCloseLine = nullptr;
+    OnLine spy("HandleInterstitialClosed event received", [&] {
+        loadsAtCloseLine = w.sim->loadsStarted();
+        adAtCloseLine = ads->currentInterstitial();
+    });
+    const int loadsBefore = w.sim->loadsStarted();
+    ASSERT_TRUE(w.sim->closeFullScreen());
+    EXPECT_FALSE(rp::Input::blocked());
+    w.frames(1);
+    EXPECT_EQ(loadsAtCloseLine, loadsBefore + 1);
+    EXPECT_NE(adAtCloseLine, shown);
+    EXPECT_FALSE(ads->isinterstitailaAvailable());
+    w.advance(0.6);
+    EXPECT_TRUE(ads->isinterstitailaAvailable());
+}
+
+TEST_F(AdsPluginTest, FailedInterstitialIsNotRetried) {
+    startAndSettle();
+    w.sim->setFill(false);
+    ads->RequestInterstitial();
+    w.advance(0.6);
+    EXPECT_EQ(w.count("HandleInterstitialFailedToLoad event received with message: No fill from ad server."), 1);
+    const int loads = w.sim->loadsStarted();
+    w.sim->setFill(true);
+    w.advance(3.0);
+    ads->ShowInterstitial();
+    ads->ShowInterstitial();
+    EXPECT_EQ(w.sim->loadsStarted(), loads);
+    EXPECT_EQ(w.count("Interstitial is not ready yet"), 2);
+}
+
+TEST_F(AdsPluginTest, DestroyedInterstitialShowsNothing) {
+    ads->RequestInterstitial();
+    w.advance(0.6);
+    ads->DestroyInterstitial();
+    EXPECT_FALSE(ads->isinterstitailaAvailable());
+    ads->ShowInterstitial();
+    EXPECT_EQ(w.sim->fullScreen(), FullScreenKind::None);
+    EXPECT_EQ(w.count("Interstitial is not ready yet"), 1);
+}
+
+TEST_F(AdsPluginTest, EachUnansweredRewardedPressToastsAndStartsAFreshLoad) {
+    w.sim->setFill(false);
+    startAndSettle();
+    ASSERT_EQ(w.count("HandleRewardedAdFailedToLoad event received with message: No fill from ad server."), 1);
+    // The toast comes first, then the new load, then the line.
+    int toastsAtLine = 0, loadsAtLine = 0;
+    OnLine spy("Rewarded ad is not ready yet", [&] {
+        toastsAtLine = static_cast<int>(rp::DialogPlugin::get().queuedToasts());
+        loadsAtLine = w.sim->loadsStarted();
+    });
+    std::vector<const ma::RewardedAd*> objects;
+    const int loads = w.sim->loadsStarted();
+    for (int i = 1; i <= 3; ++i) {
+        ads->ShowRewardedAd();
+        EXPECT_EQ(toastsAtLine, i);
+        EXPECT_EQ(loadsAtLine, loads + i);
+        objects.push_back(ads->currentRewardedAd());
+    }
+    EXPECT_NE(objects[0], objects[1]);
+    EXPECT_NE(objects[1], objects[2]);
+    EXPECT_EQ(w.count("Rewarded ad is not ready yet"), 3);
+    const auto* toast = rp::DialogPlugin::get().currentToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message, "Sorry! no Video is available Right Now Try again Later");
+    EXPECT_EQ(toast->duration, rp::DialogPlugin::kLongToastSeconds);
+    w.advance(0.6);
+    EXPECT_EQ(rewards, 0);
+}
+
+TEST_F(AdsPluginTest, EarnedRewardIsLoggedBeforeTheListenersAndCloseRequestsAnother) {
+    startAndSettle();
+    const std::string rewardLine = "HandleRewardedAdRewarded event received for 10 coins";
+    bool lineBeforeListener = false;
+    ads->onRewardedAdComplete.AddListener([&] { lineBeforeListener = w.count(rewardLine) == 1; });
+    ads->ShowRewardedAd();
+    EXPECT_EQ(w.sim->fullScreen(), FullScreenKind::Rewarded);
+    w.frames(1);
+    EXPECT_EQ(w.count("HandleRewardedAdOpening event received"), 1);
+    ASSERT_TRUE(w.sim->earnReward());
+    w.frames(1);
+    EXPECT_EQ(rewards, 1);
+    EXPECT_TRUE(lineBeforeListener);
+    const auto* watched = ads->currentRewardedAd();
+    int loadsAtCloseLine = -1;
+    OnLine spy("HandleRewardedAdClosed event received", [&] { loadsAtCloseLine = w.sim->loadsStarted(); });
+    const int loads = w.sim->loadsStarted();
+    w.sim->closeFullScreen();
+    w.frames(1);
+    EXPECT_EQ(loadsAtCloseLine, loads + 1);
+    EXPECT_NE(ads->currentRewardedAd(), watched);
+    w.advance(10.0);
+    EXPECT_EQ(rewards, 1);
+}
+
+TEST_F(AdsPluginTest, RewardedVideoClosedEarlyOrFailingToShowPaysNothing) {
+    startAndSettle();
+    ads->ShowRewardedAd();
+    w.advance(2.0);
+    w.sim->closeFullScreen();
+    w.advance(0.6);
+    EXPECT_EQ(rewards, 0);
+    EXPECT_EQ(w.count("HandleRewardedAdClosed event received"), 1);
+
+    // Another full-screen ad is up: the rewarded video cannot show, and a new one is asked for.
+    ads->RequestInterstitial();
+    w.advance(0.6);
+    ads->ShowInterstitial();
+    int loadsAtLine = -1;
+    const std::string failLine =
+        "HandleRewardedAdFailedToShow event received with message: Another full-screen ad is already showing.";
+    OnLine spy(failLine, [&] { loadsAtLine = w.sim->loadsStarted(); });
+    const int loads = w.sim->loadsStarted();
+    ads->ShowRewardedAd();
+    w.frames(1);
+    EXPECT_EQ(w.count(failLine), 1);
+    EXPECT_EQ(loadsAtLine, loads + 1);
+    w.advance(6.0);
+    EXPECT_EQ(rewards, 0);
+}
+
+TEST_F(AdsPluginTest, ACopyArrivingWithALaterSceneRemovesItself) {
+    startAndSettle();
+    ads->RequestBannerTopRight();
+    w.advance(0.6);
+    const auto* banner = ads->currentBanner();
+    ASSERT_TRUE(w.openScene("Later", R"({"objects": [
+        {"name": "AdsManager", "components": [{"type": "AdsPluginScript"}]},
+        {"name": "Other"}]})"));
+    w.frames(2);
+    EXPECT_EQ(AdsPluginScript::Instance(), ads);
+    EXPECT_EQ(ads->currentBanner(), banner);
+    EXPECT_TRUE(banner->visible());
+    int managers = 0;
+    w.engine->forEachObject([&](rp::GameObject& o) { managers += o.GetComponent<AdsPluginScript>() ? 1 : 0; });
+    EXPECT_EQ(managers, 1);
+    // The copy attached its handlers on activation and took them away when it went.
+    EXPECT_EQ(sa::events().totalHandlers(), 19u);
+    EXPECT_EQ(w.sim->initializeCalls, 1);
+}
+
+// ---- the second network ------------------------------------------------------------------
+
+TEST_F(AdsPluginTest, SecondNetworkBeforeStartOnlySetsOptions) {
+    ads->RequestChartboost();
+    EXPECT_EQ(w.lines(), std::vector<std::string>{"Is Initialized: False"});
+    EXPECT_TRUE(sa::getAutoCacheAds());
+    EXPECT_EQ(sa::dataUseConsents(), std::vector<sa::DataUseConsent>{sa::DataUseConsent::NoBehavioral});
+    w.advance(1.9);
+    EXPECT_FALSE(sa::hasInterstitial("Default"));
+    w.advance(0.2);
+    EXPECT_EQ(w.count("didInitialize: True"), 1);
+    // Started: a request caches without a word.
+    const size_t before = w.lines().size();
+    ads->RequestChartboost();
+    EXPECT_EQ(w.lines().size(), before);
+    w.advance(0.6);
+    EXPECT_TRUE(sa::hasInterstitial("Default"));
+    EXPECT_EQ(w.count("didCacheInterstitial: Default"), 1);
+}
+
+TEST_F(AdsPluginTest, SecondNetworkInterstitialShowsAndIsRecachedOnClose) {
+    w.sim->startSecondNetwork();
+    w.frames(1);
+    ads->RequestChartboost();
+    w.advance(0.6);
+    w.sim->second().autoCache = false;  // so the close handler's own request can be seen
+    ads->ShowChartBoost();
+    w.frames(1);
+    const int ask = w.indexOf("shouldDisplayInterstitial @Default : True");
+    ASSERT_GE(ask, 0);
+    EXPECT_EQ(w.indexOf("didDisplayInterstitial: Default"), ask + 1);
+    EXPECT_EQ(w.sim->fullScreen(), FullScreenKind::SecondInterstitial);
+
+    bool fetchingAtLine = false;
+    OnLine spy("didCloseInterstitial: Default",
+               [&] { fetchingAtLine = w.sim->second().fetchingInterstitials.count("Default") == 1; });
+    w.sim->closeFullScreen();
+    w.frames(1);
+    const int dismissed = w.indexOf("didDismissInterstitial: Default");
+    ASSERT_GE(dismissed, 0);
+    EXPECT_EQ(w.indexOf("didCloseInterstitial: Default"), dismissed + 1);
+    EXPECT_TRUE(fetchingAtLine);
+    w.advance(0.6);
+    EXPECT_TRUE(sa::hasInterstitial("Default"));
+}
+
+TEST_F(AdsPluginTest, SecondNetworkLoadFailureRequestsAgainAtOnce) {
+    w.sim->startSecondNetwork();
+    w.sim->setFill(false);
+    w.frames(1);
+    ads->RequestChartboost();
+    bool retriedAtLine = false;
+    OnLine spy("didFailToLoadInterstitial: NoAdFound at location Default",
+               [&] { retriedAtLine = w.sim->second().fetchingInterstitials.count("Default") == 1; });
+    w.advance(0.6);
+    EXPECT_TRUE(retriedAtLine);
+    // The retry under way was decided as a failure too; the one after it fills.
+    w.sim->setFill(true);
+    w.advance(1.2);
+    EXPECT_TRUE(sa::hasInterstitial("Default"));
+}
+
+TEST_F(AdsPluginTest, SecondNetworkRewardedVideoIsOnlyLogged) {
+    w.sim->startSecondNetwork();
+    w.frames(1);
+    sa::cacheRewardedVideo("Default");
+    w.advance(0.6);
+    sa::showRewardedVideo("Default");
+    w.frames(1);
+    ASSERT_TRUE(w.sim->earnReward());
+    w.frames(1);
+    w.sim->closeFullScreen();
+    w.frames(1);
+    const std::vector<std::string> want = {
+        "didCacheRewardedVideo: Default",   "shouldDisplayRewardedVideo @Default : True",
+        "willDisplayVideo: Default",        "didDisplayRewardedVideo: Default",
+        "didCompleteRewardedVideo: reward 25 at location Default",
+        "didDismissRewardedVideo: Default", "didCloseRewardedVideo: Default",
+    };
+    int at = -1;
+    for (const auto& line : want) {
+        int i = w.indexOf(line, at + 1);
+        EXPECT_GT(i, at) << line;
+        at = i;
+    }
+    EXPECT_EQ(rewards, 0);
+}
+
+TEST_F(AdsPluginTest, EveryHandlerWritesItsLine) {
+    auto& e = sa::events();
+    const std::string L = "Somewhere";
+    struct Case {
+        std::function<void()> raise;
+        std::string line;  // empty: no line at all
+    };
+    const Case cases[] = {
+        {[&] { e.didInitialize.raise(false); }, "didInitialize: False"},
+        {[&] { e.didDismissInterstitial.raise(L); }, "didDismissInterstitial: Somewhere"},
+        {[&] { e.didClickInterstitial.raise(L); }, "didClickInterstitial: Somewhere"},
+        {[&] { e.didCacheInterstitial.raise(L); }, "didCacheInterstitial: Somewhere"},
+        {[&] { e.didDisplayInterstitial.raise(L); }, "didDisplayInterstitial: Somewhere"},
+        {[&] { e.didFailToRecordClick.raise(L, sa::ClickError::UriInvalid); },
+         "didFailToRecordClick: UriInvalid at location: Somewhere"},
+        {[&] { e.didFailToLoadRewardedVideo.raise(L, sa::ImpressionError::NetworkFailure); },
+         "didFailToLoadRewardedVideo: NetworkFailure at location Somewhere"},
+        {[&] { e.didDismissRewardedVideo.raise(L); }, "didDismissRewardedVideo: Somewhere"},
+        {[&] { e.didCloseRewardedVideo.raise(L); }, "didCloseRewardedVideo: Somewhere"},
+        {[&] { e.didClickRewardedVideo.raise(L); }, "didClickRewardedVideo: Somewhere"},
+        {[&] { e.didCacheRewardedVideo.raise(L); }, "didCacheRewardedVideo: Somewhere"},
+        {[&] { EXPECT_TRUE(e.shouldDisplayRewardedVideo.ask(L)); }, "shouldDisplayRewardedVideo @Somewhere : True"},
+        {[&] { e.didCompleteRewardedVideo.raise(L, 7); }, "didCompleteRewardedVideo: reward 7 at location Somewhere"},
+        {[&] { e.didDisplayRewardedVideo.raise(L); }, "didDisplayRewardedVideo: Somewhere"},
+        {[&] { e.willDisplayVideo.raise(L); }, "willDisplayVideo: Somewhere"},
+        {[&] { e.didPauseClickForConfirmation.raise(); }, ""},
+    };
+    for (const auto& c : cases) {
+        w.log.clear();
+        c.raise();
+        if (c.line.empty())
+            EXPECT_TRUE(w.lines().empty());
+        else
+            EXPECT_EQ(w.lines(), std::vector<std::string>{c.line});
+    }
+    // Failure and close ask the network again first; before it starts that logs its state.
+    w.log.clear();
+    e.didFailToLoadInterstitial.raise(L, sa::ImpressionError::Internal);
+    EXPECT_EQ(w.lines(), (std::vector<std::string>{"Is Initialized: False",
+                                                   "didFailToLoadInterstitial: Internal at location Somewhere"}));
+    w.log.clear();
+    e.didCloseInterstitial.raise(L);
+    EXPECT_EQ(w.lines(), (std::vector<std::string>{"Is Initialized: False", "didCloseInterstitial: Somewhere"}));
+    w.log.clear();
+    EXPECT_TRUE(e.shouldDisplayInterstitial.ask(L));
+    EXPECT_EQ(w.lines(), std::vector<std::string>{"shouldDisplayInterstitial @Somewhere : True"});
+}
+
+TEST_F(AdsPluginTest, DeactivationDetachesAllNineteenAndReactivationAttachesOnce) {
+    auto& e = sa::events();
+    auto each = [&](size_t n) {
+        const size_t sizes[] = {
+            e.didInitialize.size(),           e.didFailToLoadInterstitial.size(), e.didDismissInterstitial.size(),
+            e.didCloseInterstitial.size(),    e.didClickInterstitial.size(),      e.didCacheInterstitial.size(),
+            e.shouldDisplayInterstitial.size(), e.didDisplayInterstitial.size(),  e.didFailToRecordClick.size(),
+            e.didFailToLoadRewardedVideo.size(), e.didDismissRewardedVideo.size(), e.didCloseRewardedVideo.size(),
+            e.didClickRewardedVideo.size(),   e.didCacheRewardedVideo.size(),     e.shouldDisplayRewardedVideo.size(),
+            e.didCompleteRewardedVideo.size(), e.didDisplayRewardedVideo.size(), e.didPauseClickForConfirmation.size(),
+            e.willDisplayVideo.size(),
+        };
+        for (size_t i = 0; i < 19; ++i) EXPECT_EQ(sizes[i], n) << "event " << i;
+    };
+    each(1);
+    ads->go().SetActive(false);
+    each(0);
+    e.didCacheInterstitial.raise("Default");
+    EXPECT_EQ(w.count("didCacheInterstitial: Default"), 0);
+    ads->go().SetActive(true);
+    ads->go().SetActive(false);
+    ads->go().SetActive(true);
+    each(1);
+    e.didCacheInterstitial.raise("Default");
+    EXPECT_EQ(w.count("didCacheInterstitial: Default"), 1);
+}
+
+TEST(AdsPluginTeardown, NoHandlerOutlivesTheAdManager) {
+    {
+        AdsWorld w;
+        ASSERT_TRUE(w.openScene("Start", kStartScene));
+        w.frames(1);
+        EXPECT_EQ(sa::events().totalHandlers(), 19u);
+    }
+    EXPECT_EQ(sa::events().totalHandlers(), 0u);
+    EXPECT_EQ(AdsPluginScript::Instance(), nullptr);
+}
+
+}  // namespace
