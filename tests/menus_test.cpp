@@ -447,7 +447,7 @@ TEST_F(MenusTest, BrowsingWrapsLogsAndTurnsTheBikeBack) {
         frames(30);
         EXPECT_GT(glm::length(body->localRotation() * rp::kForward - rp::kForward), 0.01f) << "and it spins on";
     }
-    EXPECT_EQ(clicks("settings_click"), 4);
+    EXPECT_EQ(clicks("browse"), 4);
     EXPECT_EQ(clicks("click"), 0);
 }
 

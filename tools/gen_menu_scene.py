@@ -38,7 +38,7 @@ DARK_TEXT = [0.08, 0.06, 0.04, 1.0]
 DIM = [0.0, 0.0, 0.0, 0.62]
 
 CLICK = "click"
-BROWSE = "settings_click"
+BROWSE = "browse"
 
 # The showroom bikes: name, paint, listed and charged price, and the stat bars (of 5).
 # Prices rise so that the last bike costs about ten completed levels (150 each).
