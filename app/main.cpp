@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "  --ads-fill ok|fail  whether the simulated ad networks fill their loads (default ok)\n"
     "  --ads-latency S   seconds from an ad load request to its outcome (default 0.5)\n"
     "  --print-prefs     print every stored preference and exit\n"
+    "  --has-window      exit 0 when this build can open a window, 1 when it runs headless only\n"
     "  --help, --version\n";
 
 struct Options {
@@ -59,6 +60,7 @@ struct Options {
     std::optional<std::string> adsFill;
     std::optional<std::string> adsLatency;
     bool printPrefs = false;
+    bool hasWindow = false;
     bool help = false;
     bool version = false;
 };
@@ -103,6 +105,7 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
         else if (opt == "--offscreen") bad = flag(o.app.offscreen);
         else if (opt == "--fullscreen") bad = flag(o.app.fullscreen);
         else if (opt == "--print-prefs") bad = flag(o.printPrefs);
+        else if (opt == "--has-window") bad = flag(o.hasWindow);
         else if (opt == "--help" || opt == "-h") bad = flag(o.help);
         else if (opt == "--version") bad = flag(o.version);
         else if (opt == "--frame-time" || opt == "--seed" || opt == "--prefs" || opt == "--log" ||
@@ -194,6 +197,8 @@ int main(int argc, char** argv) {
         std::printf("ramprider %s\n", RAMPRIDER_VERSION);
         return 0;
     }
+    // For scripts/play: whether to start windowed.
+    if (opt.hasWindow) return rp::app::hasWindowFactory() ? 0 : 1;
     if (opt.printPrefs) return printPrefs(opt.prefsPath);
 
     if (opt.logPath && !rp::log::toFile(*opt.logPath)) {

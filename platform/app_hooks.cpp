@@ -65,6 +65,9 @@ std::unique_ptr<App> App::create(Engine& engine, const AppOptions& options, std:
                      [](const ModuleRegistration* a, const ModuleRegistration* b) { return a->order < b->order; });
     for (const ModuleRegistration* r : regs) {
         if (r->needsWindow && !app->window_) continue;
+        if (!options.onlyModules.empty() &&
+            std::find(options.onlyModules.begin(), options.onlyModules.end(), r->name) == options.onlyModules.end())
+            continue;
         if (!r->create) continue;
         if (auto m = r->create(options)) app->add(r->name, std::move(m));
     }

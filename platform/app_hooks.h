@@ -43,6 +43,9 @@ struct AppOptions {
     int width = 1280;
     int height = 720;
     double frameTime = 1.0 / 60.0;  // headless and offscreen: the length of every frame
+    // When not empty, only the registered modules named here are made (tests that must not
+    // open a sound device); the window is still made when wanted.
+    std::vector<std::string> onlyModules;
     // True when a window module is created: windowed or offscreen.
     bool wantsWindow() const { return !headless || offscreen; }
 };

@@ -562,19 +562,17 @@ TEST(AppHooks, ModulesAreMadeInOrderAndWindowOnlyOnesWaitForAWindow) {
     registerModule({"zz-test-drawing", 920, true, make("zz-test-drawing")});
     registerModule({"zz-test-absent", 930, false, [](const rp::app::AppOptions&) { return nullptr; }});
 
-    auto ours = [](const std::vector<std::string>& names) {
-        std::vector<std::string> out;
-        for (auto& n : names)
-            if (n.rfind("zz-test", 0) == 0 || n == "input" || n == "window") out.push_back(n);
-        return out;
-    };
+    // None of the real modules: they would open a sound device or load fonts.
+    const std::vector<std::string> testModules = {"zz-test-late", "zz-test-b", "zz-test-a", "zz-test-drawing",
+                                                  "zz-test-absent"};
     {
         rp::Engine engine;
         rp::app::AppOptions o;
         o.headless = true;
+        o.onlyModules = testModules;
         auto app = rp::app::App::create(engine, o, nullptr);
         ASSERT_TRUE(app);
-        EXPECT_EQ(ours(app->moduleNames()), (std::vector<std::string>{"input", "zz-test-a", "zz-test-b", "zz-test-late"}));
+        EXPECT_EQ(app->moduleNames(), (std::vector<std::string>{"input", "zz-test-a", "zz-test-b", "zz-test-late"}));
         gCalls.clear();
         engine.runFrame();
         EXPECT_EQ(gCalls, (std::vector<std::string>{"zz-test-a", "zz-test-b", "zz-test-late"}));
@@ -584,9 +582,10 @@ TEST(AppHooks, ModulesAreMadeInOrderAndWindowOnlyOnesWaitForAWindow) {
     {
         rp::Engine engine;
         rp::app::AppOptions o;  // windowed
+        o.onlyModules = testModules;
         auto app = rp::app::App::create(engine, o, nullptr);
         ASSERT_TRUE(app);
-        EXPECT_EQ(ours(app->moduleNames()),
+        EXPECT_EQ(app->moduleNames(),
                   (std::vector<std::string>{"input", "window", "zz-test-a", "zz-test-b", "zz-test-drawing", "zz-test-late"}));
         // The window paces a windowed run and sees the frame's events first.
         gCalls.clear();
@@ -598,6 +597,7 @@ TEST(AppHooks, ModulesAreMadeInOrderAndWindowOnlyOnesWaitForAWindow) {
         rp::Engine engine;
         rp::app::AppOptions o;
         o.headless = o.offscreen = true;
+        o.onlyModules = testModules;
         o.frameTime = 0.02;
         engine.setFrameTime(0.02);
         auto app = rp::app::App::create(engine, o, nullptr);
@@ -611,6 +611,7 @@ TEST(AppHooks, PerFrameInputIsClearedEachFrame) {
     rp::Engine engine;
     rp::app::AppOptions o;
     o.headless = true;
+    o.onlyModules = {"no such module"};
     auto app = rp::app::App::create(engine, o, nullptr);
     ASSERT_TRUE(app);
     app->runFrame([] { rp::Input::setKey("Space", true); });
