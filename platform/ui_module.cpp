@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/app_hooks.h"
 #include "platform/automation.h"
 #include "platform/device.h"
 #include "platform/gui.h"
@@ -682,6 +683,12 @@ automation::Result click(automation::Context& ctx, const std::vector<std::string
     automation::registerCommand("click", click);
     return true;
 }();
+
+// Headless runs too: layout, hit tests and GUI passes are the same without a window.
+[[maybe_unused]] const bool kModuleRegistered = app::registerModule(
+    {"ui", app::order::UI, false, [](const app::AppOptions&) -> std::unique_ptr<EngineModule> {
+         return std::make_unique<UIModule>();
+     }});
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/animator.h"
@@ -370,6 +371,29 @@ TEST_F(WidgetFixture, DrawingFollowsHierarchyWithGroupAlphaAndHoverTint) {
         }
     }
     EXPECT_TRUE(obj("Canvas/Front")->GetComponent<rp::Button>()->hovered());
+}
+
+TEST(WidgetTestScene, EveryKindDrawsWhereTheLayoutPutsItAndButtonsWork) {
+    rp::headlessDevice().setSize(1280, 720);
+    rp::Engine engine;
+    rp::UIModule ui{rp::UIModuleOptions{false}};
+    engine.addModule(&ui);
+    ASSERT_TRUE(engine.openScene("Widget Test"));
+    for (int i = 0; i < 30; ++i) engine.runFrame();  // the dialog's entry is over
+    std::set<std::string> kinds;
+    for (auto& d : rp::ui::lastDrawn()) kinds.insert(d.kind);
+    EXPECT_EQ(kinds, (std::set<std::string>{"Image", "RawImage", "Text", "ProgressBar", "Toggle"}));
+    // The dialog (640 × 420 about the centre, 10 units low) and its Play button in its bottom left.
+    expectRect(rp::ui::screenRect(*engine.findObject("Canvas/Dialog")), {320, 160, 640, 420});
+    expectRect(rp::ui::screenRect(*engine.findObject("Canvas/Dialog/Play")), {360, 484, 270, 72});
+
+    FakeContext ctx(engine);
+    const auto* clickCmd = rp::automation::findCommand("click");
+    ASSERT_NE(clickCmd, nullptr);
+    EXPECT_EQ((*clickCmd)(ctx, {"Canvas/Dialog/Play"}).kind, rp::automation::Result::Ok);
+    EXPECT_TRUE(engine.findObject("Speaker")->GetComponent<rp::AudioSource>()->isPlaying());
+    EXPECT_EQ((*clickCmd)(ctx, {"Canvas/Dialog/Garage"}).kind, rp::automation::Result::Ok);
+    EXPECT_FALSE(engine.findObject("Canvas/Dialog/Sound")->GetComponent<rp::Toggle>()->isOn());
 }
 
 // ---- progress bars ---------------------------------------------------------------------------
