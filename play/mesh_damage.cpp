@@ -1,6 +1,9 @@
 #include "play/mesh_damage.h"
 
 #include <cmath>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -80,36 +83,56 @@ void MeshDamage::OnMeshForce(rp::Vec4 originPosAndForce) {
 void MeshDamage::OnMeshForce(rp::Vec3 originPos, float force) {
     force = clamp01(force);
     const rp::Vec3 ownPos = go().position();
-    const rp::Vec3 ownScale = go().localScale();
+    const glm::mat3 ownScale = glm::mat3(glm::scale(glm::mat4(1.0f), go().localScale()));
     const glm::mat3 toOwnLocal = glm::mat3_cast(glm::inverse(go().rotation()));
     const float range = sqrDemRange;
     const float turn = impactDirManipulator;
+    const float fullMove = maxMoveDelta * force;
 
     for (const auto& filter : meshfilters) {
         if (!filter) continue;
         rp::Mesh& mesh = filter->mesh();
-        const rp::Vec3 meshPos = filter->go().position();
-        const glm::mat3 meshRot = glm::mat3_cast(filter->go().rotation());
-        bool moved = false;
-        for (rp::Vec3& vertex : mesh.vertices) {
-            // The scale is the damaged object's own, the placement that of the mesh's object.
-            rp::Vec3 world = meshPos + meshRot * (vertex * ownScale);
-            rp::Vec3 e = world - originPos;
-            float sq = glm::dot(e, e);
-            if (!(sq < range)) continue;
-            // Linear in the squared distance, not the distance.
-            float falloff = 1.0f - glm::clamp(sq / range, 0.0f, 1.0f);
-            float amount = maxMoveDelta * force * falloff;
-            rp::Vec3 h = ownPos - world;
-            h.y = 0.0f;
-            rp::Vec3 dir = turn == 0.0f ? e : slerpDirection(e, h, turn);
-            float dirLen = glm::length(dir);
-            if (!(dirLen > 0.0f)) continue;  // at the impact origin itself: no way to push
-            vertex += toOwnLocal * (dir * (amount / dirLen));
-            moved = true;
+        // A vertex's world place is meshPos + meshRot × (v × own scale): the scale is the damaged
+        // object's own, the placement that of the mesh's object.
+        const glm::mat3 toWorld = glm::mat3_cast(filter->go().rotation()) * ownScale;
+        const rp::Vec3 fromOrigin = filter->go().position() - originPos;
+        // Straight pushes need no world position: a rotation keeps lengths, so the offset from
+        // the impact can be taken in the object's own frame, where the push is applied.
+        const glm::mat3 toOwnFromVertex = toOwnLocal * toWorld;
+        const rp::Vec3 ownFromOrigin = toOwnLocal * fromOrigin;
+        rp::Vec3 lo(std::numeric_limits<float>::max());
+        rp::Vec3 hi(std::numeric_limits<float>::lowest());
+        if (turn == 0.0f) {
+            for (rp::Vec3& vertex : mesh.vertices) {
+                rp::Vec3 e = toOwnFromVertex * vertex + ownFromOrigin;
+                float sq = glm::dot(e, e);
+                // Linear in the squared distance, not the distance. At the impact origin
+                // itself there is no way to push.
+                if (sq < range && sq > 0.0f) vertex += e * (fullMove * (1.0f - sq / range) / std::sqrt(sq));
+                // The bounds are taken in the same pass, so the mesh is read once.
+                lo = glm::min(lo, vertex);
+                hi = glm::max(hi, vertex);
+            }
+        } else {
+            for (rp::Vec3& vertex : mesh.vertices) {
+                rp::Vec3 e = toWorld * vertex + fromOrigin;
+                float sq = glm::dot(e, e);
+                if (sq < range) {
+                    float amount = fullMove * (1.0f - sq / range);
+                    rp::Vec3 h = (ownPos - originPos) - e;  // from the vertex toward the centre
+                    h.y = 0.0f;
+                    rp::Vec3 dir = slerpDirection(e, h, turn);
+                    float len = glm::length(dir);
+                    if (len > 0.0f) vertex += toOwnLocal * (dir * (amount / len));
+                }
+                lo = glm::min(lo, vertex);
+                hi = glm::max(hi, vertex);
+            }
         }
-        if (moved) mesh.touch();
-        mesh.RecalculateBounds();
+        rp::Bounds bounds;
+        if (!mesh.vertices.empty()) bounds = {lo, hi};
+        mesh.bounds = bounds;
+        mesh.touch();
     }
     rp::Physics::AddMeshCollider(go());
 }

@@ -1,0 +1,1 @@
+ramprider_bench(meshdamage_bench meshdamage_bench.cpp)
