@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <string>
 
 #include "platform/ads_sim/ad_sim.h"
@@ -26,15 +28,26 @@ void centredText(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::string& text
     dl->AddText(font, size, at, col, text.c_str());
 }
 
-// A clearly marked test ad in a rectangle.
+// A clearly marked test ad in a rectangle. Text is sized from the ad's own height and
+// shrunk to its width, so a small banner stays readable and nothing spills out of it.
 void drawBanner(ImDrawList* dl, const adsim::PixelRect& r, bool rectangle) {
     ImVec2 a{r.x, r.y}, b{r.x + r.w, r.y + r.h};
     dl->AddRectFilled(a, b, rgba(250, 250, 245));
     dl->AddRect(a, b, rgba(30, 110, 220), 0.0f, 0, 2.0f);
-    dl->AddRectFilled(a, ImVec2(a.x + 60, a.y + 18), rgba(250, 190, 20));
-    dl->AddText(ImVec2(a.x + 4, a.y + 2), rgba(0, 0, 0), "Test Ad");
-    centredText(dl, a, b, rectangle ? "Nice job! This is a 300x250 test ad." : "Nice job! This is a test ad.",
-                rgba(20, 20, 20), rectangle ? 1.4f : 1.1f);
+    ImFont* font = ImGui::GetFont();
+    const float tagSize = std::max(10.0f, std::min(r.h * 0.26f, 22.0f));
+    ImVec2 tag = font->CalcTextSizeA(tagSize, FLT_MAX, 0.0f, "Test Ad");
+    dl->AddRectFilled(a, ImVec2(a.x + tag.x + 8, a.y + tag.y + 2), rgba(250, 190, 20));
+    dl->AddText(font, tagSize, ImVec2(a.x + 4, a.y + 1), rgba(0, 0, 0), "Test Ad");
+    const char* message = rectangle ? "Nice job! This is a 300x250 test ad." : "Nice job! This is a test ad.";
+    float size = rectangle ? r.h * 0.09f : r.h * 0.34f;
+    const float room = r.w - 16.0f;
+    float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, message).x;
+    if (width > room && width > 0.0f) size *= room / width;
+    ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0.0f, message);
+    float top = a.y + tag.y + 2;
+    ImVec2 at{a.x + (r.w - ts.x) * 0.5f, top + (b.y - top - ts.y) * 0.5f};
+    dl->AddText(font, size, at, rgba(20, 20, 20), message);
 }
 
 // A button on the foreground in a window of its own, so the click is ImGui's.
