@@ -31,10 +31,10 @@ void setText(const rp::Ref<rp::Text>& label, std::string text) {
 
 // A stored number the scene has no entry for would index past the list: play the first entry
 // instead and say so once, so a bad save shows up in the log rather than as a crash.
-int checkedNumber(int number, size_t entries, const char* what, const char* list) {
+// The wording follows the per-level manager's line for the same fault.
+int checkedNumber(int number, size_t entries, const char* what, const char* list, const char* instead) {
     if (number >= 1 && number <= static_cast<int>(entries)) return number;
-    rp::log::line(fmt::format("HudCameraScript: {} {} is not in {} ({} entries); using {} 1", what, number, list,
-                              entries, what));
+    rp::log::line(fmt::format("{} {} is not in {} ({} entries); {}", what, number, list, entries, instead));
     return 1;
 }
 }  // namespace
@@ -85,9 +85,11 @@ RP_COMPONENT(HudCameraScript)
 void HudCameraScript::Awake() { instance = this; }
 
 void HudCameraScript::Start() {
-    int vehicle = checkedNumber(rp::PlayerPrefs::GetInt(keys::Vehicle), BicycleList.size(), "vehicle", "BicycleList");
+    int vehicle = checkedNumber(rp::PlayerPrefs::GetInt(keys::Vehicle), BicycleList.size(), "Vehicle", "BicycleList",
+                                "riding vehicle 1");
     if (!BicycleList.empty()) target = BicycleList[vehicle - 1];
-    levelpref = checkedNumber(rp::PlayerPrefs::GetInt(keys::Level), levels.size(), "level", "levels");
+    levelpref = checkedNumber(rp::PlayerPrefs::GetInt(keys::Level), levels.size(), "Level", "levels",
+                              "playing level 1");
     rp::Screen::setSleepTimeout(rp::Screen::kNeverSleep);
     if (auto* group = levelGroup()) group->SetActive(true);
     if (!BicycleList.empty()) Loader = BicycleList[vehicle - 1];

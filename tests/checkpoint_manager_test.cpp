@@ -139,10 +139,10 @@ TEST_F(ManagerFixture, NumbersTheSceneHasNoEntryForFallBackToTheFirstWithOneLogL
         int vehicle, level;
         const char* line;
     } cases[] = {
-        {0, 2, "HudCameraScript: vehicle 0 is not in BicycleList (2 entries); using vehicle 1"},
-        {3, 2, "HudCameraScript: vehicle 3 is not in BicycleList (2 entries); using vehicle 1"},
-        {1, 0, "HudCameraScript: level 0 is not in levels (3 entries); using level 1"},
-        {1, 16, "HudCameraScript: level 16 is not in levels (3 entries); using level 1"},
+        {0, 2, "Vehicle 0 is not in BicycleList (2 entries); riding vehicle 1"},
+        {3, 2, "Vehicle 3 is not in BicycleList (2 entries); riding vehicle 1"},
+        {1, 0, "Level 0 is not in levels (3 entries); playing level 1"},
+        {1, 16, "Level 16 is not in levels (3 entries); playing level 1"},
     };
     for (const auto& c : cases) {
         log::Capture logged;
