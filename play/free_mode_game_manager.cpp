@@ -1,0 +1,215 @@
+#include "play/free_mode_game_manager.h"
+
+#include <fmt/format.h>
+
+#include "ads/ads_plugin_script.h"
+#include "core/keys.h"
+#include "core/scene_load.h"
+#include "play/get_points.h"
+#include "platform/audio.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+rp::Ref<FreeModeGameManager> FreeModeGameManager::instance;
+
+void FreeModeGameManager::Reflect(rp::ClassBuilder<FreeModeGameManager>& c) {
+    c.staticField("instance", &FreeModeGameManager::instance)
+        .field("CarsList", &FreeModeGameManager::CarsList)
+        .state("Loader", &FreeModeGameManager::Loader)
+        .state("levelpref", &FreeModeGameManager::levelpref)
+        .field("maincamera", &FreeModeGameManager::maincamera)
+        .field("animcamera", &FreeModeGameManager::animcamera)
+        .field("objectivedialoge", &FreeModeGameManager::objectivedialoge)
+        .field("skip", &FreeModeGameManager::skip)
+        .field("controls", &FreeModeGameManager::controls)
+        .field("pauseMenu", &FreeModeGameManager::pauseMenu)
+        .field("Loading", &FreeModeGameManager::Loading)
+        .field("loadingbar", &FreeModeGameManager::loadingbar)
+        .state("check", &FreeModeGameManager::check)
+        .field("mytime", &FreeModeGameManager::mytime)
+        .field("totalTime", &FreeModeGameManager::totalTime)
+        .field("timeRemaning", &FreeModeGameManager::timeRemaning)
+        .field("scoreshow", &FreeModeGameManager::scoreshow)
+        .field("totalpoints", &FreeModeGameManager::totalpoints)
+        .field("scoress", &FreeModeGameManager::scoress)
+        .field("FinalPoint", &FreeModeGameManager::FinalPoint)
+        .field("Particles", &FreeModeGameManager::Particles)
+        .field("sound", &FreeModeGameManager::sound)
+        .field("click", &FreeModeGameManager::click)
+        .state("cameraPosition", &FreeModeGameManager::cameraPosition)
+        .state("CameraTarget", &FreeModeGameManager::CameraTarget)
+        .method("objectiveok", &FreeModeGameManager::objectiveok)
+        .method("SkipIntro", &FreeModeGameManager::SkipIntro)
+        .method("switchCameraFunction", &FreeModeGameManager::switchCameraFunction)
+        .method("pauseFunction", &FreeModeGameManager::pauseFunction)
+        .method("resumeFunction", &FreeModeGameManager::resumeFunction)
+        .method("restart", &FreeModeGameManager::restart)
+        .method("Menu", &FreeModeGameManager::Menu)
+        .method("LevelComplete", &FreeModeGameManager::LevelComplete)
+        .method("TimeOver", &FreeModeGameManager::TimeOver)
+        .method("TimeCalcultion", &FreeModeGameManager::TimeCalcultion)
+        .method("playClickSound", &FreeModeGameManager::playClickSound);
+}
+RP_COMPONENT(FreeModeGameManager)
+
+namespace {
+void setActive(const rp::Ref<rp::GameObject>& obj, bool on) {
+    if (obj) obj->SetActive(on);
+}
+void show(const rp::Ref<rp::Text>& label, std::string text) {
+    if (label) label->text = std::move(text);
+}
+AdsPluginScript* ads() { return AdsPluginScript::Instance(); }
+}  // namespace
+
+void FreeModeGameManager::Awake() { instance = this; }
+
+void FreeModeGameManager::Start() {
+    if (ads()) ads()->HideBanner();
+    levelpref = rp::PlayerPrefs::GetInt(keys::Level);
+    if (levelpref < 4) {
+        setActive(maincamera, false);
+        setActive(animcamera, true);
+    } else {
+        setActive(maincamera, true);
+        setActive(animcamera, false);
+    }
+    rp::Time::setTimeScale(0.0f);
+    rp::Screen::setSleepTimeout(rp::Screen::kNeverSleep);
+
+    // A vehicle number from a hand-edited store or an old save must not leave the level
+    // without a bike: say so once and ride the first one.
+    int vehicle = rp::PlayerPrefs::GetInt(keys::Vehicle);
+    size_t index = static_cast<size_t>(vehicle - 1);
+    if (vehicle < 1 || index >= CarsList.size()) {
+        rp::log::line(fmt::format("Vehicle {} is not in CarsList ({} entries); riding vehicle 1", vehicle,
+                                  CarsList.size()));
+        index = 0;
+    }
+    Loader = index < CarsList.size() ? CarsList[index] : rp::Ref<rp::GameObject>();
+    setActive(Loader, true);
+
+    // The scene's own mytime, before totalTime replaces it below.
+    show(timeRemaning, fmt::format(" {} Sec", static_cast<int>(mytime)));
+    cameraPosition = 1;
+    mytime = totalTime;
+    switchCameraFunction();
+    show(totalpoints, fmt::format("/{}", scoress));
+}
+
+void FreeModeGameManager::Update() {
+    GetPoints* holder = GetPoints::instance.get();
+    show(scoreshow, std::to_string(holder ? holder->score : 0));
+    if (check) TimeCalcultion();
+}
+
+void FreeModeGameManager::objectiveok() {
+    rp::log::line("objective");
+    rp::Time::setTimeScale(1.0f);
+    setActive(objectivedialoge, false);
+    setActive(skip, true);
+    if (levelpref < 4) {
+        // The intro flies on animcamera; the countdown waits for SkipIntro.
+        rp::log::line("objective skip");
+        setActive(skip, true);
+        return;
+    }
+    check = true;
+    setActive(skip, false);
+    setActive(controls, true);
+    rp::log::line("objective3");
+}
+
+void FreeModeGameManager::SkipIntro() {
+    setActive(maincamera, true);
+    setActive(animcamera, false);
+    check = true;
+    setActive(skip, false);
+    setActive(controls, true);
+}
+
+void FreeModeGameManager::TimeCalcultion() {
+    if (!(mytime >= 0.0f)) {
+        TimeOver();
+        return;
+    }
+    mytime -= rp::Time::deltaTime();
+    int s = static_cast<int>(mytime);
+    if (mytime < 60.0f)
+        show(timeRemaning, fmt::format("{}Sec", s));
+    else
+        show(timeRemaning, fmt::format("{0}:{1:02}", s / 60, s % 60));
+}
+
+void FreeModeGameManager::LevelComplete() {
+    rp::PlayerPrefs::SetInt(keys::Earning, 150);
+    rp::PlayerPrefs::SetInt(keys::Time, static_cast<int>(mytime));
+    rp::PlayerPrefs::SetString(keys::GameOver, outcome::LevelComplete);
+    rp::SceneManager::LoadSceneAsync(scenes::GameOver)->allowSceneActivation = true;
+}
+
+void FreeModeGameManager::TimeOver() {
+    rp::PlayerPrefs::SetInt(keys::Earning, 0);
+    rp::PlayerPrefs::SetInt(keys::Time, 0);
+    rp::PlayerPrefs::SetString(keys::GameOver, outcome::TimeUp);
+    // Asked again every frame until the results land; the engine hands back the load in flight.
+    rp::SceneManager::LoadSceneAsync(scenes::GameOver)->allowSceneActivation = true;
+}
+
+void FreeModeGameManager::switchCameraFunction() {
+    playClickSound();
+    CameraTarget = rp::GameObject::FindWithTag("MainCamera");
+    if (cameraPosition == 1)
+        cameraPosition = 2;
+    else if (cameraPosition == 2)
+        cameraPosition = 3;
+    else if (cameraPosition == 3)
+        cameraPosition = 1;
+}
+
+void FreeModeGameManager::pauseFunction() {
+    if (ads()) ads()->ShowInterstitial();
+    rp::AudioListener::setVolume(0.0f);
+    playClickSound();
+    setActive(controls, false);
+    rp::Time::setTimeScale(0.0f);
+    setActive(pauseMenu, true);
+}
+
+void FreeModeGameManager::resumeFunction() {
+    rp::AudioListener::setVolume(1.0f);
+    setActive(controls, true);
+    setActive(pauseMenu, false);
+    rp::Time::setTimeScale(1.0f);
+}
+
+void FreeModeGameManager::restart() {
+    if (ads()) ads()->ShowInterstitial();
+    rp::AudioListener::setVolume(1.0f);
+    playClickSound();
+    rp::Time::setTimeScale(1.0f);
+    setActive(Loading, true);
+    StartCoroutine(Wait());
+}
+
+void FreeModeGameManager::Menu() {
+    if (ads()) ads()->ShowInterstitial();
+    rp::AudioListener::setVolume(1.0f);
+    playClickSound();
+    rp::Time::setTimeScale(1.0f);
+    setActive(Loading, true);
+    StartCoroutine(waitformenu());
+}
+
+rp::Sequence FreeModeGameManager::Wait() {
+    return sceneload::LoadWithBar(rp::SceneManager::activeSceneName(), loadingbar, Loading);
+}
+
+rp::Sequence FreeModeGameManager::waitformenu() {
+    return sceneload::LoadWithBar(scenes::MainMenu, loadingbar, Loading);
+}
+
+void FreeModeGameManager::playClickSound() {
+    if (auto* source = go().GetComponent<rp::AudioSource>()) source->PlayOneShot(click);
+}

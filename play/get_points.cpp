@@ -1,0 +1,112 @@
+#include "play/get_points.h"
+
+#include "play/free_mode_game_manager.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+
+rp::Ref<GetPoints> GetPoints::instance;
+
+void GetPoints::Reflect(rp::ClassBuilder<GetPoints>& c) {
+    c.staticField("instance", &GetPoints::instance)
+        .state("score", &GetPoints::score)
+        .field("foot", &GetPoints::foot)
+        .field("tri", &GetPoints::tri)
+        .field("prefab", &GetPoints::prefab)
+        .state("i", &GetPoints::i)
+        .state("temp", &GetPoints::temp)
+        .method("playClickSound", &GetPoints::playClickSound);
+}
+RP_COMPONENT(GetPoints)
+
+namespace {
+void setActive(const rp::Ref<rp::GameObject>& obj, bool on) {
+    if (obj) obj->SetActive(on);
+}
+void freeBody(rp::GameObject& obj) {
+    if (auto* body = obj.GetComponent<rp::Rigidbody>()) body->setKinematic(false);
+}
+// The burst effect at `index` of the level manager, if there is one.
+rp::GameObject* particle(int index) {
+    FreeModeGameManager* manager = FreeModeGameManager::instance.get();
+    if (!manager || index < 0 || static_cast<size_t>(index) >= manager->Particles.size()) return nullptr;
+    return manager->Particles[static_cast<size_t>(index)].get();
+}
+}  // namespace
+
+void GetPoints::Awake() {
+    score = 0;
+    instance = this;
+}
+
+// Every bike of the level carries a holder and all of them are created with the scene, the
+// hidden ones too; the bike the manager shows is the one that scores, so it takes over here.
+void GetPoints::OnEnable() { instance = this; }
+
+void GetPoints::OnTriggerEnter(rp::GameObject& other) {
+    Test(other, "football", foot, 10, [&] { freeBody(other); });
+    Test(other, "bottle", foot, 10, [&] { freeBody(other); });
+    Test(other, "plus", foot, 10, [&] {
+        rp::Vec3 at = other.position();
+        if (prefab) {
+            prefab.setPosition(at);
+            rp::Instantiate(prefab, at, rp::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+        }
+        other.SetActive(false);
+    });
+}
+
+void GetPoints::OnCollisionEnter(const rp::Collision& c) {
+    if (!c.gameObject) return;
+    rp::GameObject& other = *c.gameObject;
+    Test(other, "football", foot, 10);
+    Test(other, "bottlePref", tri, 20);
+    Test(other, "bottle", tri, 10);
+    Test(other, "plan", tri, 20);
+    Test(other, "coca", tri, 20, [] { rp::log::line("Coke"); });
+    Test(other, "box", tri, 20);
+    Test(other, "block", foot, 10);
+    Test(other, "egg", tri, 20);
+}
+
+void GetPoints::Test(rp::GameObject& other, const char* tag, const rp::Ref<rp::GameObject>& effect, int points,
+                     const std::function<void()>& contactSteps) {
+    if (other.CompareTag(tag)) HitReward(other, effect, points, contactSteps);
+}
+
+void GetPoints::HitReward(rp::GameObject& hit, const rp::Ref<rp::GameObject>& effect, int points,
+                          const std::function<void()>& contactSteps) {
+    setActive(effect, true);
+    int r = rp::Random::Range(0, 5);
+    i = r;
+    temp = r;
+    if (rp::GameObject* burst = particle(r)) {
+        burst->setLocalPosition(hit.position());
+        burst->SetActive(true);
+    }
+    if (contactSteps) contactSteps();
+    hit.setTag("Untagged");
+    score += points;
+    StartCoroutine(off());
+    playClickSound();
+    StartCoroutine(waitforhit());
+}
+
+rp::Sequence GetPoints::off() {
+    co_await rp::WaitForSeconds{1.0f};
+    setActive(foot, false);
+    setActive(tri, false);
+}
+
+rp::Sequence GetPoints::waitforhit() {
+    co_await rp::WaitForSeconds{0.25f};
+    // temp as it is now: a later hit has moved it to its own burst effect.
+    if (rp::GameObject* burst = particle(temp)) burst->SetActive(false);
+}
+
+void GetPoints::playClickSound() {
+    FreeModeGameManager* manager = FreeModeGameManager::instance.get();
+    if (!manager) return;
+    if (auto* source = manager->go().GetComponent<rp::AudioSource>()) source->PlayOneShot(manager->sound);
+}

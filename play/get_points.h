@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+
+#include "platform/engine.h"
+
+// The score holder on the player's bike: hits on tagged objects add points, flash an effect
+// object, place a burst effect at the hit, play the score sound and untag the object so it
+// scores once. "plus" pickups leave a copy of `prefab` behind and vanish.
+class GetPoints : public rp::Component {
+public:
+    static void Reflect(rp::ClassBuilder<GetPoints>& c);
+    // The latest created holder; empty once its scene is gone.
+    static rp::Ref<GetPoints> instance;
+
+    int score = 0;
+    rp::Ref<rp::GameObject> foot;
+    rp::Ref<rp::GameObject> tri;
+    rp::TemplateRef prefab;
+    int i = 0;     // burst effect chosen by the latest hit
+    int temp = 0;  // read back when a burst effect is hidden
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnTriggerEnter(rp::GameObject& other) override;
+    void OnCollisionEnter(const rp::Collision& c) override;
+
+    void playClickSound();
+    rp::Sequence off();
+    rp::Sequence waitforhit();
+
+private:
+    void HitReward(rp::GameObject& hit, const rp::Ref<rp::GameObject>& effect, int points,
+                   const std::function<void()>& contactSteps = {});
+    // Gives the reward when `other` carries `tag`; a reward untags it, so later tests miss.
+    void Test(rp::GameObject& other, const char* tag, const rp::Ref<rp::GameObject>& effect, int points,
+              const std::function<void()>& contactSteps = {});
+};

@@ -1,0 +1,69 @@
+#include "play/look_at_check_point.h"
+
+#include "core/keys.h"
+#include "play/free_mode_game_manager.h"
+#include "play/get_points.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+void LookAtCheckPoint::Reflect(rp::ClassBuilder<LookAtCheckPoint>& c) {
+    c.field("lerpSpeed", &LookAtCheckPoint::lerpSpeed).state("isGameCompleted", &LookAtCheckPoint::isGameCompleted);
+}
+RP_COMPONENT(LookAtCheckPoint)
+
+namespace {
+// The chosen bike's child by position: 0 the guide arrow, 1 the finish view.
+rp::GameObject* bikeChild(size_t index) {
+    FreeModeGameManager* manager = FreeModeGameManager::instance.get();
+    if (!manager || !manager->Loader) return nullptr;
+    return manager->Loader->child(index);
+}
+void setActive(rp::GameObject* obj, bool on) {
+    if (obj) obj->SetActive(on);
+}
+}  // namespace
+
+void LookAtCheckPoint::Update() {
+    if (isGameCompleted) {
+        if (rp::GameObject* view = bikeChild(1)) view->rotateLocal(rp::kUp, lerpSpeed * rp::Time::deltaTime());
+        return;
+    }
+    FreeModeGameManager* manager = FreeModeGameManager::instance.get();
+    rp::GameObject* arrow = bikeChild(0);
+    if (arrow && manager->FinalPoint) arrow->lookAt(manager->FinalPoint->position(), rp::kUp);
+}
+
+void LookAtCheckPoint::OnTriggerEnter(rp::GameObject& other) {
+    FreeModeGameManager* manager = FreeModeGameManager::instance.get();
+    if (other.CompareTag("EndPoint") && manager) {
+        GetPoints* holder = GetPoints::instance.get();
+        int score = holder ? holder->score : 0;
+        if (score < manager->scoress) {
+            rp::log::line("nai score hoi");
+            Crash();
+        } else {
+            isGameCompleted = true;
+            if (manager->controls) manager->controls->SetActive(false);
+            setActive(bikeChild(0), false);
+            if (manager->maincamera) manager->maincamera->SetActive(false);
+            setActive(bikeChild(1), true);
+            StartCoroutine(waitforlevelComplete());
+        }
+    }
+    if (other.CompareTag("GameOver")) {
+        rp::log::line("okie");
+        Crash();
+    }
+}
+
+void LookAtCheckPoint::Crash() {
+    rp::PlayerPrefs::SetInt(keys::Earning, 0);
+    rp::PlayerPrefs::SetInt(keys::Time, 0);
+    rp::PlayerPrefs::SetString(keys::GameOver, outcome::Crash);
+    rp::SceneManager::LoadScene(scenes::GameOver);
+}
+
+rp::Sequence LookAtCheckPoint::waitforlevelComplete() {
+    co_await rp::WaitForSeconds{2.0f};
+    if (FreeModeGameManager* manager = FreeModeGameManager::instance.get()) manager->LevelComplete();
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/engine.h"
+
+// On the player's bike: keeps the guide arrow aimed at the level's end point, and decides the
+// arrival: too low a score is a crash, enough score plays the finish view for 2 seconds and
+// completes the level. A "GameOver" zone is a crash whatever the score.
+class LookAtCheckPoint : public rp::Component {
+public:
+    static void Reflect(rp::ClassBuilder<LookAtCheckPoint>& c);
+
+    float lerpSpeed = 100.0f;  // degrees per second of the finish view's spin
+    bool isGameCompleted = false;
+
+    void Update() override;
+    void OnTriggerEnter(rp::GameObject& other) override;
+    rp::Sequence waitforlevelComplete();
+
+private:
+    static void Crash();
+};

@@ -1,0 +1,145 @@
+#include "results/final_game_over.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "ads/ads_plugin_script.h"
+#include "core/keys.h"
+#include "core/scene_load.h"
+#include "menus/menu_util.h"
+#include "platform/audio.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+void FinalGameOver::Reflect(rp::ClassBuilder<FinalGameOver>& c) {
+    c.field("crash", &FinalGameOver::crash)
+        .field("timeUp", &FinalGameOver::timeUp)
+        .field("levelComplete", &FinalGameOver::levelComplete)
+        .field("dialog", &FinalGameOver::dialog)
+        .field("nextbtn", &FinalGameOver::nextbtn)
+        .field("timeTxt", &FinalGameOver::timeTxt)
+        .field("earningTxt", &FinalGameOver::earningTxt)
+        .field("loading", &FinalGameOver::loading)
+        .field("loadingbar", &FinalGameOver::loadingbar)
+        .field("levelCompleteClip", &FinalGameOver::levelCompleteClip)
+        .field("CrashClip", &FinalGameOver::CrashClip)
+        .method("Restart", &FinalGameOver::Restart)
+        .method("Next", &FinalGameOver::Next)
+        .method("mainMenu", &FinalGameOver::mainMenu)
+        .method("rateusnow", &FinalGameOver::rateusnow)
+        .method("rateuslater", &FinalGameOver::rateuslater);
+}
+RP_COMPONENT(FinalGameOver)
+
+namespace {
+void setActive(const rp::Ref<rp::GameObject>& obj, bool on) {
+    if (obj) obj->SetActive(on);
+}
+void showText(const rp::Ref<rp::GameObject>& obj, std::string text) {
+    if (!obj) return;
+    if (auto* label = obj->GetComponent<rp::Text>()) label->text = std::move(text);
+}
+// The bank and the unlocked count come from a store anyone may have edited by hand: adding
+// at the top of the int range stays there instead of wrapping.
+int addSaturated(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (sum < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(sum);
+}
+// The scene of a stored level number. A number that names no level scene (a hand-edited
+// store, an old save) would leave the player on this screen behind a load that fails:
+// say so and fall back to the first level.
+std::string levelScene(int level) {
+    if (level < 1 || level > scenes::LevelCount) {
+        rp::log::line(fmt::format("Level {} is not one of the levels 1 to {}; loading Level1", level,
+                                  scenes::LevelCount));
+        level = 1;
+    }
+    return sceneload::levelSceneName(level);
+}
+AdsPluginScript* ads() { return AdsPluginScript::Instance(); }
+}  // namespace
+
+void FinalGameOver::Awake() {
+    if (rp::PlayerPrefs::GetInt(keys::Level) == scenes::LevelCount) setActive(nextbtn, false);
+}
+
+void FinalGameOver::Start() {
+    int bank = addSaturated(rp::PlayerPrefs::GetInt(keys::TotalEarning), rp::PlayerPrefs::GetInt(keys::Earning));
+    rp::PlayerPrefs::SetInt(keys::TotalEarning, bank);
+    showText(timeTxt, fmt::format(" {} Sec", rp::PlayerPrefs::GetInt(keys::Time)));
+    showText(earningTxt, fmt::format(" $ {}", rp::PlayerPrefs::GetInt(keys::Earning)));
+
+    if (rp::PlayerPrefs::GetString(keys::GameOver) == outcome::TimeUp) {
+        playCrashSound();
+        setActive(timeUp, true);
+    }
+    if (rp::PlayerPrefs::GetString(keys::GameOver) == outcome::Crash) {
+        playCrashSound();
+        setActive(crash, true);
+    }
+    if (rp::PlayerPrefs::GetString(keys::GameOver) == outcome::LevelComplete) {
+        playCompleteSound();
+        int level = rp::PlayerPrefs::GetInt(keys::Level);
+        int unlocked = rp::PlayerPrefs::GetInt(keys::UnlockedLevel);
+        if (unlocked == level) rp::PlayerPrefs::SetInt(keys::UnlockedLevel, addSaturated(unlocked, 1));
+        if (level % 3 == 0 && rp::PlayerPrefs::GetInt(keys::RateUs) == 0) {
+            setActive(dialog, true);
+            rp::PlayerPrefs::SetInt(keys::RateusShown, 1);
+        }
+        setActive(levelComplete, true);
+    }
+}
+
+void FinalGameOver::Restart() {
+    if (ads()) ads()->ShowInterstitial();
+    setActive(loading, true);
+    StartCoroutine(Wait());
+}
+
+void FinalGameOver::mainMenu() {
+    if (ads()) ads()->ShowInterstitial();
+    setActive(loading, true);
+    StartCoroutine(Wait1());
+}
+
+void FinalGameOver::Next() {
+    int level = rp::PlayerPrefs::GetInt(keys::Level);
+    if (level > scenes::LevelCount - 1) return;
+    if (ads()) ads()->ShowInterstitial();
+    setActive(loading, true);
+    rp::PlayerPrefs::SetInt(keys::Level, level + 1);
+    StartCoroutine(Wait2());
+}
+
+void FinalGameOver::rateusnow() {
+    rp::Application::OpenURL(menus::storeUrl());
+    rp::PlayerPrefs::SetInt(keys::RateUs, 1);
+    setActive(dialog, false);
+}
+
+void FinalGameOver::rateuslater() { setActive(dialog, false); }
+
+// The sequences' first step runs inside StartCoroutine, so logging here comes first as well.
+rp::Sequence FinalGameOver::Wait() {
+    int level = rp::PlayerPrefs::GetInt(keys::Level);
+    rp::log::line(std::to_string(level));
+    return sceneload::LoadWithBar(levelScene(level), loadingbar, loading);
+}
+
+rp::Sequence FinalGameOver::Wait1() { return sceneload::LoadWithBar(scenes::MainMenu, loadingbar, loading); }
+
+rp::Sequence FinalGameOver::Wait2() {
+    return sceneload::LoadWithBar(levelScene(rp::PlayerPrefs::GetInt(keys::Level)), loadingbar, loading);
+}
+
+void FinalGameOver::playCompleteSound() {
+    if (auto* source = go().GetComponent<rp::AudioSource>()) source->PlayOneShot(levelCompleteClip);
+}
+
+void FinalGameOver::playCrashSound() {
+    if (auto* source = go().GetComponent<rp::AudioSource>()) source->PlayOneShot(CrashClip);
+}

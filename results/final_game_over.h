@@ -1,0 +1,41 @@
+#pragma once
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+// The results screen of the "Game Over" scene: banks the attempt's earnings, shows the time
+// left, the earnings and the outcome's panel and sound, unlocks the next level after a
+// completion at the edge of the unlocked range, asks now and then for a rating, and leads on
+// to the next level, the same level again or the main menu.
+class FinalGameOver : public rp::Component {
+public:
+    static void Reflect(rp::ClassBuilder<FinalGameOver>& c);
+
+    rp::Ref<rp::GameObject> crash;
+    rp::Ref<rp::GameObject> timeUp;
+    rp::Ref<rp::GameObject> levelComplete;
+    rp::Ref<rp::GameObject> dialog;
+    rp::Ref<rp::GameObject> nextbtn;
+    rp::Ref<rp::GameObject> timeTxt;
+    rp::Ref<rp::GameObject> earningTxt;
+    rp::Ref<rp::GameObject> loading;
+    rp::Ref<rp::ProgressBar> loadingbar;
+    rp::AudioClipRef levelCompleteClip;
+    rp::AudioClipRef CrashClip;
+
+    void Awake() override;
+    void Start() override;
+
+    void Restart();
+    void Next();
+    void mainMenu();
+    void rateusnow();
+    void rateuslater();
+
+    rp::Sequence Wait();
+    rp::Sequence Wait1();
+    rp::Sequence Wait2();
+
+private:
+    void playCompleteSound();
+    void playCrashSound();
+};
