@@ -17,6 +17,7 @@
 #include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/window.h"
 
 namespace rp {
 
@@ -342,6 +343,8 @@ struct UIModule::Impl {
     bool renderer = false;
     bool frameOpen = false;
     bool wasBlocked = false;
+    WindowModule* host = nullptr;  // the window whose events we listen to
+    int listener = 0;
 
     void useContext() const { ImGui::SetCurrentContext(ctx); }
     void drawWidgets(ImDrawList* dl);
@@ -488,6 +491,7 @@ UIModule::UIModule(UIModuleOptions o) : impl_(std::make_unique<Impl>()) {
 }
 
 UIModule::~UIModule() {
+    if (impl_->host && WindowModule::current() == impl_->host) impl_->host->removeEventListener(impl_->listener);
     impl_->useContext();
     if (impl_->frameOpen) ImGui::EndFrame();
     attachWindow(nullptr, nullptr);
@@ -525,23 +529,40 @@ void UIModule::attachWindow(void* sdlWindow, void* glContext) {
     impl_->renderer = true;
 }
 
+void UIModule::attachTo(WindowModule& w) {
+    attachWindow(w.window(), w.glContext());
+    impl_->host = &w;
+    UIModule* self = this;
+    impl_->listener = w.addEventListener([self](const SDL_Event& e) { self->handleEvent(&e); });
+}
+
 void UIModule::handleEvent(const void* ev) {
     const auto& e = *static_cast<const SDL_Event*>(ev);
     impl_->useContext();
     if (impl_->renderer) ImGui_ImplSDL2_ProcessEvent(&e);
+    // Events come in window points; the layout is in drawable pixels (more on dense screens).
+    float sx = 1.0f, sy = 1.0f;
+    if (impl_->window) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(impl_->window, &ww, &wh);
+        if (ww > 0 && wh > 0) {
+            sx = static_cast<float>(Screen::width()) / static_cast<float>(ww);
+            sy = static_cast<float>(Screen::height()) / static_cast<float>(wh);
+        }
+    }
     // Touch arrives as emulated mouse events too (SDL's default), so fingers need no path
     // of their own and a touch is never counted twice.
     switch (e.type) {
         case SDL_MOUSEMOTION:
-            ui::pointerMove({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            ui::pointerMove({static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy});
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT)
-                ui::pointerDown({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                ui::pointerDown({static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT)
-                ui::pointerUp({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                ui::pointerUp({static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
             break;
         default:
             break;
@@ -562,10 +583,10 @@ void UIModule::guiBegin() {
     if (impl_->renderer) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
-    } else {
-        io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width())),
-                                static_cast<float>(std::max(1, Screen::height())));
     }
+    // Everything ImGui draws is in the layout's drawable pixels, window or not.
+    io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width())), static_cast<float>(std::max(1, Screen::height())));
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     Engine* e = Engine::tryCurrent();
     float dt = e ? e->unscaledDeltaTime() : 0.0f;
     io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
@@ -687,7 +708,9 @@ automation::Result click(automation::Context& ctx, const std::vector<std::string
 // Headless runs too: layout, hit tests and GUI passes are the same without a window.
 [[maybe_unused]] const bool kModuleRegistered = app::registerModule(
     {"ui", app::order::UI, false, [](const app::AppOptions&) -> std::unique_ptr<EngineModule> {
-         return std::make_unique<UIModule>();
+         auto m = std::make_unique<UIModule>();
+         if (WindowModule* w = WindowModule::current(); w && w->ok()) m->attachTo(*w);
+         return m;
      }});
 
 }  // namespace

@@ -22,6 +22,8 @@
 
 namespace rp {
 
+class WindowModule;
+
 namespace pointer {
 // The pointer as the last events left it; frames are Engine::frameCount() stamps.
 struct State {
@@ -98,6 +100,8 @@ public:
     // data is drawn in render(). Both are the SDL and GL handles as void* (no SDL types in
     // this header). Call with nullptrs to go back to headless.
     void attachWindow(void* sdlWindow, void* glContext);
+    // The window module's window, context and events (what the app does when both exist).
+    void attachTo(WindowModule& w);
     // The window's events (SDL_Event as void*), fed by the window module's listener.
     void handleEvent(const void* sdlEvent);
     bool hasRenderer() const;
