@@ -1,0 +1,244 @@
+// The results screen on a small "Game Over" scene: what it banks, shows, unlocks and loads
+// for every outcome the level scenes leave in the store.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/keys.h"
+#include "platform/audio.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+#include "results/final_game_over.h"
+
+namespace {
+
+using rp::PlayerPrefs::GetInt;
+using rp::PlayerPrefs::SetInt;
+using rp::PlayerPrefs::SetString;
+
+constexpr const char* kResults = R"({"objects": [
+  {"name": "Screen", "components": [{"type": "AudioSource"}, {"type": "FinalGameOver",
+    "crash": "@Canvas/Crash", "timeUp": "@Canvas/TimeUp", "levelComplete": "@Canvas/Complete",
+    "dialog": "@Canvas/Rate", "nextbtn": "@Canvas/Next", "timeTxt": "@Canvas/Time", "earningTxt": "@Canvas/Earning",
+    "loading": "@Canvas/Loading", "loadingbar": "@Canvas/Loading/Bar",
+    "levelCompleteClip": "levelComplete", "CrashClip": "crash"}]},
+  {"name": "Canvas", "children": [
+    {"name": "Crash", "active": false}, {"name": "TimeUp", "active": false}, {"name": "Complete", "active": false},
+    {"name": "Rate", "active": false}, {"name": "Next"},
+    {"name": "Time", "components": [{"type": "Text"}]}, {"name": "Earning", "components": [{"type": "Text"}]},
+    {"name": "Loading", "active": false, "children": [{"name": "Bar", "components": [{"type": "ProgressBar"}]}]}]}
+]})";
+
+struct LoadCounter : rp::EngineModule {
+    std::vector<std::string> loaded;
+    void sceneLoaded(rp::Scene& s) override { loaded.push_back(s.name()); }
+};
+
+class ResultsTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        rp::PlayerPrefs::setStore(nullptr);
+        rp::PlayerPrefs::DeleteAll();
+        rp::clearPlayedSounds();
+        rp::headlessDevice().openedURLs.clear();
+        rp::Settings::set("store_url", "https://store.test/ramprider");
+    }
+    void TearDown() override {
+        if (engine) engine->removeModule(&counter);
+        engine.reset();
+    }
+    // An attempt's keys as a level scene leaves them.
+    void attempt(int level, const char* result, int earning, int time) {
+        SetInt(keys::Level, level);
+        SetInt(keys::Earning, earning);
+        SetInt(keys::Time, time);
+        SetString(keys::GameOver, result);
+    }
+    void open() {
+        if (engine) engine->removeModule(&counter);
+        engine.reset();
+        engine = std::make_unique<rp::Engine>();
+        engine->addModule(&counter);
+        engine->registerSceneText(scenes::GameOver, kResults);
+        engine->registerSceneText(scenes::MainMenu, R"({"objects": [{"name": "Menu"}]})");
+        for (int n = 1; n <= scenes::LevelCount; ++n)
+            engine->registerSceneText("Level" + std::to_string(n), R"({"objects": [{"name": "Level"}]})");
+        ASSERT_TRUE(engine->openScene(scenes::GameOver));
+        counter.loaded.clear();
+        engine->runFrame();
+    }
+    void frame(const std::function<void()>& input = {}) { engine->runFrame(input); }
+    void frames(int n) {
+        for (int k = 0; k < n; ++k) frame();
+    }
+    FinalGameOver& screen() { return *engine->findComponent<FinalGameOver>(); }
+    bool shown(const std::string& path) { return engine->findObject(path)->activeInHierarchy(); }
+    std::string text(const std::string& path) { return engine->findObject(path)->GetComponent<rp::Text>()->text; }
+    std::vector<std::string> sounds() {
+        std::vector<std::string> out;
+        for (auto& s : rp::playedSounds()) out.push_back(s.clip);
+        return out;
+    }
+
+    std::unique_ptr<rp::Engine> engine;
+    LoadCounter counter;
+};
+
+TEST_F(ResultsTest, EveryOutcomeIsBankedAndShownWithItsPanelAndSound) {
+    struct Case {
+        const char* result;
+        int earning, time;
+        const char* panel;  // nullptr: none
+        const char* sound;
+    };
+    for (const Case& c : {Case{"LevelComplete", 150, 37, "Canvas/Complete", "levelComplete"},
+                          Case{"TimeUp", 0, 0, "Canvas/TimeUp", "crash"}, Case{"Crash", 0, 0, "Canvas/Crash", "crash"},
+                          // A skip leaves the last attempt's keys, which are banked again.
+                          Case{"LevelSkipped", 150, 20, nullptr, nullptr}, Case{"levelcomplete", 150, 5, nullptr, nullptr}}) {
+        SCOPED_TRACE(c.result);
+        rp::clearPlayedSounds();
+        SetInt(keys::TotalEarning, 400);
+        attempt(2, c.result, c.earning, c.time);
+        open();
+        EXPECT_EQ(GetInt(keys::TotalEarning), 400 + c.earning);
+        EXPECT_EQ(text("Canvas/Time"), " " + std::to_string(c.time) + " Sec");
+        EXPECT_EQ(text("Canvas/Earning"), " $ " + std::to_string(c.earning));
+        for (const char* panel : {"Canvas/Complete", "Canvas/TimeUp", "Canvas/Crash"})
+            EXPECT_EQ(shown(panel), c.panel && std::string(panel) == c.panel) << panel;
+        EXPECT_EQ(sounds(), c.sound ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
+        engine->runFrame();
+        EXPECT_EQ(GetInt(keys::TotalEarning), 400 + c.earning) << "banked on the first frame only";
+    }
+}
+
+TEST_F(ResultsTest, FirstCompletionOfLevelSixUnlocksAndAsksForARating) {
+    SetInt(keys::UnlockedLevel, 6);
+    attempt(6, "LevelComplete", 150, 37);
+    open();
+    EXPECT_EQ(GetInt(keys::TotalEarning), 150);
+    EXPECT_EQ(text("Canvas/Time"), " 37 Sec");
+    EXPECT_EQ(text("Canvas/Earning"), " $ 150");
+    EXPECT_EQ(GetInt(keys::UnlockedLevel), 7);
+    EXPECT_TRUE(shown("Canvas/Rate"));
+    EXPECT_TRUE(shown("Canvas/Complete"));
+    EXPECT_EQ(GetInt(keys::RateusShown), 1);
+    EXPECT_EQ(GetInt(keys::RateUs), 0);
+}
+
+TEST_F(ResultsTest, CompletionUnlocksOnlyAtTheEdgeOfTheUnlockedRange) {
+    struct Case {
+        int level, unlocked, after;
+        const char* result;
+    };
+    for (const Case& c : {Case{2, 6, 6, "LevelComplete"}, Case{6, 6, 7, "LevelComplete"}, Case{15, 15, 16, "LevelComplete"},
+                          Case{8, 6, 6, "LevelComplete"}, Case{6, 6, 6, "Crash"}, Case{6, 6, 6, "TimeUp"},
+                          Case{7, std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), "LevelComplete"}}) {
+        SCOPED_TRACE(std::to_string(c.level) + " " + c.result);
+        SetInt(keys::UnlockedLevel, c.unlocked);
+        attempt(c.level, c.result, 0, 0);
+        if (c.unlocked == std::numeric_limits<int>::max()) SetInt(keys::Level, c.unlocked);
+        open();
+        EXPECT_EQ(GetInt(keys::UnlockedLevel), c.after);
+    }
+}
+
+TEST_F(ResultsTest, RateDialogOnMultiplesOfThreeUntilRated) {
+    struct Case {
+        int level, rated;
+        const char* result;
+        bool asks;
+    };
+    for (const Case& c : {Case{3, 0, "LevelComplete", true}, Case{5, 0, "LevelComplete", false},
+                          Case{6, 1, "LevelComplete", false}, Case{9, 0, "Crash", false}, Case{15, 0, "LevelComplete", true}}) {
+        SCOPED_TRACE(c.level);
+        rp::PlayerPrefs::DeleteAll();
+        SetInt(keys::RateUs, c.rated);
+        attempt(c.level, c.result, 0, 0);
+        open();
+        EXPECT_EQ(shown("Canvas/Rate"), c.asks);
+        EXPECT_EQ(rp::PlayerPrefs::HasKey(keys::RateusShown), c.asks);
+    }
+}
+
+TEST_F(ResultsTest, LaterBringsTheDialogBackRateNowStopsIt) {
+    attempt(6, "LevelComplete", 150, 10);
+    open();
+    screen().rateuslater();
+    EXPECT_FALSE(shown("Canvas/Rate"));
+    EXPECT_EQ(GetInt(keys::RateUs), 0);
+    EXPECT_TRUE(rp::headlessDevice().openedURLs.empty());
+
+    open();
+    ASSERT_TRUE(shown("Canvas/Rate")) << "Rateus does not silence the dialog";
+    screen().rateusnow();
+    EXPECT_FALSE(shown("Canvas/Rate"));
+    EXPECT_EQ(GetInt(keys::RateUs), 1);
+    EXPECT_EQ(rp::headlessDevice().openedURLs, std::vector<std::string>{"https://store.test/ramprider"});
+
+    open();
+    EXPECT_FALSE(shown("Canvas/Rate"));
+}
+
+TEST_F(ResultsTest, NextGoesOnUpToLevelFifteenOnly) {
+    attempt(14, "LevelComplete", 150, 10);
+    open();
+    EXPECT_TRUE(shown("Canvas/Next"));
+    frame([&] { screen().Next(); });
+    EXPECT_TRUE(shown("Canvas/Loading"));
+    EXPECT_EQ(GetInt(keys::Level), 15);
+    frame();
+    EXPECT_EQ(counter.loaded, std::vector<std::string>{"Level15"});
+
+    for (int stored : {15, 16}) {
+        SCOPED_TRACE(stored);
+        attempt(stored, "LevelComplete", 150, 10);
+        open();
+        EXPECT_EQ(shown("Canvas/Next"), stored != 15) << "hidden after the last level";
+        frame([&] { screen().Next(); });
+        frames(3);
+        EXPECT_EQ(GetInt(keys::Level), stored);
+        EXPECT_FALSE(shown("Canvas/Loading"));
+        EXPECT_TRUE(counter.loaded.empty());
+    }
+}
+
+TEST_F(ResultsTest, RestartAndMenuLoadBehindTheBar) {
+    struct Case {
+        void (FinalGameOver::*op)();
+        int level;
+        std::vector<std::string> logs;
+        const char* scene;
+    };
+    const std::string fallback = "Level 0 is not one of the levels 1 to 15; loading Level1";
+    for (const Case& c : {Case{&FinalGameOver::Restart, 7, {"7"}, "Level7"},
+                          Case{&FinalGameOver::mainMenu, 7, {}, "Main Menu"},
+                          // A hand-edited level number must not strand the player here.
+                          Case{&FinalGameOver::Restart, 0, {"0", fallback}, "Level1"}}) {
+        SCOPED_TRACE(c.scene);
+        attempt(c.level, "Crash", 0, 0);
+        open();
+        rp::log::Capture log;
+        frame([&] { (screen().*c.op)(); });
+        EXPECT_TRUE(shown("Canvas/Loading"));
+        EXPECT_EQ(log.lines(), c.logs);
+        frame();
+        EXPECT_EQ(counter.loaded, std::vector<std::string>{c.scene});
+    }
+}
+
+TEST_F(ResultsTest, BankAtTheTopOfTheRangeStaysThere) {
+    SetInt(keys::TotalEarning, std::numeric_limits<int>::max() - 10);
+    attempt(3, "LevelComplete", 150, 1);
+    open();
+    EXPECT_EQ(GetInt(keys::TotalEarning), std::numeric_limits<int>::max());
+}
+
+}  // namespace
