@@ -9,8 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/app_hooks.h"
 #include "platform/log.h"
 #include "platform/physics_internal.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace rp {
 
@@ -640,6 +643,11 @@ PhysicsModule* PhysicsModule::current() { return gModule; }
 
 void PhysicsModule::physicsStep(float dt) { impl_->step(dt); }
 
+namespace {
+[[maybe_unused]] const bool physicsRegistered = app::registerModule(
+    {"physics", app::order::Physics, false, [](const app::AppOptions&) { return std::make_unique<PhysicsModule>(); }});
+}  // namespace
+
 // ---- Rigidbody ----------------------------------------------------------------------------------
 
 void Rigidbody::Reflect(ClassBuilder<Rigidbody>& c) {
@@ -716,6 +724,11 @@ void Rigidbody::setKinematic(bool k) {
     if (isKinematic == k) return;
     isKinematic = k;
     if (ObjRec* r = recOf(*this))
+        if (auto* w = theWorld()) w->dirtyBodies.insert(r->id);
+}
+
+void Rigidbody::Refresh() {
+    if (ObjRec* r = static_cast<ObjRec*>(backend))
         if (auto* w = theWorld()) w->dirtyBodies.insert(r->id);
 }
 
@@ -821,6 +834,8 @@ std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance
     Vec3 dir = direction / len;
     btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
     ClosestHit cb(from, to);
+    // The default convex ray test loses precision on large boxes (a ground slab).
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     w->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return std::nullopt;
     auto* rec = static_cast<const ObjRec*>(cb.m_collisionObject->getUserPointer());

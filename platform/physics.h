@@ -49,6 +49,8 @@ public:
     void AddForce(Vec3 f);
     void AddTorque(Vec3 t);
     void setKinematic(bool k);
+    // Takes changed fields (mass, gravity, drag, frozen rotation) into the world.
+    void Refresh();
     // Moves the body with its object (a teleport: velocities are cleared).
     void MovePosition(Vec3 p);
     void Teleport(Vec3 p, Quat q);

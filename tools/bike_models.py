@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""The six bikes of ramprider as scene-file objects, from the cheapest (1) to the best (6).
+
+Scene generators import this module and put `bike_object(n, ...)` into their object lists
+(a level's CarsList, the showroom); every bike object is self-contained: body, colliders,
+BikeController with its tuning, and a model built from primitives. Its first child is the
+empty guide-arrow slot "Arrow" and its second the empty finish-view slot "FinishView", for
+the level scenes to fill.
+
+    from bike_models import bike_object
+    objects.append(bike_object(3, name="Bike3", position=[0, 0, -40], active=False))
+
+Run as a program it prints bike N's object as JSON (`bike_models.py 4`), or writes the
+"Bike Test" and "Physics Test" scenes (`bike_models.py --scenes DIR`), or checks that the
+scene files in DIR are what it would write (`--check DIR`).
+"""
+import json
+import os
+import sys
+
+# name, colours (frame, tank), and the tuning that tells the bikes apart.
+BIKES = [
+    dict(name="Scooter", frame=[0.75, 0.75, 0.78, 1], tank=[0.30, 0.65, 0.95, 1],
+         topSpeed=65, acceleration=5.0, brakeForce=7.0, grip=2.0, weight=160, wheelie=3.0, airControl=2.0, wheelbase=1.25),
+    dict(name="Trail", frame=[0.25, 0.25, 0.25, 1], tank=[0.95, 0.55, 0.10, 1],
+         topSpeed=75, acceleration=5.8, brakeForce=8.0, grip=2.3, weight=170, wheelie=3.6, airControl=2.4, wheelbase=1.35),
+    dict(name="Street", frame=[0.20, 0.20, 0.22, 1], tank=[0.85, 0.10, 0.10, 1],
+         topSpeed=85, acceleration=6.5, brakeForce=8.5, grip=2.6, weight=180, wheelie=4.2, airControl=2.7, wheelbase=1.40),
+    dict(name="Cross", frame=[0.90, 0.90, 0.90, 1], tank=[0.20, 0.75, 0.25, 1],
+         topSpeed=95, acceleration=7.3, brakeForce=9.0, grip=2.9, weight=175, wheelie=5.0, airControl=3.2, wheelbase=1.40),
+    dict(name="Sport", frame=[0.10, 0.10, 0.12, 1], tank=[0.95, 0.85, 0.10, 1],
+         topSpeed=110, acceleration=8.2, brakeForce=10.0, grip=3.2, weight=185, wheelie=5.5, airControl=3.5, wheelbase=1.45),
+    dict(name="Super", frame=[0.05, 0.05, 0.05, 1], tank=[0.55, 0.15, 0.85, 1],
+         topSpeed=130, acceleration=9.5, brakeForce=11.0, grip=3.6, weight=190, wheelie=6.0, airControl=4.0, wheelbase=1.50),
+]
+
+WHEEL_RADIUS = 0.34
+DARK = [0.08, 0.08, 0.08, 1]
+METAL = [0.6, 0.6, 0.65, 1]
+SKIN = [0.95, 0.75, 0.6, 1]
+SUIT = [0.15, 0.2, 0.45, 1]
+
+
+def part(name, primitive, size, position, color, rotation=None, children=None):
+    obj = {"name": name, "position": position,
+           "components": [{"type": "MeshFilter", "primitive": primitive, "size": size},
+                          {"type": "MeshRenderer", "color": color}]}
+    if rotation:
+        obj["rotation"] = rotation
+    if children:
+        obj["children"] = children
+    return obj
+
+
+def wheel(name, z):
+    return {"name": name, "position": [0, WHEEL_RADIUS, z], "children": [
+        part("Tyre", "torus", [0.13, 2 * WHEEL_RADIUS, 2 * WHEEL_RADIUS], [0, 0, 0], DARK),
+        part("Hub", "cylinder", [0.36, 0.1, 0.36], [0, 0, 0], METAL, rotation=[0, 0, 90]),
+    ]}
+
+
+def rider(helmet):
+    return {"name": "Rider", "position": [0, 0.9, -0.12],
+            "components": [{"type": "CapsuleCollider", "radius": 0.2, "height": 0.85, "center": [0, 0.35, 0]}],
+            "children": [
+                part("Body", "capsule", [0.38, 0.8, 0.3], [0, 0.35, 0.02], SUIT, rotation=[18, 0, 0]),
+                part("Head", "sphere", [0.3, 0.3, 0.32], [0, 0.88, 0.14], helmet),
+                part("ArmLeft", "capsule", [0.1, 0.55, 0.1], [-0.2, 0.5, 0.3], SUIT, rotation=[65, 0, 0]),
+                part("ArmRight", "capsule", [0.1, 0.55, 0.1], [0.2, 0.5, 0.3], SUIT, rotation=[65, 0, 0]),
+                part("LegLeft", "capsule", [0.12, 0.6, 0.12], [-0.17, -0.05, 0.12], SUIT, rotation=[-40, 0, 0]),
+                part("LegRight", "capsule", [0.12, 0.6, 0.12], [0.17, -0.05, 0.12], SUIT, rotation=[-40, 0, 0]),
+            ]}
+
+
+def bike_object(n, name=None, position=(0, 0, 0), rotation=(0, 0, 0), active=True):
+    """Bike n (1 to 6) as a scene object; `name` defaults to "Bike<n>"."""
+    if not 1 <= n <= len(BIKES):
+        raise ValueError(f"bike number {n} is not 1 to {len(BIKES)}")
+    b = BIKES[n - 1]
+    half = b["wheelbase"] / 2
+    tuning = {k: b[k] for k in ("topSpeed", "acceleration", "brakeForce", "grip", "weight", "wheelie", "airControl")}
+    return {
+        "name": name or f"Bike{n}",
+        "tag": "Player",
+        "active": active,
+        "position": list(position),
+        "rotation": list(rotation),
+        "components": [
+            {"type": "Rigidbody", "mass": b["weight"], "centerOfMass": [0, 0.5, 0], "angularDrag": 0.1},
+            {"type": "BoxCollider", "center": [0, 0.62, 0], "size": [0.34, 0.42, b["wheelbase"] - 0.1], "friction": 0.4},
+            dict({"type": "BikeController", "wheelRadius": WHEEL_RADIUS,
+                  "frontWheel": "@./WheelFront", "rearWheel": "@./WheelRear", "handlebar": "@./Fork"}, **tuning),
+        ],
+        "children": [
+            {"name": "Arrow", "position": [0, 2.2, 0]},
+            {"name": "FinishView", "active": False},
+            part("Frame", "box", [0.16, 0.16, b["wheelbase"] - 0.2], [0, 0.58, -0.05], b["frame"], rotation=[-6, 0, 0]),
+            part("Engine", "box", [0.3, 0.3, 0.42], [0, 0.42, 0.0], METAL),
+            part("Tank", "box", [0.34, 0.22, 0.46], [0, 0.82, 0.16], b["tank"]),
+            part("Seat", "box", [0.3, 0.1, 0.55], [0, 0.82, -0.32], DARK),
+            part("Exhaust", "cylinder", [0.09, 0.6, 0.09], [0.2, 0.36, -0.35], METAL, rotation=[80, 0, 0]),
+            {"name": "Fork", "position": [0, 0.62, half - 0.12], "children": [
+                part("Tubes", "box", [0.08, 0.72, 0.08], [0, -0.06, 0.08], METAL, rotation=[-18, 0, 0]),
+                part("Bars", "cylinder", [0.04, 0.72, 0.04], [0, 0.36, -0.02], DARK, rotation=[0, 0, 90]),
+                part("Lamp", "sphere", [0.16, 0.16, 0.1], [0, 0.24, 0.12], [1, 1, 0.8, 1]),
+            ]},
+            wheel("WheelFront", half),
+            wheel("WheelRear", -half),
+            rider(b["tank"]),
+        ],
+    }
+
+
+def ground(name="Ground", size=(200, 1, 200), position=(0, -0.5, 0), color=(0.35, 0.55, 0.3, 1)):
+    return {"name": name, "position": list(position),
+            "components": [{"type": "MeshFilter", "primitive": "box", "size": list(size)},
+                           {"type": "MeshRenderer", "color": list(color)},
+                           {"type": "BoxCollider", "size": list(size)}]}
+
+
+def ramp(name, position, size, yaw=0):
+    return {"name": name, "position": list(position), "rotation": [0, yaw, 0],
+            "components": [{"type": "MeshFilter", "primitive": "wedge", "size": list(size)},
+                           {"type": "MeshRenderer", "color": [0.7, 0.55, 0.35, 1]},
+                           {"type": "MeshCollider"}]}
+
+
+def camera_and_light(target):
+    return [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 3, -8],
+         "components": [{"type": "Camera"}, {"type": "BikeFollowCamera", "target": target}]},
+        {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light"}]},
+    ]
+
+
+def bike_test_scene():
+    """A ride-about: flat ground, a jump ramp ahead, the six bikes in a row (bike 1 ridden)."""
+    objects = [ground(), ramp("Ramp", [0, 0, 30], [6, 1.6, 8])]
+    for n in range(1, 7):
+        objects.append(bike_object(n, position=[(n - 1) * 4.0, 0, 0], active=True))
+    objects += camera_and_light("@Bike1")
+    return {"objects": objects}
+
+
+def physics_test_scene():
+    """Balls, boxes, a kinematic ball and a trigger zone for poking at the physics by hand."""
+    def ball(name, pos, kinematic=False, tag="football"):
+        return {"name": name, "tag": tag, "position": pos,
+                "components": [{"type": "MeshFilter", "primitive": "sphere", "size": [1, 1, 1]},
+                               {"type": "MeshRenderer", "color": [1, 1, 1, 1]},
+                               {"type": "SphereCollider", "radius": 0.5, "bounciness": 0.4},
+                               {"type": "Rigidbody", "mass": 0.5, "isKinematic": kinematic}]}
+
+    def box(name, pos):
+        return {"name": name, "tag": "box", "position": pos,
+                "components": [{"type": "MeshFilter", "primitive": "box", "size": [1, 1, 1]},
+                               {"type": "MeshRenderer", "color": [0.8, 0.5, 0.2, 1]},
+                               {"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 2}]}
+
+    objects = [ground(size=(60, 1, 60)), ramp("Ramp", [0, 0, 8], [4, 1, 5])]
+    objects += [ball(f"Ball{i}", [i * 1.5 - 3, 3 + i, 0]) for i in range(5)]
+    objects += [box(f"Box{i}", [i * 1.2 - 2, 0.5, -4]) for i in range(4)]
+    objects.append(ball("HeldBall", [0, 2, 4], kinematic=True))
+    objects.append({"name": "Zone", "tag": "EndPoint", "position": [6, 1, 0],
+                    "components": [{"type": "BoxCollider", "isTrigger": True, "size": [3, 2, 3]}]})
+    objects += [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 6, -14], "rotation": [20, 0, 0],
+         "components": [{"type": "Camera"}]},
+        {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light"}]},
+    ]
+    return {"objects": objects}
+
+
+SCENES = {"Bike Test": bike_test_scene, "Physics Test": physics_test_scene}
+
+
+def scene_text(doc):
+    return json.dumps(doc, indent=1) + "\n"
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1].isdigit():
+        print(json.dumps(bike_object(int(argv[1])), indent=1))
+        return 0
+    if len(argv) == 3 and argv[1] in ("--scenes", "--check"):
+        stale = []
+        for name, make in SCENES.items():
+            path = os.path.join(argv[2], name + ".json")
+            text = scene_text(make())
+            if argv[1] == "--scenes":
+                with open(path, "w") as f:
+                    f.write(text)
+            else:
+                try:
+                    with open(path) as f:
+                        if f.read() != text:
+                            stale.append(path)
+                except OSError:
+                    stale.append(path)
+        for path in stale:
+            print(f"{path}: out of date; run tools/bike_models.py --scenes scenes", file=sys.stderr)
+        return 1 if stale else 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
