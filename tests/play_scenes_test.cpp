@@ -1,0 +1,119 @@
+// The generated level and results scenes: each loads, is wired the way the level components
+// rely on, and reads as a course that can be finished.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/keys.h"
+#include "core/scene_load.h"
+#include "play/free_mode_game_manager.h"
+#include "play/get_points.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
+#include "results/final_game_over.h"
+
+namespace {
+
+int pointsOf(const std::string& tag) {
+    if (tag == "football" || tag == "bottle" || tag == "plus" || tag == "block") return 10;
+    if (tag == "bottlePref" || tag == "plan" || tag == "coca" || tag == "box" || tag == "egg") return 20;
+    return 0;
+}
+
+bool isTrigger(const rp::GameObject& o) {
+    auto* c = o.GetComponent<rp::Collider>();
+    return c && c->isTrigger;
+}
+
+class SceneFiles : public ::testing::Test {
+public:
+    void SetUp() override {
+        rp::PlayerPrefs::setStore(nullptr);
+        rp::PlayerPrefs::DeleteAll();
+    }
+    void open(const std::string& name) {
+        engine.reset();
+        rp::EngineConfig cfg;
+        cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
+        engine = std::make_unique<rp::Engine>(cfg);
+        ASSERT_TRUE(engine->openScene(name)) << name;
+        engine->runFrame();
+    }
+    bool shown(const rp::Ref<rp::GameObject>& o) { return o && o->activeInHierarchy(); }
+    std::unique_ptr<rp::Engine> engine;
+};
+
+TEST_F(SceneFiles, EveryLevelIsWiredAndCanBeFinished) {
+    int lastTarget = 0;
+    for (int n = 1; n <= scenes::LevelCount; ++n) {
+        SCOPED_TRACE(n);
+        int vehicle = (n - 1) % 6 + 1;
+        rp::PlayerPrefs::SetInt(keys::Level, n);
+        rp::PlayerPrefs::SetInt(keys::Vehicle, vehicle);
+        open(sceneload::levelSceneName(n));
+        auto* m = FreeModeGameManager::instance.get();
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->CarsList.size(), 6u);
+        for (size_t b = 0; b < m->CarsList.size(); ++b) {
+            ASSERT_TRUE(m->CarsList[b]);
+            EXPECT_GE(m->CarsList[b]->childCount(), 2u);
+            EXPECT_EQ(m->CarsList[b]->activeSelf(), static_cast<int>(b) == vehicle - 1);
+        }
+        ASSERT_TRUE(m->Loader);
+        ASSERT_NE(GetPoints::instance.get(), nullptr);
+        EXPECT_EQ(&GetPoints::instance->go(), m->Loader.get()) << "the ridden bike holds the score";
+        EXPECT_GE(m->Particles.size(), 5u);
+        for (auto& p : m->Particles) EXPECT_TRUE(p);
+        ASSERT_TRUE(m->FinalPoint);
+        EXPECT_EQ(m->FinalPoint->tag(), "EndPoint");
+        EXPECT_TRUE(isTrigger(*m->FinalPoint));
+        EXPECT_TRUE(shown(m->objectivedialoge));
+        EXPECT_EQ(shown(m->animcamera), n < 4);
+        EXPECT_EQ(shown(m->maincamera), n >= 4);
+        EXPECT_EQ(m->totalpoints->text, "/" + std::to_string(m->scoress));
+
+        int available = 0, crashZones = 0;
+        engine->forEachObject([&](rp::GameObject& o) {
+            available += pointsOf(o.tag());
+            if (o.tag() == "GameOver" && isTrigger(o)) ++crashZones;
+        });
+        EXPECT_GT(m->scoress, lastTarget) << "targets rise level by level";
+        EXPECT_LE(m->scoress, available * 3 / 4) << "a good player can beat the target with a margin";
+        EXPECT_GE(crashZones, 1);
+        EXPECT_GT(m->totalTime, 30.0f);
+        lastTarget = m->scoress;
+
+        // The buttons' paths: into play, pause and back.
+        m->objectiveok();
+        if (n < 4) m->SkipIntro();
+        EXPECT_TRUE(shown(m->controls));
+        m->pauseFunction();
+        EXPECT_TRUE(shown(m->pauseMenu));
+        m->resumeFunction();
+    }
+}
+
+TEST_F(SceneFiles, ResultsSceneShowsTheOutcome) {
+    rp::PlayerPrefs::SetInt(keys::Level, 6);
+    rp::PlayerPrefs::SetInt(keys::UnlockedLevel, 6);
+    rp::PlayerPrefs::SetInt(keys::Earning, 150);
+    rp::PlayerPrefs::SetInt(keys::Time, 37);
+    rp::PlayerPrefs::SetString(keys::GameOver, outcome::LevelComplete);
+    open(scenes::GameOver);
+    auto* s = engine->findComponent<FinalGameOver>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(shown(s->levelComplete));
+    EXPECT_FALSE(shown(s->crash));
+    EXPECT_FALSE(shown(s->timeUp));
+    EXPECT_TRUE(shown(s->dialog));
+    EXPECT_FALSE(shown(s->loading));
+    EXPECT_EQ(s->timeTxt->GetComponent<rp::Text>()->text, " 37 Sec");
+    EXPECT_EQ(s->earningTxt->GetComponent<rp::Text>()->text, " $ 150");
+    EXPECT_TRUE(s->loadingbar);
+    EXPECT_TRUE(shown(s->nextbtn));
+}
+
+}  // namespace

@@ -1,0 +1,528 @@
+#!/usr/bin/env python3
+"""Writes the fifteen level scenes (scenes/Level1.json ... scenes/Level15.json) and the
+results scene (scenes/Game Over.json).
+
+A level is a stunt course floating over the sea: track sections running along +z, joined by
+ramp jumps over water, narrow bridges and obstacle runs, with scoring objects on the racing
+line, pass-through gates, and the end point at the far end. Everything below the track is a
+crash zone. Difficulty rises with the level number: more and longer sections, wider gaps,
+narrower bridges, less spare time and a higher share of the points needed.
+
+    python3 tools/gen_levels.py            # writes the scenes
+    python3 tools/gen_levels.py --check    # exits 1 if the files are not up to date
+
+Widgets use the 1280 x 720 reference canvas of tools/gen_menu_scene.py.
+"""
+import json
+import math
+import os
+import random
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+import bike_models  # noqa: E402  the six bikes every level carries
+
+LEVELS = 15
+BIKES = 6
+TRACK_WIDTH = 14.0
+MANAGER = "GameManager"
+
+ORANGE = [1.0, 0.48, 0.08, 1.0]
+YELLOW = [1.0, 0.84, 0.2, 1.0]
+NAVY_PANEL = [0.08, 0.11, 0.2, 0.96]
+GREEN = [0.16, 0.68, 0.32, 1.0]
+BLUE = [0.16, 0.45, 0.92, 1.0]
+RED = [0.85, 0.2, 0.2, 1.0]
+GREY = [0.32, 0.36, 0.44, 1.0]
+WHITE = [1.0, 1.0, 1.0, 1.0]
+SOFT_WHITE = [0.86, 0.9, 1.0, 1.0]
+DARK_TEXT = [0.08, 0.06, 0.04, 1.0]
+DIM = [0.0, 0.0, 0.0, 0.62]
+ROAD = [0.28, 0.29, 0.32, 1.0]
+SAND = [0.82, 0.7, 0.48, 1.0]
+WATER = [0.1, 0.35, 0.6, 1.0]
+WOOD = [0.55, 0.38, 0.2, 1.0]
+
+# Points of each scoring object, as GetPoints gives them.
+POINTS = {"football": 10, "bottle": 10, "plus": 10, "bottlePref": 20, "plan": 20, "coca": 20, "box": 20,
+          "block": 10, "egg": 20}
+
+
+# ---- widgets ----------------------------------------------------------------------------------
+
+def rect(amin, amax, omin=(0, 0), omax=(0, 0)):
+    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax),
+            "offsetMin": list(omin), "offsetMax": list(omax)}
+
+
+def fill():
+    return rect((0, 0), (1, 1))
+
+
+def centred(ax, ay, w, h):
+    return rect((ax, ay), (ax, ay), (-w / 2, -h / 2), (w / 2, h / 2))
+
+
+def obj(name, components=(), children=(), active=True, **extra):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o.update(extra)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def image(color, radius=0.0, raycast=True):
+    c = {"type": "Image", "color": color}
+    if radius:
+        c["cornerRadius"] = radius
+    if not raycast:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(value, size=28, color=WHITE, bold=False, align=1, shadow=False):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align}
+    if bold:
+        c["bold"] = True
+    if shadow:
+        c["shadow"] = True
+    return c
+
+
+def label(name, value, layout, size=28, color=WHITE, bold=False, align=1, active=True, shadow=False):
+    return obj(name, [layout, text(value, size, color, bold, align, shadow)], active=active)
+
+
+def call(target, component, method):
+    return {"target": "@" + target, "component": component, "method": method}
+
+
+def button(name, caption, layout, on_click, color=ORANGE, size=34, text_color=WHITE, active=True):
+    return obj(name, [layout, image(color, radius=14), {"type": "Button", "onClick": on_click}],
+               [label("Label", caption, fill(), size, text_color, bold=True)], active=active)
+
+
+def panel(name, title, lines, buttons, active=False, box_w=640, box_h=360):
+    body = [label("Title", title, rect((0, 0), (1, 0), (20, 22), (-20, 82)), 44, YELLOW, bold=True)]
+    for i, line in enumerate(lines):
+        y = 104 + i * 42
+        body.append(label("Line%d" % (i + 1), line, rect((0, 0), (1, 0), (30, y), (-30, y + 38)), 28, SOFT_WHITE))
+    box = obj("Box", [centred(0.5, 0.5, box_w, box_h), image(NAVY_PANEL, radius=22)],
+              [obj("Stripe", [rect((0, 0), (1, 0), (0, 0), (0, 8)), image(ORANGE, raycast=False)])] + body + buttons)
+    return obj(name, [fill(), image(DIM)], [box], active=active)
+
+
+def row_buttons(specs, y=-100, w=200):
+    out = []
+    for i, (name, caption, on_click, color) in enumerate(specs):
+        ax = (i + 1) / (len(specs) + 1)
+        out.append(button(name, caption, rect((ax, 1), (ax, 1), (-w / 2, y), (w / 2, y + 72)), on_click, color, 30))
+    return out
+
+
+def loading_screen():
+    return obj("Loading", [fill(), image([0.03, 0.04, 0.08, 1.0])], [
+        label("Title", "RAMPRIDER", centred(0.5, 0.4, 800, 110), 96, ORANGE, bold=True),
+        label("Caption", "LOADING...", centred(0.5, 0.62, 600, 44), 32, SOFT_WHITE, bold=True),
+        obj("Bar", [centred(0.5, 0.72, 820, 30),
+                    {"type": "ProgressBar", "minValue": 0, "maxValue": 100, "fillColor": ORANGE,
+                     "backColor": [1, 1, 1, 0.12]}]),
+    ], active=False)
+
+
+def clock(seconds):
+    return "%d:%02d" % (seconds // 60, seconds % 60)
+
+
+# ---- 3D parts ---------------------------------------------------------------------------------
+
+def r3(v):
+    return [round(x, 3) for x in v]
+
+
+def solid(name, primitive, size, pos, color, collider="box", tag=None, rot=None, body=None, emissive=0.0,
+          trigger=False, children=()):
+    comps = [{"type": "MeshFilter", "primitive": primitive, "size": r3(size)},
+             dict({"type": "MeshRenderer", "color": color}, **({"emissive": emissive} if emissive else {}))]
+    if collider == "box":
+        comps.append(dict({"type": "BoxCollider", "size": r3(size)}, **({"isTrigger": True} if trigger else {})))
+    elif collider == "sphere":
+        comps.append(dict({"type": "SphereCollider", "radius": round(size[0] / 2, 3)},
+                          **({"isTrigger": True} if trigger else {})))
+    elif collider == "mesh":
+        comps.append({"type": "MeshCollider"})
+    if body is not None:
+        comps.append(dict({"type": "Rigidbody"}, **body))
+    o = obj(name, comps, children, position=r3(pos))
+    if tag:
+        o["tag"] = tag
+    if rot:
+        o["rotation"] = r3(rot)
+    return o
+
+
+def zone(name, size, pos, tag=None, components=()):
+    """An invisible trigger volume."""
+    o = obj(name, [{"type": "BoxCollider", "isTrigger": True, "size": r3(size)}] + list(components), position=r3(pos))
+    if tag:
+        o["tag"] = tag
+    return o
+
+
+def scorer(kind, name, pos):
+    """One scoring object of its kind, resting on the track at `pos` (its foot)."""
+    x, y, z = pos
+    if kind == "football":
+        return solid(name, "sphere", [0.7] * 3, [x, y + 0.35, z], WHITE, "sphere", "football",
+                     body={"mass": 0.45, "isKinematic": True})
+    if kind == "bottle":
+        return solid(name, "cylinder", [0.3, 0.8, 0.3], [x, y + 0.4, z], [0.2, 0.7, 0.3, 1], "box", "bottle",
+                     body={"mass": 0.3})
+    if kind == "bottlePref":
+        return solid(name, "cylinder", [0.4, 1.1, 0.4], [x, y + 0.55, z], [0.1, 0.45, 0.9, 1], "box", "bottlePref",
+                     body={"mass": 0.4})
+    if kind == "coca":
+        return solid(name, "cylinder", [0.35, 0.6, 0.35], [x, y + 0.3, z], [0.85, 0.1, 0.1, 1], "box", "coca",
+                     body={"mass": 0.2})
+    if kind == "box":
+        return solid(name, "box", [1.0] * 3, [x, y + 0.5, z], WOOD, "box", "box", body={"mass": 4})
+    if kind == "plan":
+        return solid(name, "box", [2.2, 0.2, 0.5], [x, y + 0.1, z], [0.75, 0.6, 0.35, 1], "box", "plan",
+                     body={"mass": 2})
+    if kind == "block":
+        return solid(name, "box", [0.8, 0.8, 0.8], [x, y + 0.4, z], [0.6, 0.6, 0.65, 1], "box", "block",
+                     body={"mass": 3})
+    if kind == "egg":
+        return solid(name, "sphere", [0.45, 0.6, 0.45], [x, y + 0.3, z], [0.98, 0.95, 0.85, 1], "sphere", "egg",
+                     body={"mass": 0.15})
+    if kind == "plus":
+        # A pickup is passed through: a trigger without a body, glowing.
+        return solid(name, "sphere", [0.9] * 3, [x, y + 1.0, z], [0.2, 1.0, 0.4, 1], "sphere", "plus",
+                     emissive=0.8, trigger=True)
+    raise ValueError(kind)
+
+
+# ---- the course -------------------------------------------------------------------------------
+
+class Course:
+    """Lays the course out section by section along +z and keeps what it placed."""
+
+    def __init__(self, n):
+        self.n = n
+        self.rng = random.Random(1000 + n)
+        self.z = 0.0
+        self.track = []
+        self.scoring = []
+        self.gates = []
+        self.crash = []
+        self.scenery = []
+        self.path = []  # points of the racing line, for the intro flight and the rider
+
+    def road(self, length, width=TRACK_WIDTH, color=ROAD):
+        i = len(self.track)
+        self.track.append(solid("Road%d" % i, "box", [width, 1.0, length], [0, -0.5, self.z + length / 2], color))
+        # Kerbs keep a rider on the road without walls in the way of the view.
+        for side in (-1, 1):
+            self.track.append(solid("Kerb%d%s" % (i, "L" if side < 0 else "R"), "box", [0.5, 0.5, length],
+                                    [side * (width / 2 - 0.25), 0.25, self.z + length / 2],
+                                    RED if i % 2 else WHITE))
+        self.path.append([0, 0, self.z])
+        start = self.z
+        self.z += length
+        return start
+
+    def place(self, kinds, start, length, spread=3.0):
+        for k, kind in enumerate(kinds):
+            z = start + (k + 1) * length / (len(kinds) + 1)
+            x = self.rng.uniform(-spread, spread)
+            name = "%s%d" % (kind[0].upper() + kind[1:], len(self.scoring) + 1)
+            self.scoring.append((kind, scorer(kind, name, [x, 0, z])))
+
+    def gate(self):
+        i = len(self.gates) + 1
+        ring = solid("Ring", "torus", [0.5, 7.0, 7.0], [0, 0, 0], [0.3, 0.8, 1.0, 1], None, rot=[0, 90, 0],
+                     emissive=0.6)
+        g = zone("Gate%d" % i, [TRACK_WIDTH, 6, 1], [0, 3, self.z], components=[{"type": "NextPosition"}])
+        g["children"] = [ring]
+        self.gates.append(g)
+
+    def jump(self, gap, height):
+        ramp_len = 6.0 + height
+        self.track.append(solid("Ramp%d" % len(self.track), "wedge", [8.0, height, ramp_len], [0, 0, self.z - ramp_len],
+                                YELLOW, "mesh"))
+        self.water(gap)
+        self.path.append([0, height + 1.0, self.z + gap / 2])
+        self.z += gap
+
+    def bridge(self, length, width):
+        self.water(length)
+        self.track.append(solid("Bridge%d" % len(self.track), "box", [width, 0.4, length],
+                                [0, -0.2, self.z + length / 2], WOOD))
+        self.path.append([0, 0, self.z + length / 2])
+        self.z += length
+
+    def water(self, length):
+        i = len(self.crash) + 1
+        self.crash.append(zone("Water%d" % i, [TRACK_WIDTH + 30, 3, length], [0, -4.5, self.z + length / 2], "GameOver"))
+
+    def slalom(self, start, length, count):
+        for k in range(count):
+            z = start + (k + 0.5) * length / count
+            x = (3.5 if k % 2 else -3.5) + self.rng.uniform(-0.5, 0.5)
+            self.track.append(solid("Cone%d" % len(self.track), "cylinder", [1.2, 1.6, 1.2], [x, 0.8, z], ORANGE))
+
+
+def build_course(n):
+    c = Course(n)
+    c.road(24)  # the start
+    sections = 3 + n // 2
+    kinds_pool = ["football", "bottle", "box", "egg", "plus", "coca", "block", "plan", "bottlePref"]
+    for s in range(sections):
+        c.gate()
+        length = 36 + 2 * n
+        start = c.road(length)
+        per = 3 + n // 4
+        kinds = [kinds_pool[(s * per + k + n) % len(kinds_pool)] for k in range(per)]
+        c.place(kinds, start, length)
+        feature = (s + n) % 3
+        if n >= 6 and s % 2 == 1:
+            c.slalom(start, length, 3 + n // 5)
+        if feature == 0 or s == sections - 1:
+            c.jump(gap=3.0 + 0.5 * n, height=1.0 + 0.08 * n)
+        elif feature == 1:
+            c.bridge(length=12 + n, width=max(3.0, 6.0 - 0.2 * n))
+        else:
+            c.road(10, color=SAND)
+    finish = c.road(30)
+    c.place(["plus", "football"], finish, 20)
+    end_z = c.z - 8
+    c.path.append([0, 0, end_z])
+    # Below everything: the sea. Falling off an edge ends there.
+    c.crash.append(zone("OutOfBounds", [400, 4, c.z + 400], [0, -12, c.z / 2], "GameOver"))
+    for k in range(int(c.z // 30)):
+        side = -1 if k % 2 else 1
+        x = side * c.rng.uniform(20, 45)
+        z = k * 30 + c.rng.uniform(0, 20)
+        c.scenery.append(obj("Island%d" % k, [], [
+            solid("Rock", "cylinder", [12, 6, 12], [0, -6, 0], SAND, None),
+            solid("Trunk", "cylinder", [0.6, 4, 0.6], [0, -1, 0], WOOD, None),
+            solid("Crown", "sphere", [3.5, 3, 3.5], [0, 2, 0], [0.2, 0.55, 0.25, 1], None),
+        ], position=r3([x, 0, z])))
+    return c, end_z
+
+
+def tuning(n, course):
+    points = sum(POINTS[k] for k, _ in course.scoring)
+    share = 0.3 + 0.025 * n
+    target = int(points * share / 10) * 10
+    if n > 1:
+        # Two levels with the same number of sections carry the same points: keep each
+        # target above the one before all the same.
+        target = max(target, tuning(n - 1, build_course(n - 1)[0])[0] + 10)
+    # A good rider averages about 14 m/s over the course; the spare share shrinks with the level.
+    need = course.z / 14.0
+    spare = 1.9 - 0.04 * n
+    total = int(math.ceil(need * spare / 5.0) * 5) + 15
+    return target, float(total), points
+
+
+# ---- a level scene ------------------------------------------------------------------------------
+
+def bike(n):
+    b = bike_models.bike_object(n, name="Bike%d" % n, position=[0, 0.1, 6], active=False)
+    b["components"] += [
+        {"type": "GetPoints", "foot": "@Canvas/Foot", "tri": "@Canvas/Tri", "prefab": "PlusSpark"},
+        {"type": "LookAtCheckPoint", "lerpSpeed": 100.0},
+    ]
+    arrow, finish = b["children"][0], b["children"][1]
+    assert arrow["name"] == "Arrow" and finish["name"] == "FinishView", "bike children moved"
+    arrow["children"] = [solid("Pointer", "wedge", [0.6, 0.25, 1.1], [0, 0, -0.3], [1.0, 0.3, 0.1, 1], None,
+                               emissive=0.7)]
+    # The finish view spins about the bike with its camera looking back at the rider.
+    finish["children"] = [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50}], position=[0, 2.2, 6],
+                              rotation=[14, 180, 0])]
+    return b
+
+
+def hud(n, target, total):
+    m = MANAGER
+    fm = "FreeModeGameManager"
+    controls = obj("Controls", [fill()], [
+        obj(name, [centred(ax, 0.84, 150, 150), image([1, 1, 1, 0.22], radius=75), {"type": "EventTrigger"},
+                   {"type": "TouchDriveButton", "axis": axis, "value": value}],
+            [label("Label", caption, fill(), 56, WHITE, bold=True)])
+        for name, ax, axis, value, caption in [("Left", 0.08, "steer", -1.0, "<"), ("Right", 0.21, "steer", 1.0, ">"),
+                                               ("Brake", 0.79, "throttle", -1.0, "B"),
+                                               ("Throttle", 0.92, "throttle", 1.0, "GO")]
+    ], active=False)
+    objective_lines = ["Score at least %d points" % target, "and reach the finish gate", "within %s." % clock(int(total))]
+    widgets = [
+        obj("Hud", [rect((0, 0), (1, 0), (0, 0), (0, 84)), image([0.03, 0.04, 0.09, 0.7], raycast=False)], [
+            label("LevelName", "LEVEL %d" % n, rect((0, 0), (0, 1), (24, 0), (260, 0)), 34, YELLOW, bold=True, align=0),
+            label("Time", " %d Sec" % int(total), rect((0.5, 0), (0.5, 1), (-120, 0), (120, 0)), 44, WHITE, bold=True),
+            label("Score", "0", rect((1, 0), (1, 1), (-330, 0), (-190, 0)), 44, YELLOW, bold=True, align=2),
+            label("Target", "/%d" % target, rect((1, 0), (1, 1), (-186, 0), (-100, 0)), 32, SOFT_WHITE, align=0),
+            button("Pause", "II", rect((1, 0), (1, 0), (-88, 12), (-24, 72)), [call(m, fm, "pauseFunction")], GREY, 30),
+        ]),
+        button("CameraButton", "CAM", rect((1, 0), (1, 0), (-88, 100), (-24, 160)), [call(m, fm, "switchCameraFunction")],
+               BLUE, 24),
+        controls,
+        label("Foot", "NICE!", centred(0.5, 0.32, 600, 90), 72, YELLOW, bold=True, active=False, shadow=True),
+        label("Tri", "SMASH!", centred(0.5, 0.32, 600, 90), 72, ORANGE, bold=True, active=False, shadow=True),
+        button("Skip", "SKIP INTRO", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(m, fm, "SkipIntro")], ORANGE,
+               32, DARK_TEXT, active=False),
+        panel("Objective", "LEVEL %d" % n, objective_lines,
+              row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)]), active=True, box_h=380),
+        panel("Pause", "PAUSED", ["Take a breath."],
+              row_buttons([("Resume", "RESUME", [call(m, fm, "resumeFunction")], GREEN),
+                           ("Restart", "RESTART", [call(m, fm, "restart")], ORANGE),
+                           ("Menu", "MENU", [call(m, fm, "Menu")], GREY)])),
+        loading_screen(),
+    ]
+    return obj("Canvas", [fill()], widgets)
+
+
+def level_scene(n):
+    course, end_z = build_course(n)
+    target, total, _ = tuning(n, course)
+    particles = [solid("Burst%d" % k, "sphere", [1.6] * 3, [0, 0, 0], [1.0, 0.75 - 0.1 * k, 0.1, 0.8], None,
+                       emissive=1.0) for k in range(5)]
+    for p in particles:
+        p["active"] = False
+    ball_zones = []
+    for kind, o in course.scoring:
+        if kind == "football":
+            x, y, z = o["position"]
+            ball_zones.append(zone("BallZone%d" % (len(ball_zones) + 1), [3, 3, 3], [x, 1.5, z],
+                                   components=[{"type": "items"}]))
+    end = zone("EndPoint", [TRACK_WIDTH, 5, 3], [0, 2.5, end_z], "EndPoint")
+    end["children"] = [
+        solid("PostLeft", "cylinder", [0.6, 6, 0.6], [-TRACK_WIDTH / 2, 0.5, 0], ORANGE, None, emissive=0.5),
+        solid("PostRight", "cylinder", [0.6, 6, 0.6], [TRACK_WIDTH / 2, 0.5, 0], ORANGE, None, emissive=0.5),
+        solid("Banner", "box", [TRACK_WIDTH, 1.2, 0.3], [0, 3.2, 0], YELLOW, None, emissive=0.5),
+    ]
+    cameras = [obj("Main Camera", [{"type": "Camera", "fieldOfView": 60},
+                                   {"type": "BikeFollowCamera", "targetComponent": "FreeModeGameManager",
+                                    "targetField": "Loader"}],
+                   tag="MainCamera", position=[0, 3, 0])]
+    flight = [[18, 14, -10], [-16, 10, course.z * 0.35], [16, 12, course.z * 0.7], [0, 16, course.z + 12]]
+    cameras.append(obj("IntroCamera", [{"type": "Camera", "fieldOfView": 55},
+                                       {"type": "CameraFlight", "points": [r3(p) for p in flight],
+                                        "focus": r3([0, 0, course.z * 0.5]), "speed": 10 + course.z / 30}],
+                       active=False, position=r3(flight[0])))
+    manager = obj(MANAGER, [{"type": "AudioSource"}, {
+        "type": "FreeModeGameManager",
+        "CarsList": ["@Bikes/Bike%d" % b for b in range(1, BIKES + 1)],
+        "maincamera": "@Main Camera", "animcamera": "@IntroCamera",
+        "objectivedialoge": "@Canvas/Objective", "skip": "@Canvas/Skip", "controls": "@Canvas/Controls",
+        "pauseMenu": "@Canvas/Pause", "Loading": "@Canvas/Loading", "loadingbar": "@Canvas/Loading/Bar",
+        "mytime": total, "totalTime": total,
+        "timeRemaning": "@Canvas/Hud/Time", "scoreshow": "@Canvas/Hud/Score", "totalpoints": "@Canvas/Hud/Target",
+        "scoress": target, "FinalPoint": "@EndPoint",
+        "Particles": ["@Effects/Burst%d" % k for k in range(5)],
+        "sound": "score", "click": "click",
+    }])
+    objects = [
+        obj("AdsManager", [{"type": "AdsPluginScript"}]),
+        manager,
+        obj("Sun", [{"type": "Light", "intensity": 1.1}], rotation=[50, 30, 0]),
+    ] + cameras + [
+        solid("Sea", "plane", [600, 1, 600 + course.z], [0, -3.2, course.z / 2], WATER, None),
+        obj("Track", [], course.track),
+        obj("Scoring", [], [o for _, o in course.scoring] + ball_zones),
+        obj("Gates", [], course.gates),
+        obj("CrashZones", [], course.crash),
+        obj("Scenery", [], course.scenery),
+        end,
+        obj("Effects", [], particles),
+        obj("StoredCountdown", [{"type": "Timer"}]),
+        obj("Bikes", [], [bike(b) for b in range(1, BIKES + 1)]),
+        hud(n, target, total),
+    ]
+    spark = solid("PlusSpark", "sphere", [0.5] * 3, [0, 0, 0], [0.5, 1.0, 0.6, 1], None, emissive=1.0)
+    return {"templates": {"PlusSpark": spark}, "objects": objects}
+
+
+# ---- the results scene --------------------------------------------------------------------------
+
+def game_over_scene():
+    s = "ResultsScreen"
+    fg = "FinalGameOver"
+
+    def outcome_panel(name, title, color):
+        return obj(name, [centred(0.5, 0.2, 900, 120)], [
+            label("Title", title, fill(), 86, color, bold=True, shadow=True)], active=False)
+
+    rate = panel("RateDialog", "ENJOYING RAMPRIDER?", ["Rate us on the store:", "it helps a lot!"],
+                 row_buttons([("RateNow", "RATE NOW", [call(s, fg, "rateusnow")], GREEN),
+                              ("Later", "LATER", [call(s, fg, "rateuslater")], GREY)], w=220))
+    card = obj("Card", [centred(0.5, 0.5, 620, 220), image(NAVY_PANEL, radius=22)], [
+        label("TimeCaption", "TIME LEFT", rect((0, 0), (0.5, 0), (30, 40), (0, 100)), 32, SOFT_WHITE, bold=True, align=0),
+        label("Time", " 0 Sec", rect((0.5, 0), (1, 0), (0, 40), (-30, 100)), 40, WHITE, bold=True, align=2),
+        label("EarningCaption", "EARNED", rect((0, 0), (0.5, 0), (30, 120), (0, 180)), 32, SOFT_WHITE, bold=True, align=0),
+        label("Earning", " $ 0", rect((0.5, 0), (1, 0), (0, 120), (-30, 180)), 40, YELLOW, bold=True, align=2),
+    ])
+    buttons = [
+        button("Menu", "MENU", centred(0.3, 0.85, 240, 84), [call(s, fg, "mainMenu")], GREY, 34),
+        button("Restart", "RESTART", centred(0.5, 0.85, 240, 84), [call(s, fg, "Restart")], ORANGE, 34),
+        button("Next", "NEXT", centred(0.7, 0.85, 240, 84), [call(s, fg, "Next")], GREEN, 34),
+    ]
+    canvas = obj("Canvas", [fill(), image([0.04, 0.06, 0.12, 1.0])], [
+        outcome_panel("Crash", "CRASHED!", RED),
+        outcome_panel("TimeUp", "TIME UP!", ORANGE),
+        outcome_panel("LevelComplete", "LEVEL COMPLETE!", GREEN),
+        card] + buttons + [rate, loading_screen()])
+    screen = obj(s, [{"type": "AudioSource"}, {
+        "type": fg,
+        "crash": "@Canvas/Crash", "timeUp": "@Canvas/TimeUp", "levelComplete": "@Canvas/LevelComplete",
+        "dialog": "@Canvas/RateDialog", "nextbtn": "@Canvas/Next",
+        "timeTxt": "@Canvas/Card/Time", "earningTxt": "@Canvas/Card/Earning",
+        "loading": "@Canvas/Loading", "loadingbar": "@Canvas/Loading/Bar",
+        "levelCompleteClip": "levelComplete", "CrashClip": "crash",
+    }])
+    return {"objects": [
+        obj("AdsManager", [{"type": "AdsPluginScript"}]),
+        obj("Main Camera", [{"type": "Camera", "clearFlags": "color", "backgroundColor": [0.04, 0.06, 0.12, 1.0]}],
+            tag="MainCamera"),
+        canvas, screen]}
+
+
+def render(doc):
+    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
+
+
+def outputs():
+    out = {os.path.join(ROOT, "scenes", "Level%d.json" % n): render(level_scene(n)) for n in range(1, LEVELS + 1)}
+    out[os.path.join(ROOT, "scenes", "Game Over.json")] = render(game_over_scene())
+    return out
+
+
+def main(argv):
+    check = "--check" in argv
+    stale = []
+    for path, content in outputs().items():
+        old = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                old = f.read()
+        if old == content:
+            continue
+        if check:
+            stale.append(path)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(content)
+            print("wrote", os.path.relpath(path, ROOT))
+    for p in stale:
+        print("out of date:", os.path.relpath(p, ROOT))
+    return 1 if stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
