@@ -11,6 +11,7 @@ list(APPEND RAMPRIDER_GAME_SOURCES
   play/scroll_rect_snap.cpp
   play/hud_camera_script.cpp
   play/level_finish_trigger.cpp
+  play/panel_switch.cpp
   play/mesh_damage.cpp
   play/mouse_orbit_script.cpp
   play/way_points_csharp.cpp

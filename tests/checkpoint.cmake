@@ -5,3 +5,9 @@ ramprider_test(checkpoint_test
   checkpoint_damage_test.cpp
   checkpoint_drivers_test.cpp
 )
+
+# "Game Play" played by scripts through the game itself.
+if(COMMAND ramprider_script_test)
+  ramprider_script_test(gameplay_complete 0 SCRIPT gameplay_complete.rps QUIET_STDERR ARGS --scene "Game Play")
+  ramprider_script_test(gameplay_skip 0 SCRIPT gameplay_skip.rps QUIET_STDERR ARGS --scene "Game Play")
+endif()

@@ -314,3 +314,40 @@ TEST_F(ManagerFixture, RestartAndMenuLoadAfterTwoSecondsEvenFromPause) {
         }
     }
 }
+
+// The shipped "Game Play" scene: every level record, spawn point and bike lines up.
+TEST(GamePlayScene, EachLevelShowsItsGroupAndStartsTheBikeOnItsSpawnPoint) {
+    struct Case {
+        int vehicle, level;
+    } cases[] = {{1, 1}, {2, 3}, {6, 15}, {4, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("vehicle " + std::to_string(c.vehicle) + ", level " + std::to_string(c.level));
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetInt("Vehicle", c.vehicle);
+        PlayerPrefs::SetInt("Level", c.level);
+        log::Capture logged;
+        Engine e;
+        e.registerSceneText("Game Over", R"({"objects": []})");
+        ASSERT_TRUE(e.openScene("Game Play"));
+        e.runFrame();
+        e.runFrame();  // the outside camera, shown by the first frame, starts on the second
+        EXPECT_EQ(logged.lines(), std::vector<std::string>{});
+        for (int n = 1; n <= 15; ++n)
+            EXPECT_EQ(e.findObject("Levels/Level" + std::to_string(n))->activeInHierarchy(), n == c.level) << n;
+        GameObject* bike = e.findObject("Vehicles/Bike" + std::to_string(c.vehicle));
+        EXPECT_TRUE(bike->activeInHierarchy());
+        GameObject* spot = e.findObject("SpawnPoints/Spawn" + std::to_string(c.level) + "/Spot");
+        EXPECT_NEAR(glm::distance(bike->position(), spot->position()), 0.0f, 0.5f);
+        auto* m = HudCameraScript::instance.get();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->levels.size(), 15u);
+        EXPECT_EQ(m->smoothFollowScript->target.get(), bike);
+        EXPECT_TRUE(e.findObject("OutsideCamera")->activeInHierarchy());
+        // The level's end point raises the completion.
+        e.dispatchTrigger(*e.findObject("Levels/Level" + std::to_string(c.level) + "/EndPoint"), *bike);
+        EXPECT_EQ(PlayerPrefs::GetString("GameOver"), "LevelComplete");
+        e.runFrame();
+        EXPECT_EQ(e.activeSceneName(), "Game Over");
+    }
+    PlayerPrefs::DeleteAll();
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/engine.h"
+
+// Lets a scene's buttons show or hide a panel: put it on the panel and bind Show or Hide.
+class PanelSwitch : public rp::Component {
+public:
+    static void Reflect(rp::ClassBuilder<PanelSwitch>& c);
+    void Show();
+    void Hide();
+};
