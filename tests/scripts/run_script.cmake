@@ -1,9 +1,11 @@
 # Runs the game on a script and checks how it ended:
 #   cmake -DGAME=... -DWORK=dir -DSTATUS=n [-DSCRIPT=path] [-DARGS=a;b] [-DSTDERR_LINE=text]
-#         [-DQUIET_STDERR=ON] [-DSTDOUT_FILE=path] [-DPREFS_FILE=path] -P run_script.cmake
+#         [-DQUIET_STDERR=ON] [-DSTDOUT_FILE=path] [-DNO_STORE=ON] [-DPREFS_FILE=path]
+#         -P run_script.cmake
 # STDERR_LINE is the one line standard error must hold (the log goes to a file, so the
-# runner's failure line is all there is); STDOUT_FILE holds what standard output must be;
-# QUIET_STDERR asks for nothing there; PREFS_FILE is what --print-prefs prints afterwards. Every run starts from a fresh store.
+# runner's failure line is all there is); QUIET_STDERR asks for nothing there. STDOUT_FILE
+# holds what standard output must be; PREFS_FILE what --print-prefs prints afterwards;
+# NO_STORE asks that no store file is left. Every run starts from a fresh store.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(cmd "${GAME}" --headless --prefs "${WORK}/prefs.sqlite3" --log "${WORK}/log.txt")
@@ -41,6 +43,10 @@ if(DEFINED PREFS_FILE)
     message(SEND_ERROR "--print-prefs:\n[${prefs}]\nexpected:\n[${want}]")
     set(failed TRUE)
   endif()
+endif()
+if(NO_STORE AND EXISTS "${WORK}/prefs.sqlite3")
+  message(SEND_ERROR "the run made a preference store; it should have left none")
+  set(failed TRUE)
 endif()
 if(failed)
   message(SEND_ERROR "stderr was:\n${err}")
