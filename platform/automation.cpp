@@ -378,9 +378,10 @@ struct Runner::Impl {
             return Result::error("expected seconds to wait, found " + quoted(a[1]));
         double start = engine.unscaledTime();
         while (!sceneReady(a[0])) {
+            // Like any frame asked for after the game quit: it cannot be carried out.
             if (engine.quitRequested())
-                return Result::failed(fmt::format("expected scene {}, found the game quit in {}", quoted(a[0]),
-                                                  quoted(engine.activeSceneName())));
+                return Result::error(fmt::format("expected scene {}, found the game quit in {}", quoted(a[0]),
+                                                 quoted(engine.activeSceneName())));
             if (engine.unscaledTime() - start + kTimeSlack >= max) {
                 std::string found = quoted(engine.activeSceneName());
                 if (engine.activeSceneName() == a[0]) found += " loaded but not yet through a whole frame";
