@@ -9,3 +9,11 @@ if(Python3_FOUND)
   add_test(NAME play_scenes_up_to_date
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_levels.py --check)
 endif()
+
+# Scripted runs through the game itself, each from a fresh install, opened on the results screen.
+foreach(script play_outcomes)
+  set(prefs ${CMAKE_CURRENT_BINARY_DIR}/${script}.prefs.sqlite3)
+  add_test(NAME ${script}
+           COMMAND sh -c "rm -f \"$1\" && exec \"$2\" --headless --prefs \"$1\" --scene \"Game Over\" --script \"$3\""
+                   sh ${prefs} $<TARGET_FILE:ramprider> ${CMAKE_CURRENT_LIST_DIR}/scripts/${script}.rps)
+endforeach()
