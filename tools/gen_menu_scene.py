@@ -149,7 +149,7 @@ def dialog_buttons(specs, box_w=640):
     """Buttons along the bottom of a dialog box, spread evenly: (name, caption, on_click, colour)."""
     n = len(specs)
     out = []
-    w = 220
+    w = 200
     for i, (name, caption, on_click, color) in enumerate(specs):
         ax = (i + 1) / (n + 1)
         out.append(button(name, caption, rect((ax, 1), (ax, 1), (-w / 2, -100), (w / 2, -28)), on_click, color, 32))
@@ -160,7 +160,8 @@ def header(title):
     return [
         obj("Header", [rect((0, 0), (1, 0), (0, 0), (0, 92)), image([0.03, 0.04, 0.09, 0.88], raycast=False)],
             [obj("Stripe", [rect((0, 1), (1, 1), (0, -6), (0, 0)), image(ORANGE, raycast=False)])]),
-        label("Title", title, rect((0.5, 0), (0.5, 0), (-360, 14), (360, 80)), 46, WHITE, bold=True),
+        # Left-aligned after the back button: the menus' banner takes the top right corner.
+        label("Title", title, rect((0, 0), (0, 0), (204, 14), (630, 80)), 40, WHITE, bold=True, align=0),
     ]
 
 
@@ -182,14 +183,14 @@ def main_menu_panel():
 
 def stat_card(i, bike):
     def bar(row, name, value):
-        y = 86 + row * 44
-        return obj(name, [rect((0, 0), (1, 0), (20, y), (-20, y + 34))], [
+        y = 68 + row * 40
+        return obj(name, [rect((0, 0), (1, 0), (20, y), (-20, y + 30))], [
             label("Name", name.upper(), rect((0, 0), (0, 1), (0, 0), (110, 0)), 22, SOFT_WHITE, align=0),
             obj("Back", [rect((0, 0.2), (1, 0.8), (115, 0), (0, 0)), image([1, 1, 1, 0.15], radius=6, raycast=False)]),
             obj("Fill", [rect((0, 0.2), (0, 0.8), (115, 0), (115 + 33 * value, 0)), image(bike["paint"], radius=6, raycast=False)]),
         ])
-    return obj("Info%d" % (i + 1), [rect((0, 0), (0, 0), (24, 112), (344, 346)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
-        label("Name", bike["name"].upper(), rect((0, 0), (1, 0), (20, 14), (-20, 60)), 34, YELLOW, bold=True, align=0),
+    return obj("Info%d" % (i + 1), [rect((0, 0), (0, 0), (24, 104), (344, 292)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
+        label("Name", bike["name"].upper(), rect((0, 0), (1, 0), (20, 10), (-20, 56)), 34, YELLOW, bold=True, align=0),
         bar(0, "Speed", bike["speed"]),
         bar(1, "Grip", bike["grip"]),
         bar(2, "Stunts", bike["stunt"]),
@@ -199,7 +200,7 @@ def stat_card(i, bike):
 def vehicle_selection_panel():
     ctl = VS_CONTROLLER
     vs = "VehicleSelection"
-    return obj("VehicleSelection", [fill()], header("CHOOSE YOUR BIKE") + [
+    return obj("VehicleSelection", [fill()], header("PICK YOUR BIKE") + [
         button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)), [call(ctl, vs, "BackButtonFun")], GREY, 30),
         obj("Bank", [rect((1, 0), (1, 0), (-300, 112), (-24, 176)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
             label("Caption", "CASH", rect((0, 0), (0, 1), (16, 0), (110, 0)), 24, SOFT_WHITE, bold=True, align=0),
@@ -236,9 +237,9 @@ def level_tile(n):
     ax = 0.5 + (col - 2) * 0.165
     ay = 0.34 + row * 0.215
     lock = obj("Lock", [fill(), image([0.0, 0.0, 0.0, 0.62], radius=14, raycast=False)], [
-        obj("Icon", [rect((0.5, 1), (0.5, 1), (-22, -40), (22, -10)), image(YELLOW, radius=6, raycast=False)]),
+        obj("Icon", [rect((0.5, 1), (0.5, 1), (-18, -32), (18, -10)), image(YELLOW, radius=5, raycast=False)]),
     ])
-    number = label("Number", str(n), rect((0, 0), (1, 1), (0, -14), (0, -14)), 64, WHITE, bold=True)
+    number = label("Number", str(n), rect((0, 0), (1, 1), (0, 26), (0, -30)), 60, WHITE, bold=True)
     caption = label("Caption", "LEVEL", rect((0, 0), (1, 0), (0, 8), (0, 34)), 20, [1, 1, 1, 0.85], bold=True)
     return obj("Level%d" % n, [
         centred(ax, ay, 176, 132), image(ORANGE if row == 0 else (ORANGE_DARK if row == 1 else RED), radius=18),
@@ -334,10 +335,11 @@ def showroom():
     for i, b in enumerate(BIKES):
         # The first child is what the turntable spins and what browsing turns back to face us.
         body = obj("Body", [{"type": "Turntable", "degreesPerSecond": 24}], bike_parts(i, b))
-        bikes.append(obj("Bike%d" % (i + 1), [], [body], active=(i == 0), position=[0, 0.22, 0], rotation=[0, -60, 0]))
+        bikes.append(obj("Bike%d" % (i + 1), [], [body], active=(i == 0), position=[0, 0.2, 0], rotation=[0, 125, 0],
+                         scale=1.35))
     return [
         obj("Main Camera", [{"type": "Camera", "fieldOfView": 45, "clearFlags": "sky"}], tag="MainCamera",
-            position=[0, 1.7, -4.6], rotation=[11, 0, 0]),
+            position=[0, 1.55, -3.7], rotation=[12, 0, 0]),
         obj("Sun", [{"type": "Light", "intensity": 1.1}], position=[0, 6, 0], rotation=[50, 30, 0]),
         obj("Showroom", [], [
             part("Floor", "plane", [40, 1, 40], [0, 0, 0], floor),
