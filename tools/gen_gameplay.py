@@ -164,7 +164,7 @@ def bikes(with_score):
         b = bike_object(n, name="Bike%d" % n, position=[-20, 0, -20 - 4 * n], active=False)
         # The onboard view is the bike's first child: the third camera view shows it.
         b["children"].insert(0, {"name": "Onboard", "tag": "MainCamera", "active": False,
-                                 "position": [0, 1.45, -0.1],
+                                 "position": [0, 1.82, 0.2], "rotation": [6, 0, 0],
                                  "components": [{"type": "Camera", "fieldOfView": 70, "near": 0.05, "far": 600}]})
         if with_score:
             b["components"].append({"type": "GetPoints"})
