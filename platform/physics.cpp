@@ -139,9 +139,15 @@ struct PhysicsModule::Impl {
         for (auto& [id, cs] : colliders)
             if (cs->rec && cs->rec->kind == ObjRec::Trigger && cs->rec->owner == rec) orphans.push_back(cs.get());
         rec->parts.clear();
+        // Work out which records go before freeing any: a body's own parts point at the
+        // body's record, which must not be read once it is gone.
+        std::vector<ObjRec*> triggerRecs;
+        for (ColliderState* cs : orphans)
+            if (cs->rec && cs->rec != rec && cs->rec->kind == ObjRec::Trigger) triggerRecs.push_back(cs->rec);
+        // Out of the world first, while their shapes still exist.
+        for (ObjRec* t : triggerRecs) destroyRec(*t);
         destroyRec(*rec);
         for (ColliderState* cs : orphans) {
-            if (cs->rec && cs->rec->kind == ObjRec::Trigger) destroyRec(*cs->rec);
             cs->rec = nullptr;
             cs->shape.reset();
             cs->mesh.reset();
