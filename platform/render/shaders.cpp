@@ -33,7 +33,6 @@ void main() {
 
 const char* const kLitFragment = R"(#version 330 core
 precision highp float;
-precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
@@ -41,7 +40,7 @@ in vec4 vLight;
 uniform vec4 uColor;
 uniform float uEmissive;
 uniform sampler2D uTexture;
-uniform sampler2DShadow uShadowMap;
+uniform sampler2D uShadowMap;
 uniform float uShadowOn;
 uniform float uShadowStrength;
 uniform vec2 uShadowTexel;
@@ -60,12 +59,13 @@ vec3 toLinear(vec3 c) { return pow(c, vec3(2.2)); }
 float sunVisibility() {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-    // 3 x 3 taps of the hardware's 2 x 2 compare: soft edges without a blur pass.
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            lit += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z - 0.0008));
-    return lit / 9.0;
+    // Four taps, a texel and a half apart, compared by hand: software renderers run a
+    // depth-compare sampler far slower than a plain fetch.
+    float z = p.z - 0.0008;
+    vec2 d = uShadowTexel * 0.75;
+    float lit = step(z, texture(uShadowMap, p.xy + vec2(-d.x, -d.y)).r) + step(z, texture(uShadowMap, p.xy + vec2(d.x, -d.y)).r) +
+                step(z, texture(uShadowMap, p.xy + vec2(-d.x, d.y)).r) + step(z, texture(uShadowMap, p.xy + vec2(d.x, d.y)).r);
+    return lit * 0.25;
 }
 
 void main() {

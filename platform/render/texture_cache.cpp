@@ -14,7 +14,7 @@ std::vector<unsigned char> pattern(int size, bool grid) {
             unsigned char v;
             if (grid) {
                 bool line = x % 32 < 2 || y % 32 < 2;
-                v = line ? 150 : 235;
+                v = line ? 196 : 238;
             } else {
                 bool dark = ((x / 32) + (y / 32)) % 2 == 1;
                 v = dark ? 170 : 240;
