@@ -7,6 +7,7 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "play/get_points.h"
 #include "play/smooth_follow_csharp.h"
 
 rp::Ref<HudCameraScript> HudCameraScript::instance;
@@ -263,12 +264,6 @@ rp::GameObject* HudCameraScript::levelGroup() const {
 }
 
 int HudCameraScript::score() const {
-    // The score holder is found by its registered name and field, so that this manager does
-    // not depend on the level-play sources being built in.
-    rp::Component* holder = rp::Engine::current().findComponentByClass("GetPoints");
-    if (!holder) return 0;
-    const rp::FieldInfo* field = holder->classInfo()->findField("score");
-    if (!field || field->type->kind != rp::FieldKind::Int) return 0;
-    void* owner = field->isStatic ? nullptr : holder->classInfo()->self(holder);
-    return *static_cast<int*>(field->access(owner));
+    GetPoints* holder = GetPoints::instance.get();
+    return holder ? holder->score : 0;
 }

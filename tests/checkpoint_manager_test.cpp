@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
+#include "play/get_points.h"
 #include "play/hud_camera_script.h"
 #include "play/smooth_follow_csharp.h"
 
@@ -45,8 +46,10 @@ const char* kScene = R"({
           { "name": "End", "components": [ { "type": "LevelFinishTrigger", "onLevelComplete": [
               { "target": "@Manager", "component": "HudCameraScript", "method": "LevelComplete" } ] } ] } ] } ] },
     { "name": "Bikes", "children": [
-        { "name": "Bike1", "tag": "Player", "active": false, "children": [ {"name": "Onboard"} ] },
-        { "name": "Bike2", "tag": "Player", "active": false, "children": [ {"name": "Onboard"} ] } ] },
+        { "name": "Bike1", "tag": "Player", "active": false, "components": [ { "type": "GetPoints" } ],
+          "children": [ {"name": "Onboard"} ] },
+        { "name": "Bike2", "tag": "Player", "active": false, "components": [ { "type": "GetPoints" } ],
+          "children": [ {"name": "Onboard"} ] } ] },
     { "name": "Spawns", "children": [
         { "name": "S1", "children": [ { "name": "Spot", "position": [1, 0, 0] } ] },
         { "name": "S2", "children": [ { "name": "Spot", "position": [2, 0, 0], "rotation": [0, 45, 0] } ] },
@@ -177,6 +180,17 @@ TEST_F(ManagerFixture, CountdownShowsMinutesThenSecondsAndEndsInATimeOut) {
     EXPECT_EQ(PlayerPrefs::GetInt("Time", -1), 0);
     EXPECT_EQ(PlayerPrefs::GetString("GameOver"), "TimeUp");
     EXPECT_EQ(engine->activeSceneName(), "Game Over");
+}
+
+TEST_F(ManagerFixture, ScoreShownIsTheRiddenBikesHolders) {
+    for (int vehicle : {1, 2}) {
+        open(vehicle, 1);
+        int other = 3 - vehicle;
+        obj(("Bikes/Bike" + std::to_string(other)).c_str())->GetComponent<GetPoints>()->score = 99;
+        obj(("Bikes/Bike" + std::to_string(vehicle)).c_str())->GetComponent<GetPoints>()->score = 30;
+        engine->runFrame();
+        EXPECT_EQ(text("HUD/Score"), "30") << "vehicle " << vehicle;
+    }
 }
 
 TEST_F(ManagerFixture, PauseFreezesTheCountdownAndResumeGoesOn) {
