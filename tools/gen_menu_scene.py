@@ -50,6 +50,17 @@ BIKES = [
     {"name": "Night Rider", "paint": [0.2, 0.2, 0.25, 1.0], "price": 1100, "speed": 4, "grip": 4, "stunt": 5},
     {"name": "Thunder X", "paint": [0.55, 0.2, 0.85, 1.0], "price": 1500, "speed": 5, "grip": 5, "stunt": 5},
 ]
+try:
+    import bike_models as _bikes
+
+    def _stars(value, low, high):
+        return max(1, min(5, 1 + round(4 * (value - low) / (high - low))))
+
+    for _i, _b in enumerate(_bikes.BIKES[:len(BIKES)]):
+        BIKES[_i].update(name=_b["name"], paint=_b["tank"], speed=_stars(_b["topSpeed"], 65, 130),
+                         grip=_stars(_b["grip"], 2.0, 3.6), stunt=_stars(_b["wheelie"], 3.0, 6.0))
+except ImportError:
+    pass
 LEVELS = 15
 MENU_CONTROLLER = "MainMenuController"
 VS_CONTROLLER = "VehicleSelectionController"
@@ -210,15 +221,15 @@ def vehicle_selection_panel():
         button("Left", "<", centred(0.07, 0.5, 96, 140), [call(ctl, vs, "LeftFun")], [0.03, 0.04, 0.09, 0.7], 72, ORANGE,
                active=False),
         button("Right", ">", centred(0.93, 0.5, 96, 140), [call(ctl, vs, "RightFun")], [0.03, 0.04, 0.09, 0.7], 72, ORANGE),
-        obj("Lock", [centred(0.5, 0.46, 200, 200), image([0.0, 0.0, 0.0, 0.55], radius=100, raycast=False)], [
-            obj("Shackle", [rect((0.5, 0.5), (0.5, 0.5), (-34, -62), (34, -10)),
+        obj("Lock", [centred(0.5, 0.24, 150, 150), image([0.0, 0.0, 0.0, 0.55], radius=75, raycast=False)], [
+            obj("Shackle", [rect((0.5, 0.5), (0.5, 0.5), (-26, -50), (26, -10)),
                             image([0.0, 0.0, 0.0, 0.0], raycast=False)], [
                 obj("LeftBar", [rect((0, 0), (0, 1), (0, 0), (12, 0)), image(YELLOW, radius=5, raycast=False)]),
                 obj("RightBar", [rect((1, 0), (1, 1), (-12, 0), (0, 0)), image(YELLOW, radius=5, raycast=False)]),
                 obj("Top", [rect((0, 0), (1, 0), (0, 0), (0, 12)), image(YELLOW, radius=5, raycast=False)]),
             ]),
-            obj("Body", [rect((0.5, 0.5), (0.5, 0.5), (-52, -14), (52, 56)), image(YELLOW, radius=10, raycast=False)]),
-            label("Caption", "LOCKED", rect((0, 1), (1, 1), (0, -44), (0, -8)), 28, WHITE, bold=True),
+            obj("Body", [rect((0.5, 0.5), (0.5, 0.5), (-40, -14), (40, 38)), image(YELLOW, radius=8, raycast=False)]),
+            label("Caption", "LOCKED", rect((0, 1), (1, 1), (0, -36), (0, -6)), 22, WHITE, bold=True),
         ], active=False),
         obj("PriceTag", [centred(0.5, 0.79, 300, 70), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
             label("Caption", "PRICE", rect((0, 0), (0, 1), (16, 0), (120, 0)), 24, SOFT_WHITE, bold=True, align=0),
@@ -320,13 +331,31 @@ def placeholder_bike(bike):
     ]
 
 
+VISUAL = ("MeshFilter", "MeshRenderer")
+
+
+def looks_only(o):
+    """A copy of a level bike's object with only what draws it: the showroom bike has no
+    body, collider or controller, so nothing there rides or falls."""
+    out = {k: v for k, v in o.items() if k not in ("components", "children", "tag")}
+    comps = [c for c in o.get("components", []) if c.get("type") in VISUAL]
+    if comps:
+        out["components"] = comps
+    kids = [looks_only(c) for c in o.get("children", []) if c.get("children") or any(
+        k.get("type") in VISUAL for k in c.get("components", []))]
+    if kids:
+        out["children"] = kids
+    return out
+
+
 def bike_parts(i, bike):
     try:
-        import bike_models  # the level scenes' bikes, when they are there
-        return bike_models.showroom_parts(i) if hasattr(bike_models, "showroom_parts") else placeholder_bike(bike)
+        import bike_models  # the bikes the levels ride, so the showroom shows the same ones
     except ImportError:
-        # TODO: use tools/bike_models.py once it exists, so the showroom shows the bikes the levels ride.
         return placeholder_bike(bike)
+    # The showroom shows the machine alone: the rider would hide it behind the lock.
+    parts = looks_only(bike_models.bike_object(i + 1)).get("children", [])
+    return [p for p in parts if p.get("name") != "Rider"]
 
 
 def showroom():
@@ -336,10 +365,10 @@ def showroom():
         # The first child is what the turntable spins and what browsing turns back to face us.
         body = obj("Body", [{"type": "Turntable", "degreesPerSecond": 24}], bike_parts(i, b))
         bikes.append(obj("Bike%d" % (i + 1), [], [body], active=(i == 0), position=[0, 0.2, 0], rotation=[0, 125, 0],
-                         scale=1.35))
+                         scale=1.1))
     return [
         obj("Main Camera", [{"type": "Camera", "fieldOfView": 45, "clearFlags": "sky"}], tag="MainCamera",
-            position=[0, 1.55, -3.7], rotation=[12, 0, 0]),
+            position=[0, 1.9, -4.6], rotation=[14, 0, 0]),
         obj("Sun", [{"type": "Light", "intensity": 1.1}], position=[0, 6, 0], rotation=[50, 30, 0]),
         obj("Showroom", [], [
             part("Floor", "plane", [40, 1, 40], [0, 0, 0], floor),
