@@ -114,13 +114,16 @@ void drawFullScreen(adsim::AdSim& sim, ImVec2 screen) {
 void adsim::AdSim::guiEnd() {
     if (!frameOpen()) return;
     const int w = Screen::width(), h = Screen::height();
+    if (fullScreen() != FullScreenKind::None) {
+        // A full-screen ad covers everything, banners included.
+        drawFullScreen(*this, ImVec2(static_cast<float>(w), static_cast<float>(h)));
+        return;
+    }
     ImDrawList* fg = ImGui::GetForegroundDrawList();
     for (auto& v : liveBanners()) {
         if (!v->visible()) continue;
         drawBanner(fg, bannerRect(v->size(), v->position(), w, h), v->size() == mobileads::AdSize::MediumRectangle());
     }
-    if (fullScreen() != FullScreenKind::None)
-        drawFullScreen(*this, ImVec2(static_cast<float>(w), static_cast<float>(h)));
 }
 
 void DialogModule::guiEnd() {
