@@ -264,6 +264,37 @@ TEST_F(Gl, NearFacesDrawnWhateverTheScale) {
     }
 }
 
+// Textures by name: none is plain white, a missing one (or one reaching outside the texture
+// folder) is the checker, so the face shows two greys instead of one colour.
+TEST_F(Gl, TexturesByName) {
+    struct Case {
+        const char* texture;
+        bool patterned;
+    };
+    const Case cases[] = {{"", false}, {"checker", true}, {"no such texture", true}, {"../../etc/passwd", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texture);
+        open("Tex" + std::to_string(n++), std::string(R"({ "objects": [
+            { "name": "Eye", "tag": "MainCamera", "position": [0, 0, -2],
+              "components": [ { "type": "Camera", "clearFlags": "color", "fieldOfView": 60 } ] },
+            { "name": "Card", "rotation": [-90, 0, 0],
+              "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [4, 1, 4] },
+                              { "type": "MeshRenderer", "emissive": 1, "color": [1, 1, 1, 1], "texture": ")") +
+                                 c.texture + R"(" } ] } ] })");
+        Image img = frame();
+        float lo = 255, hi = 0;
+        for (int y = H / 4; y < 3 * H / 4; y += 3)
+            for (int x = W / 4; x < 3 * W / 4; x += 3) {
+                lo = std::min(lo, img.brightness(x, y));
+                hi = std::max(hi, img.brightness(x, y));
+            }
+        if (c.patterned) EXPECT_GT(hi - lo, 40.0f);
+        else EXPECT_LT(hi - lo, 2.0f);
+        EXPECT_GT(hi, 230.0f);
+    }
+}
+
 // ---- screenshots -----------------------------------------------------------------------------
 
 class EngineContext : public automation::Context {
@@ -408,6 +439,44 @@ TEST_F(Gl, QuitEventsEndTheGame) {
         window->handleEvent(e);
         EXPECT_TRUE(engine->quitRequested());
     }
+}
+
+// A virtual gamepad: left stick steers past a dead zone, the triggers are throttle and brake.
+TEST_F(Gl, GamepadDrives) {
+    // The offscreen window never has focus, and SDL drops pad input for unfocused programs.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) GTEST_SKIP() << "no virtual joysticks: " << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    ASSERT_TRUE(joy);
+    Input::setScriptDrive(std::nullopt);
+    struct Case {
+        const char* name;
+        Sint16 leftX, rightTrigger, leftTrigger;
+        float throttle, steer;
+    };
+    // A virtual pad's triggers rest at the bottom of the raw range.
+    const Sint16 up = -32768, down = 32767;
+    const Case cases[] = {
+        {"at rest", 0, up, up, 0, 0},
+        {"a nudge inside the dead zone", 3000, up, up, 0, 0},
+        {"full right and full throttle", 32767, down, up, 1, 1},
+        {"full left and braking", -32768, up, down, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, c.leftX);
+        SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, c.rightTrigger);
+        SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERLEFT, c.leftTrigger);
+        window->beginFrame();
+        EXPECT_NEAR(Input::drive().throttle, c.throttle, 1e-3f);
+        EXPECT_NEAR(Input::drive().steer, c.steer, 1e-3f);
+    }
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(index);
+    window->beginFrame();
+    EXPECT_FLOAT_EQ(Input::drive().steer, 0.0f);
 }
 
 // ---- minimising and pacing -------------------------------------------------------------------
