@@ -9,6 +9,8 @@
 #include <iterator>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/audio.h"
 #include "platform/audio_module.h"
 #include "platform/engine.h"
@@ -17,7 +19,10 @@ namespace {
 
 // The 16-bit samples the device wrote while `play` ran (and 400 ms after).
 std::vector<int16_t> deviceOutput(const std::function<void(rp::AudioSource&)>& play, bool* opened) {
-    std::string path = ::testing::TempDir() + "ramprider_disk_audio.raw";
+    // One file per test and process: ctest runs the cases of this binary side by side.
+    std::string path = ::testing::TempDir() + "ramprider_disk_audio_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                       std::to_string(getpid()) + ".raw";
     std::remove(path.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
