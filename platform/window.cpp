@@ -139,7 +139,7 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
 WindowModule::~WindowModule() {
     if (gCurrent == this) gCurrent = nullptr;
     if (device_ && &device() == device_.get()) setDeviceBackend(nullptr);
-    if (savedMasterVolume_ >= 0) Mix_MasterVolume(savedMasterVolume_);
+    if (minimised_) setMinimised(false);
     for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
     renderer_.reset();  // needs the context
     if (context_) SDL_GL_DeleteContext(context_);
@@ -181,14 +181,14 @@ void WindowModule::setFullscreen(bool on) {
 void WindowModule::setMinimised(bool on) {
     if (on == minimised_) return;
     minimised_ = on;
-    // Muted at the device, not through the game's listener volume: the game may change
-    // that while hidden, and restoring must not overwrite its choice.
+    // Held at the mixer, not through the game's listener volume (the audio module owns
+    // that): sounds stop where they are and carry on when the window comes back.
     if (on) {
-        savedMasterVolume_ = Mix_MasterVolume(-1);
-        Mix_MasterVolume(0);
-    } else if (savedMasterVolume_ >= 0) {
-        Mix_MasterVolume(savedMasterVolume_);
-        savedMasterVolume_ = -1;
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
     }
     if (on) releaseKeys();
 }

@@ -17,8 +17,8 @@
 //   - endFrame() takes a pending screenshot (of everything drawn this frame, overlays
 //     included), then presents the frame. Nothing may draw after it in the frame.
 //   - While the window is minimised (or the app sent to the background) no frames advance:
-//     measureFrame waits, with the sound muted at the device (the game's listener volume is
-//     left alone), until the window comes back.
+//     measureFrame waits, with the mixer's sounds paused (the game's listener volume is left
+//     alone), until the window comes back.
 //   - Offscreen (offscreen = true): the same, drawn into an offscreen buffer by SDL's
 //     offscreen driver (EGL); no display, no focus, no frame cap.
 // It also serves as the screen and device backend (device.h) while it lives, and the
@@ -102,7 +102,6 @@ private:
     bool minimised_ = false;
     bool sdlStarted_ = false;
     int maxFps_ = 60;
-    int savedMasterVolume_ = -1;
     std::unique_ptr<render::Renderer> renderer_;
     std::unique_ptr<Device> device_;
     std::vector<std::pair<int, EventListener>> listeners_;

@@ -481,14 +481,22 @@ TEST_F(Gl, GamepadDrives) {
 
 // ---- minimising and pacing -------------------------------------------------------------------
 
-TEST_F(Gl, MinimisedWindowPausesAndMutes) {
+TEST_F(Gl, MinimisedWindowPausesFramesAndSound) {
+    if (Mix_OpenAudio(22050, AUDIO_S16SYS, 1, 512) != 0) GTEST_SKIP() << "no audio: " << Mix_GetError();
+    Mix_AllocateChannels(2);
+    static Uint8 silence[4096] = {};
+    Mix_Chunk* hum = Mix_QuickLoad_RAW(silence, sizeof silence);
+    ASSERT_TRUE(hum);
+    int channel = Mix_PlayChannel(-1, hum, -1);
+    ASSERT_GE(channel, 0);
+    Mix_MasterVolume(77);  // the game's listener volume
+
     window->setFrameRateCap(60);
-    Mix_MasterVolume(77);
     window->beginFrame();  // the window's own start-up events (shown, exposed)
     window->measureFrame();
     window->handleEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
     EXPECT_TRUE(window->minimised());
-    EXPECT_EQ(Mix_MasterVolume(-1), 0);
+    EXPECT_EQ(Mix_Paused(channel), 1);
 
     std::thread restorer([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -502,7 +510,12 @@ TEST_F(Gl, MinimisedWindowPausesAndMutes) {
     EXPECT_GE(waited, 0.25) << "frames went on while minimised";
     EXPECT_LT(frame, 0.05) << "the time away must not count as a frame";
     EXPECT_FALSE(window->minimised());
-    EXPECT_EQ(Mix_MasterVolume(-1), 77);
+    EXPECT_EQ(Mix_Paused(channel), 0);
+    EXPECT_EQ(Mix_MasterVolume(-1), 77) << "the listener volume is the game's";
+
+    Mix_HaltChannel(-1);
+    Mix_FreeChunk(hum);
+    Mix_CloseAudio();
 }
 
 TEST_F(Gl, FrameRateCap) {
