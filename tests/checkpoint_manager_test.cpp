@@ -220,11 +220,17 @@ TEST_F(ManagerFixture, ReachingTheEndPointCompletesWithTheWholeSecondsLeft) {
     EXPECT_EQ(engine->activeSceneName(), "Game Over");
 }
 
-TEST_F(ManagerFixture, EndPointIgnoresAnythingButTheVehicle) {
+TEST_F(ManagerFixture, EndPointIgnoresAnythingButTheVehicleAndFinishesOnce) {
     open(1, 1);
     GameObject* ball = engine->createObject("Ball");
     engine->dispatchTrigger(*obj("Levels/L1/End"), *ball);
     EXPECT_FALSE(PlayerPrefs::HasKey("GameOver"));
+    engine->dispatchTrigger(*obj("Levels/L1/End"), *obj("Bikes/Bike1"));
+    EXPECT_EQ(PlayerPrefs::GetString("GameOver"), "LevelComplete");
+    // The rear wheel arriving a moment later must not finish the level a second time.
+    PlayerPrefs::SetString("GameOver", "seen");
+    engine->dispatchTrigger(*obj("Levels/L1/End"), *obj("Bikes/Bike1/Onboard"));
+    EXPECT_EQ(PlayerPrefs::GetString("GameOver"), "seen");
 }
 
 TEST_F(ManagerFixture, SkippingWritesOnlyTheOutcome) {
