@@ -461,7 +461,7 @@ def game_over_scene():
 
     rate = panel("RateDialog", "ENJOYING RAMPRIDER?", ["Rate us on the store:", "it helps a lot!"],
                  row_buttons([("RateNow", "RATE NOW", [call(s, fg, "rateusnow")], GREEN),
-                              ("Later", "LATER", [call(s, fg, "rateuslater")], GREY)], w=220))
+                              ("Later", "LATER", [call(s, fg, "rateuslater")], GREY)], w=190))
     card = obj("Card", [centred(0.5, 0.5, 620, 220), image(NAVY_PANEL, radius=22)], [
         label("TimeCaption", "TIME LEFT", rect((0, 0), (0.5, 0), (30, 40), (0, 100)), 32, SOFT_WHITE, bold=True, align=0),
         label("Time", " 0 Sec", rect((0.5, 0), (1, 0), (0, 40), (-30, 100)), 40, WHITE, bold=True, align=2),
