@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <epoxy/gl.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -96,6 +97,8 @@ protected:
         std::string path = tempPath(file);
         window->requestScreenshot(path);
         engine->runFrame();
+        // A call outside the core profile (or the ES 3.0 subset) shows up here first.
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_TRUE(window->lastScreenshot().ok) << window->lastScreenshot().error;
         return loadPng(path);
     }
