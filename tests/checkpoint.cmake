@@ -15,3 +15,11 @@ endif()
 if(COMMAND ramprider_script_test)
   ramprider_script_test(ad_test_screen 0 SCRIPT ad_test_screen.rps QUIET_STDERR ARGS --scene "Ad Test")
 endif()
+
+# "Game Play" is generated (with the menu scenes' widget builders and the bike models); a hand
+# edit, or a change to either without running tools/gen_gameplay.py, fails here.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME gameplay_scene_up_to_date
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_gameplay.py --check)
+endif()
