@@ -226,7 +226,9 @@ class Course:
 
     def road(self, length, width=TRACK_WIDTH, color=ROAD):
         i = len(self.track)
-        self.track.append(solid("Road%d" % i, "box", [width, 1.0, length], [0, -0.5, self.z + length / 2], color))
+        # Tagged "Concrete": crates resting on a road are not dented by it.
+        self.track.append(solid("Road%d" % i, "box", [width, 1.0, length], [0, -0.5, self.z + length / 2], color,
+                                tag="Concrete"))
         # Kerbs keep a rider on the road without walls in the way of the view.
         for side in (-1, 1):
             self.track.append(solid("Kerb%d%s" % (i, "L" if side < 0 else "R"), "box", [0.5, 0.5, length],
@@ -315,6 +317,48 @@ def build_course(n):
             solid("Crown", "sphere", [3.5, 3, 3.5], [0, 2, 0], [0.2, 0.55, 0.25, 1], None),
         ], position=r3([x, 0, z])))
     return c, end_z
+
+
+def roadside(course):
+    """Crates and barrels along the start and the finish straights: scenery that dents."""
+    dent = {"type": "MeshDamage", "maxMoveDelta": 0.25, "demolutionRange": 0.6}
+    out = []
+    finish = course.z - 22
+    for k, (x, z) in enumerate([(-5.6, 8), (5.6, 14), (-5.6, finish), (5.6, finish + 4)]):
+        if k % 2 == 0:
+            o = solid("Crate%d" % (k + 1), "box", [1.2, 1.2, 1.2], [x, 0.6, z], WOOD, "mesh", body={"mass": 6})
+        else:
+            o = solid("Barrel%d" % (k + 1), "cylinder", [0.9, 1.3, 0.9], [x, 0.65, z], [0.2, 0.4, 0.75, 1], "mesh",
+                      body={"mass": 5})
+        o["components"].append(dict(dent))
+        out.append(o)
+    return out
+
+
+def harbour(course):
+    """A harbour island off the course where two trucks drive their rounds: each waypoint is
+    marked by a signal, which sends a truck on to the next one, and a truck slows down when
+    the one ahead fills its rays."""
+    cx, cz = 75.0, course.z * 0.5
+    corners = [[-14, 0.3, -14], [14, 0.3, -14], [14, 0.3, 14], [-14, 0.3, 14]]
+    points = [obj("Point%d" % k, [], position=r3(c)) for k, c in enumerate(corners)]
+    signals = [zone("Signal%d" % k, [3, 3, 3], [c[0], 1.5, c[2]], "signal") for k, c in enumerate(corners)]
+    trucks = []
+    for t in range(2):
+        # Each starts halfway along a side, facing its first waypoint.
+        start, yaw = ([-4, 1.2, -14], 90) if t == 0 else ([4, 1.2, 14], 270)
+        # The truck's own object carries its body and collider, so that the signals it
+        # crosses report to its driver.
+        truck = solid("Truck%d" % (t + 1), "box", [2.2, 1.8, 4.5], start, [0.9, 0.9, 0.92, 1], "box",
+                      tag="Truck", body={"isKinematic": True, "mass": 800}, rot=[0, yaw, 0],
+                      children=[solid("Cab", "box", [2.2, 1.4, 1.4], [0, 0.7, 2.9], [0.85, 0.25, 0.2, 1], None)])
+        truck["components"].append({
+            "type": "WayPointsCSharp", "speedLimit": 8.0, "targetPoints": "@Scenery/Harbour/Loop",
+            "waypoints": ["@Scenery/Harbour/Loop/Point%d" % ((2 * t + k) % 4) for k in range(1, 5)]})
+        trucks.append(truck)
+    ground = solid("Quay", "box", [40, 1, 40], [0, -0.5, 0], [0.45, 0.45, 0.5, 1])
+    return obj("Harbour", [], [ground, obj("Loop", [], points), obj("Signals", [], signals)] + trucks,
+               position=r3([cx, 0, cz]))
 
 
 def tuning(n, course):
@@ -438,7 +482,7 @@ def level_scene(n):
         obj("Scoring", [], [o for _, o in course.scoring] + ball_zones),
         obj("Gates", [], course.gates),
         obj("CrashZones", [], course.crash),
-        obj("Scenery", [], course.scenery),
+        obj("Scenery", [], course.scenery + roadside(course) + ([harbour(course)] if n % 5 == 0 else [])),
         end,
         obj("Effects", [], particles),
         obj("StoredCountdown", [{"type": "Timer"}]),
