@@ -11,7 +11,7 @@ if(Python3_FOUND)
 endif()
 
 # Scripted runs through the game itself, each from a fresh install, opened on the results screen.
-foreach(script play_outcomes)
+foreach(script play_outcomes play_pause_and_finish play_rate_and_next)
   set(prefs ${CMAKE_CURRENT_BINARY_DIR}/${script}.prefs.sqlite3)
   add_test(NAME ${script}
            COMMAND sh -c "rm -f \"$1\" && exec \"$2\" --headless --prefs \"$1\" --scene \"Game Over\" --script \"$3\""
