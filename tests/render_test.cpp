@@ -33,6 +33,18 @@
 #include "platform/render/renderer.h"
 #include "platform/window.h"
 
+// Mesa's and SDL's allocations outlive the tests and no suppression matches them, so leak
+// checks stay off in this binary only. The drivers are set here rather than through ctest,
+// which keeps just one variable of an ENVIRONMENT list given to discovered tests.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+namespace {
+[[maybe_unused]] const bool kDriversChosen = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
+}  // namespace
+
 using namespace rp;
 namespace fs = std::filesystem;
 
