@@ -4,6 +4,7 @@
 
 #include "ads/ads_plugin_script.h"
 #include "core/keys.h"
+#include "play/countdown.h"
 #include "core/scene_load.h"
 #include "play/get_points.h"
 #include "platform/audio.h"
@@ -91,7 +92,7 @@ void FreeModeGameManager::Start() {
     setActive(Loader, true);
 
     // The scene's own mytime, before totalTime replaces it below.
-    show(timeRemaning, fmt::format(" {} Sec", static_cast<int>(mytime)));
+    show(timeRemaning, fmt::format(" {} Sec", wholeSeconds(mytime)));
     cameraPosition = 1;
     mytime = totalTime;
     switchCameraFunction();
@@ -135,16 +136,12 @@ void FreeModeGameManager::TimeCalcultion() {
         return;
     }
     mytime -= rp::Time::deltaTime();
-    int s = static_cast<int>(mytime);
-    if (mytime < 60.0f)
-        show(timeRemaning, fmt::format("{}Sec", s));
-    else
-        show(timeRemaning, fmt::format("{0}:{1:02}", s / 60, s % 60));
+    show(timeRemaning, countdownText(mytime));
 }
 
 void FreeModeGameManager::LevelComplete() {
     rp::PlayerPrefs::SetInt(keys::Earning, 150);
-    rp::PlayerPrefs::SetInt(keys::Time, static_cast<int>(mytime));
+    rp::PlayerPrefs::SetInt(keys::Time, wholeSeconds(mytime));
     rp::PlayerPrefs::SetString(keys::GameOver, outcome::LevelComplete);
     rp::SceneManager::LoadSceneAsync(scenes::GameOver)->allowSceneActivation = true;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/keys.h"
+#include "play/countdown.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -128,11 +129,7 @@ void HudCameraScript::TimeCalcultion() {
         return;
     }
     mytime -= rp::Time::deltaTime();
-    int s = static_cast<int>(mytime);
-    if (mytime < 60.0f)
-        setText(timeRemaning, fmt::format("{}Sec", s));
-    else
-        setText(timeRemaning, fmt::format("{}:{:02}", s / 60, s % 60));
+    setText(timeRemaning, countdownText(mytime));
 }
 
 void HudCameraScript::switchCameraFunction() {
@@ -241,7 +238,7 @@ void HudCameraScript::SettingTootgle() {
 
 void HudCameraScript::LevelComplete() {
     rp::PlayerPrefs::SetInt(keys::Earning, 150);
-    rp::PlayerPrefs::SetInt(keys::Time, static_cast<int>(mytime));
+    rp::PlayerPrefs::SetInt(keys::Time, wholeSeconds(mytime));
     rp::PlayerPrefs::SetString(keys::GameOver, outcome::LevelComplete);
     rp::SceneManager::LoadScene(scenes::GameOver);
 }

@@ -6,4 +6,5 @@ list(APPEND RAMPRIDER_GAME_SOURCES
   play/next_position.cpp
   play/timer.cpp
   play/camera_flight.cpp
+  play/countdown.cpp
 )

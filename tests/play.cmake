@@ -1,5 +1,6 @@
 # The level components on a small hand-made level scene.
 ramprider_test(play_test play_test.cpp)
+ramprider_test(countdown_test countdown_test.cpp)
 # The generated level and results scenes, loaded for real.
 ramprider_test(play_scenes_test play_scenes_test.cpp)
 
