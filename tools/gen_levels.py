@@ -23,23 +23,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import bike_models  # noqa: E402  the six bikes every level carries
+from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, RED, SOFT_WHITE,  # noqa: E402,F401
+                        WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render, text)
 
 LEVELS = 15
 BIKES = 6
 TRACK_WIDTH = 14.0
 MANAGER = "GameManager"
 
-ORANGE = [1.0, 0.48, 0.08, 1.0]
-YELLOW = [1.0, 0.84, 0.2, 1.0]
-NAVY_PANEL = [0.08, 0.11, 0.2, 0.96]
-GREEN = [0.16, 0.68, 0.32, 1.0]
-BLUE = [0.16, 0.45, 0.92, 1.0]
-RED = [0.85, 0.2, 0.2, 1.0]
-GREY = [0.32, 0.36, 0.44, 1.0]
-WHITE = [1.0, 1.0, 1.0, 1.0]
-SOFT_WHITE = [0.86, 0.9, 1.0, 1.0]
-DARK_TEXT = [0.08, 0.06, 0.04, 1.0]
-DIM = [0.0, 0.0, 0.0, 0.62]
 ROAD = [0.28, 0.29, 0.32, 1.0]
 SAND = [0.82, 0.7, 0.48, 1.0]
 WATER = [0.1, 0.35, 0.6, 1.0]
@@ -51,62 +42,6 @@ POINTS = {"football": 10, "bottle": 10, "plus": 10, "bottlePref": 20, "plan": 20
 
 
 # ---- widgets ----------------------------------------------------------------------------------
-
-def rect(amin, amax, omin=(0, 0), omax=(0, 0)):
-    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax),
-            "offsetMin": list(omin), "offsetMax": list(omax)}
-
-
-def fill():
-    return rect((0, 0), (1, 1))
-
-
-def centred(ax, ay, w, h):
-    return rect((ax, ay), (ax, ay), (-w / 2, -h / 2), (w / 2, h / 2))
-
-
-def obj(name, components=(), children=(), active=True, **extra):
-    o = {"name": name}
-    if not active:
-        o["active"] = False
-    o.update(extra)
-    if components:
-        o["components"] = list(components)
-    if children:
-        o["children"] = list(children)
-    return o
-
-
-def image(color, radius=0.0, raycast=True):
-    c = {"type": "Image", "color": color}
-    if radius:
-        c["cornerRadius"] = radius
-    if not raycast:
-        c["raycastTarget"] = False
-    return c
-
-
-def text(value, size=28, color=WHITE, bold=False, align=1, shadow=False):
-    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align}
-    if bold:
-        c["bold"] = True
-    if shadow:
-        c["shadow"] = True
-    return c
-
-
-def label(name, value, layout, size=28, color=WHITE, bold=False, align=1, active=True, shadow=False):
-    return obj(name, [layout, text(value, size, color, bold, align, shadow)], active=active)
-
-
-def call(target, component, method):
-    return {"target": "@" + target, "component": component, "method": method}
-
-
-def button(name, caption, layout, on_click, color=ORANGE, size=34, text_color=WHITE, active=True):
-    return obj(name, [layout, image(color, radius=14), {"type": "Button", "onClick": on_click}],
-               [label("Label", caption, fill(), size, text_color, bold=True)], active=active)
-
 
 def panel(name, title, lines, buttons, active=False, box_w=640, box_h=360):
     body = [label("Title", title, rect((0, 0), (1, 0), (20, 22), (-20, 82)), 44, YELLOW, bold=True)]
@@ -535,10 +470,6 @@ def game_over_scene():
         obj("Main Camera", [{"type": "Camera", "clearFlags": "color", "backgroundColor": [0.04, 0.06, 0.12, 1.0]}],
             tag="MainCamera"),
         canvas, screen]}
-
-
-def render(doc):
-    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
 
 
 def outputs():

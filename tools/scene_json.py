@@ -1,0 +1,90 @@
+"""Builders shared by the scene generators: the look's colours, widgets and the file format.
+
+Every generator writes scene JSON through these, so that a widget reads the same in the
+menus, the levels and the checkpoint scene, and a change to the look is made once.
+"""
+import json
+
+# ---- look ---------------------------------------------------------------------------------
+
+ORANGE = [1.0, 0.48, 0.08, 1.0]
+YELLOW = [1.0, 0.84, 0.2, 1.0]
+NAVY_PANEL = [0.08, 0.11, 0.2, 0.96]
+BLUE = [0.16, 0.45, 0.92, 1.0]
+GREEN = [0.16, 0.68, 0.32, 1.0]
+RED = [0.85, 0.2, 0.2, 1.0]
+GREY = [0.32, 0.36, 0.44, 1.0]
+WHITE = [1.0, 1.0, 1.0, 1.0]
+SOFT_WHITE = [0.86, 0.9, 1.0, 1.0]
+DARK_TEXT = [0.08, 0.06, 0.04, 1.0]
+DIM = [0.0, 0.0, 0.0, 0.62]
+
+
+# ---- widget builders ------------------------------------------------------------------------
+
+def rect(amin, amax, omin=(0, 0), omax=(0, 0)):
+    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax),
+            "offsetMin": list(omin), "offsetMax": list(omax)}
+
+
+def fill():
+    return rect((0, 0), (1, 1))
+
+
+def centred(ax, ay, w, h):
+    """A fixed-size box centred on an anchor point."""
+    return rect((ax, ay), (ax, ay), (-w / 2, -h / 2), (w / 2, h / 2))
+
+
+def obj(name, components=(), children=(), active=True, **extra):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o.update(extra)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def image(color, radius=0.0, raycast=True):
+    c = {"type": "Image", "color": color}
+    if radius:
+        c["cornerRadius"] = radius
+    if not raycast:
+        c["raycastTarget"] = False
+    return c
+
+
+def text(value, size=28, color=WHITE, bold=False, align=1, shadow=False):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align}
+    if bold:
+        c["bold"] = True
+    if shadow:
+        c["shadow"] = True
+    return c
+
+
+def label(name, value, layout, size=28, color=WHITE, bold=False, align=1, active=True, shadow=False):
+    return obj(name, [layout, text(value, size, color, bold, align, shadow)], active=active)
+
+
+def call(target, component, method, arg=None):
+    """One binding of an event list: `method` of `component` on the object at `target`."""
+    b = {"target": "@" + target, "component": component, "method": method}
+    if arg is not None:
+        b["arg"] = str(arg)
+    return b
+
+
+def button(name, caption, layout, on_click, color=ORANGE, size=34, text_color=WHITE, active=True,
+           children=()):
+    """A rounded button with its caption as the child "Label"."""
+    kids = list(children) + [label("Label", caption, fill(), size, text_color, bold=True)]
+    return obj(name, [layout, image(color, radius=14), {"type": "Button", "onClick": on_click}],
+               kids, active=active)
+
+
+def render(doc):
+    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
