@@ -13,7 +13,6 @@ bikes come from bike_models.py, each with its onboard camera put in as the first
     python3 tools/gen_gameplay.py            # writes the scene
     python3 tools/gen_gameplay.py --check    # exits 1 if the file is not up to date
 """
-import json
 import os
 import re
 import sys
@@ -22,6 +21,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 from bike_models import BIKES, bike_object  # noqa: E402
+from scene_json import render, write_outputs  # noqa: E402
 from gen_menu_scene import (CLICK, DIM, GREEN, NAVY_PANEL, ORANGE, RED, SOFT_WHITE, WHITE, YELLOW,  # noqa: E402
                             button, call, centred, dialog, dialog_buttons, fill, image, label, obj, rect)
 
@@ -287,23 +287,8 @@ def gameplay_scene():
     return {"objects": objects}
 
 
-def render(doc):
-    return json.dumps(doc, indent=1) + "\n"
-
-
 def main(argv):
-    path = os.path.join(ROOT, "scenes", SCENE + ".json")
-    text = render(gameplay_scene())
-    if "--check" in argv:
-        with open(path, encoding="utf-8") as fh:
-            if fh.read() != text:
-                print("%s is not what tools/gen_gameplay.py writes" % path, file=sys.stderr)
-                return 1
-        return 0
-    with open(path, "w", encoding="utf-8") as fh:
-        fh.write(text)
-    return 0
-
+    return write_outputs({os.path.join(ROOT, "scenes", SCENE + ".json"): render(gameplay_scene())}, argv, ROOT)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

@@ -13,7 +13,6 @@ narrower bridges, less spare time and a higher share of the points needed.
 
 Widgets use the 1280 x 720 reference canvas of tools/gen_menu_scene.py.
 """
-import json
 import math
 import os
 import random
@@ -24,7 +23,8 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import bike_models  # noqa: E402  the six bikes every level carries
 from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, RED, SOFT_WHITE,  # noqa: E402,F401
-                        WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render, text)
+                        WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render, text,
+                        write_outputs)
 
 LEVELS = 15
 BIKES = 6
@@ -479,25 +479,7 @@ def outputs():
 
 
 def main(argv):
-    check = "--check" in argv
-    stale = []
-    for path, content in outputs().items():
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == content:
-            continue
-        if check:
-            stale.append(path)
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(content)
-            print("wrote", os.path.relpath(path, ROOT))
-    for p in stale:
-        print("out of date:", os.path.relpath(p, ROOT))
-    return 1 if stale else 0
-
+    return write_outputs(outputs(), argv, ROOT)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

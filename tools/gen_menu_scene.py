@@ -12,7 +12,6 @@ components and the test scripts name are spelled once.
 Widgets live on a 1280 x 720 reference canvas: anchors are fractions of the parent
 rectangle with (0, 0) at the top left, offsets are reference units.
 """
-import json
 import os
 import re
 import sys
@@ -24,7 +23,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, RED, SOFT_WHITE,  # noqa: E402,F401
                         WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render,
-                        text)
+                        text, write_outputs)
 
 ORANGE_DARK = [0.78, 0.30, 0.02, 1.0]
 NAVY = [0.05, 0.07, 0.14, 1.0]
@@ -421,27 +420,7 @@ def main(argv):
         os.path.join(ROOT, "scenes", "Main Menu.json"): render(main_menu_scene(with_3d)),
         os.path.join(ROOT, "scenes", "Splash.json"): render(splash_scene(with_3d)),
     }
-    check = "--check" in argv
-    stale = []
-    for path, content in outputs.items():
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == content:
-            continue
-        if check:
-            stale.append(path)
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(content)
-            print("wrote", os.path.relpath(path, ROOT))
-    if stale:
-        for p in stale:
-            print("out of date:", os.path.relpath(p, ROOT))
-        return 1
-    return 0
-
+    return write_outputs(outputs, argv, ROOT)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

@@ -88,3 +88,28 @@ def button(name, caption, layout, on_click, color=ORANGE, size=34, text_color=WH
 
 def render(doc):
     return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
+
+
+def write_outputs(outputs, argv, root):
+    """Writes {path: text} where the file differs; with --check, writes nothing and returns 1
+    when any file is not what the generator makes (a hand edit, or a generator change
+    without regenerating)."""
+    import os
+    check = "--check" in argv
+    stale = []
+    for path, content in outputs.items():
+        old = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                old = f.read()
+        if old == content:
+            continue
+        if check:
+            stale.append(path)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(content)
+            print("wrote", os.path.relpath(path, root))
+    for p in stale:
+        print("out of date:", os.path.relpath(p, root))
+    return 1 if stale else 0
