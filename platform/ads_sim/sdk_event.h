@@ -8,10 +8,11 @@
 
 namespace rp::adsim {
 
-template <class... A>
-class SdkEvent {
+// Handlers added and removed by the id `add` returned.
+template <class R, class... A>
+class HandlerList {
 public:
-    using Handler = std::function<void(A...)>;
+    using Handler = std::function<R(A...)>;
     int add(Handler h) {
         int id = nextId_++;
         handlers_.push_back({id, std::move(h)});
@@ -23,14 +24,7 @@ public:
     size_t size() const { return handlers_.size(); }
     bool empty() const { return handlers_.empty(); }
 
-    // Copy the list: a handler may add or remove handlers, or drop the object owning this event.
-    void raise(A... args) const {
-        auto copy = handlers_;
-        for (auto& e : copy)
-            if (isAttached(e.id)) e.fn(args...);
-    }
-
-private:
+protected:
     struct Entry {
         int id;
         Handler fn;
@@ -39,37 +33,32 @@ private:
         return std::any_of(handlers_.begin(), handlers_.end(), [id](const Entry& e) { return e.id == id; });
     }
     std::vector<Entry> handlers_;
+
+private:
     int nextId_ = 1;
+};
+
+template <class... A>
+class SdkEvent : public HandlerList<void, A...> {
+public:
+    // Copy the list: a handler may add or remove handlers, or drop the object owning this event.
+    void raise(A... args) const {
+        auto copy = this->handlers_;
+        for (auto& e : copy)
+            if (this->isAttached(e.id)) e.fn(args...);
+    }
 };
 
 // A question the SDK asks its listeners; every listener must agree, and with none it decides yes.
 template <class... A>
-class SdkQuery {
+class SdkQuery : public HandlerList<bool, A...> {
 public:
-    using Handler = std::function<bool(A...)>;
-    int add(Handler h) {
-        int id = nextId_++;
-        handlers_.push_back({id, std::move(h)});
-        return id;
-    }
-    void remove(int id) {
-        std::erase_if(handlers_, [id](const Entry& e) { return e.id == id; });
-    }
-    size_t size() const { return handlers_.size(); }
     bool ask(A... args) const {
-        auto copy = handlers_;
+        auto copy = this->handlers_;
         bool yes = true;
         for (auto& e : copy) yes = e.fn(args...) && yes;
         return yes;
     }
-
-private:
-    struct Entry {
-        int id;
-        Handler fn;
-    };
-    std::vector<Entry> handlers_;
-    int nextId_ = 1;
 };
 
 }  // namespace rp::adsim
