@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/automation.h"
 #include "platform/camera.h"
 #include "platform/device.h"
@@ -53,8 +55,10 @@ namespace {
 struct Image {
     int w = 0, h = 0;
     std::vector<unsigned char> px;
-    // y from the top, as in the PNG.
+    // y from the top, as in the PNG. An image that failed to load reads as (-1, -1, -1), which
+    // no colour check accepts, rather than indexing an empty buffer.
     Vec3 at(int x, int y) const {
+        if (w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * h * 4) return Vec3(-1.0f);
         x = std::clamp(x, 0, w - 1);
         y = std::clamp(y, 0, h - 1);
         const unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 4];
@@ -78,7 +82,11 @@ Image loadPng(const std::string& path) {
     return img;
 }
 
-std::string tempPath(const std::string& name) { return (fs::path(::testing::TempDir()) / name).string(); }
+// ctest runs every case in its own process side by side, and other build trees may run this
+// binary at the same time: each process writes and reads back only files of its own.
+std::string tempPath(const std::string& name) {
+    return (fs::path(::testing::TempDir()) / ("ramprider_render_" + std::to_string(getpid()) + "_" + name)).string();
+}
 
 class Gl : public ::testing::Test {
 protected:
@@ -105,14 +113,21 @@ protected:
         ASSERT_TRUE(engine->openScene(name));
     }
     // Runs one frame and reads it back through the screenshot path (PNG written and loaded).
-    Image frame(const std::string& file = "frame.png") {
-        std::string path = tempPath(file);
+    // `keepAs`: where the PNG is left for a person to look at, moved there whole once read.
+    Image frame(const std::string& keepAs = {}) {
+        std::string path = tempPath("frame.png");
         window->requestScreenshot(path);
         engine->runFrame();
         // A call outside the core profile (or the ES 3.0 subset) shows up here first.
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_TRUE(window->lastScreenshot().ok) << window->lastScreenshot().error;
-        return loadPng(path);
+        Image img = loadPng(path);
+        EXPECT_EQ(img.w, W) << "no frame read back from " << path;
+        EXPECT_EQ(img.h, H) << "no frame read back from " << path;
+        std::error_code ec;
+        if (!keepAs.empty()) fs::rename(path, keepAs, ec);
+        if (keepAs.empty() || ec) fs::remove(path);
+        return img;
     }
     std::unique_ptr<WindowModule> window;
     std::unique_ptr<Engine> engine;
@@ -123,10 +138,11 @@ protected:
 TEST_F(Gl, RenderTestSceneLooksLikeItsLayout) {
     ASSERT_TRUE(engine->openScene("Render Test"));
     engine->runFrame();
-    Image img = frame("render_test_scene.png");
+    std::string keep = (fs::path(::testing::TempDir()) / "render_test_scene.png").string();
+    Image img = frame(keep);
     ASSERT_EQ(img.w, W);
     ASSERT_EQ(img.h, H);
-    std::printf("frame written to %s\n", tempPath("render_test_scene.png").c_str());
+    std::printf("frame written to %s\n", keep.c_str());
 
     // Not blank: plenty of different colours.
     std::set<unsigned> colours;
@@ -342,6 +358,7 @@ TEST_F(Gl, ScreenshotCommand) {
     EXPECT_EQ(bad.kind, automation::Result::Error);
     EXPECT_NE(bad.message.find("/nonexistent-dir/x.png"), std::string::npos);
     EXPECT_EQ((*cmd)(ctx, {}).kind, automation::Result::Error);
+    fs::remove(path);
 }
 
 TEST(Screenshot, NeedsAWindow) {
@@ -556,7 +573,7 @@ TEST_F(Gl, DeviceBackendIsTheWindow) {
 
 // The address goes to the desktop's opener as one argument, untouched by any shell.
 TEST_F(Gl, OpenURLReachesTheOpenerVerbatim) {
-    fs::path dir = fs::path(::testing::TempDir()) / "fake-opener";
+    fs::path dir = tempPath("fake-opener");
     fs::create_directories(dir);
     fs::path got = dir / "got.txt", pwned = dir / "pwned";
     fs::remove(got);
@@ -579,6 +596,7 @@ TEST_F(Gl, OpenURLReachesTheOpenerVerbatim) {
     text << std::ifstream(got).rdbuf();
     EXPECT_EQ(text.str(), url);
     EXPECT_FALSE(fs::exists(pwned));
+    fs::remove_all(dir);
 }
 
 }  // namespace
