@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/automation.h"
 #include "platform/device.h"
@@ -352,7 +355,12 @@ bool WindowModule::writeScreenshot(const std::string& path, std::string* error) 
         std::copy(src, src + stride, dst);
         for (size_t x = 3; x < stride; x += 4) dst[x] = 255;
     }
-    if (!stbi_write_png(path.c_str(), w, h, 4, rows.data(), static_cast<int>(stride))) {
+    // Written beside the target and moved over it whole: whoever reads the file (a script, a
+    // test, another run saving under the same name) never sees half a picture.
+    const std::string part = path + "." + std::to_string(getpid()) + ".part";
+    if (!stbi_write_png(part.c_str(), w, h, 4, rows.data(), static_cast<int>(stride)) ||
+        std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
         if (error) *error = "screenshot: cannot write " + path;
         return false;
     }
