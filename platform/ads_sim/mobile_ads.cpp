@@ -44,6 +44,31 @@ void SetRequestConfiguration(const RequestConfiguration& cfg) {
 RequestConfiguration GetRequestConfiguration() { return sim() ? sim()->requestConfiguration : RequestConfiguration{}; }
 }  // namespace MobileAds
 
+// ---- loading, the same for every format ----------------------------------------------------
+
+// Starts a load of `ad`'s unit; its result reaches the ad unless a newer load or a release
+// came first, since the SDK reports nothing for an ad that was replaced or released.
+template <class Ad>
+void beginLoad(Ad& ad, adsim::AdSim& s) {
+    ad.state_ = LoadState::Loading;
+    const int gen = ++ad.loadGeneration_;
+    std::weak_ptr<Ad> weak = ad.weak_from_this();
+    s.startLoad(ad.unit_, weak, [weak, gen](bool ok, const std::string& message) {
+        auto self = weak.lock();
+        if (!self || self->loadGeneration_ != gen) return;
+        if constexpr (requires { self->released_; }) {
+            if (self->released_) return;
+        }
+        if (ok) {
+            self->state_ = LoadState::Loaded;
+            self->OnAdLoaded.raise();
+        } else {
+            self->state_ = LoadState::Failed;
+            self->OnAdFailedToLoad.raise({message});
+        }
+    });
+}
+
 // ---- banner views ---------------------------------------------------------------------------
 
 std::shared_ptr<BannerView> BannerView::create(std::string adUnitId, AdSize size, AdPosition position) {
@@ -60,21 +85,7 @@ void BannerView::LoadAd(const AdRequest& request) {
     auto* s = sim();
     if (!s) return;
     request_ = request;
-    state_ = LoadState::Loading;
-    const int gen = ++loadGeneration_;
-    std::weak_ptr<BannerView> weak = weak_from_this();
-    s->startLoad(unit_, weak, [weak, gen](bool ok, const std::string& message) {
-        auto self = weak.lock();
-        // A newer load or a release overrides this result.
-        if (!self || self->released_ || self->loadGeneration_ != gen) return;
-        if (ok) {
-            self->state_ = LoadState::Loaded;
-            self->OnAdLoaded.raise();
-        } else {
-            self->state_ = LoadState::Failed;
-            self->OnAdFailedToLoad.raise({message});
-        }
-    });
+    beginLoad(*this, *s);
 }
 
 void BannerView::Show() {
@@ -110,21 +121,8 @@ void InterstitialAd::LoadAd(const AdRequest& request) {
     if (released_) return;
     auto* s = sim();
     if (!s) return;
-    state_ = LoadState::Loading;
     shown_ = false;
-    const int gen = ++loadGeneration_;
-    std::weak_ptr<InterstitialAd> weak = weak_from_this();
-    s->startLoad(unit_, weak, [weak, gen](bool ok, const std::string& message) {
-        auto self = weak.lock();
-        if (!self || self->released_ || self->loadGeneration_ != gen) return;
-        if (ok) {
-            self->state_ = LoadState::Loaded;
-            self->OnAdLoaded.raise();
-        } else {
-            self->state_ = LoadState::Failed;
-            self->OnAdFailedToLoad.raise({message});
-        }
-    });
+    beginLoad(*this, *s);
 }
 
 void InterstitialAd::Show() {
@@ -159,21 +157,8 @@ void RewardedAd::LoadAd(const AdRequest& request) {
     (void)request;
     auto* s = sim();
     if (!s) return;
-    state_ = LoadState::Loading;
     shown_ = false;
-    const int gen = ++loadGeneration_;
-    std::weak_ptr<RewardedAd> weak = weak_from_this();
-    s->startLoad(unit_, weak, [weak, gen](bool ok, const std::string& message) {
-        auto self = weak.lock();
-        if (!self || self->loadGeneration_ != gen) return;
-        if (ok) {
-            self->state_ = LoadState::Loaded;
-            self->OnAdLoaded.raise();
-        } else {
-            self->state_ = LoadState::Failed;
-            self->OnAdFailedToLoad.raise({message});
-        }
-    });
+    beginLoad(*this, *s);
 }
 
 void RewardedAd::Show() {

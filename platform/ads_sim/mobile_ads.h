@@ -18,6 +18,9 @@
 namespace rp {
 class GameObject;
 }
+namespace rp::adsim {
+class AdSim;
+}
 
 namespace rp::mobileads {
 
@@ -121,6 +124,8 @@ public:
     void simulateClick();
 
 private:
+    template <class Ad>
+    friend void beginLoad(Ad& ad, adsim::AdSim& s);
     BannerView() = default;
     std::string unit_;
     AdSize size_;
@@ -151,6 +156,8 @@ public:
     bool released() const { return released_; }
 
 private:
+    template <class Ad>
+    friend void beginLoad(Ad& ad, adsim::AdSim& s);
     InterstitialAd() = default;
     std::string unit_;
     LoadState state_ = LoadState::Idle;
@@ -178,6 +185,8 @@ public:
     LoadState state() const { return state_; }
 
 private:
+    template <class Ad>
+    friend void beginLoad(Ad& ad, adsim::AdSim& s);
     RewardedAd() = default;
     std::string unit_;
     LoadState state_ = LoadState::Idle;
