@@ -27,19 +27,6 @@ constexpr double kDefaultSceneWait = 30.0;
 
 using Args = std::vector<std::string>;
 
-// Always quoted: messages show strings in quotes so that an empty or blank one is visible.
-std::string quoted(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
 
 bool parseInt(const std::string& s, int& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -87,7 +74,7 @@ bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 bool parseAccess(std::string_view text, Access& out, std::string* why) {
     size_t dot = text.find('.');
     if (dot == std::string_view::npos || dot == 0) {
-        *why = fmt::format("expected COMPONENT.FIELD, found {}", quoted(text));
+        *why = fmt::format("expected COMPONENT.FIELD, found {}", quoteAlways(text));
         return false;
     }
     out.className = std::string(text.substr(0, dot));
@@ -99,7 +86,7 @@ bool parseAccess(std::string_view text, Access& out, std::string* why) {
             size_t b = ++i;
             while (i < text.size() && isNameChar(text[i])) ++i;
             if (i == b) {
-                *why = fmt::format("expected a field name after '.' in {}", quoted(text));
+                *why = fmt::format("expected a field name after '.' in {}", quoteAlways(text));
                 return false;
             }
             s.name = std::string(text.substr(b, i - b));
@@ -108,14 +95,14 @@ bool parseAccess(std::string_view text, Access& out, std::string* why) {
             std::string digits(close == std::string_view::npos ? "" : text.substr(i + 1, close - i - 1));
             int n = 0;
             if (close == std::string_view::npos || !parseInt(digits, n) || n < 0 || out.steps.empty()) {
-                *why = fmt::format("expected [INDEX] with a whole number, found {}", quoted(text));
+                *why = fmt::format("expected [INDEX] with a whole number, found {}", quoteAlways(text));
                 return false;
             }
             s.index = true;
             s.at = static_cast<size_t>(n);
             i = close + 1;
         } else {
-            *why = fmt::format("unexpected {} in {}", quoted(text.substr(i, 1)), quoted(text));
+            *why = fmt::format("unexpected {} in {}", quoteAlways(text.substr(i, 1)), quoteAlways(text));
             return false;
         }
         out.steps.push_back(std::move(s));
@@ -133,12 +120,12 @@ struct Located {
 bool locate(const Engine& engine, const Access& a, Located& out, std::string* why) {
     const ClassInfo* info = findClass(a.className);
     if (!info) {
-        *why = fmt::format("expected a component class, found no class {}", quoted(a.className));
+        *why = fmt::format("expected a component class, found no class {}", quoteAlways(a.className));
         return false;
     }
     const FieldInfo* f = info->findField(a.steps[0].name);
     if (!f) {
-        *why = fmt::format("expected a field of {}, found none named {}", a.className, quoted(a.steps[0].name));
+        *why = fmt::format("expected a field of {}, found none named {}", a.className, quoteAlways(a.steps[0].name));
         return false;
     }
     void* owner = nullptr;
@@ -172,7 +159,7 @@ bool locate(const Engine& engine, const Access& a, Located& out, std::string* wh
             const RecordInfo* r = out.type->kind == FieldKind::Record ? findRecord(*out.type->refType) : nullptr;
             const FieldInfo* rf = r ? r->findField(s.name) : nullptr;
             if (!rf) {
-                *why = fmt::format("expected a field {} in {}, found {}", quoted(s.name), where,
+                *why = fmt::format("expected a field {} in {}, found {}", quoteAlways(s.name), where,
                                    r ? "no such field" : out.type->describe());
                 return false;
             }
@@ -206,10 +193,10 @@ std::string checkScalarValue(const FieldType* t, const std::string& v) {
     float f;
     bool b;
     switch (t->kind) {
-        case FieldKind::Int: return parseInt(v, i) ? "" : fmt::format("expected an int, found {}", quoted(v));
-        case FieldKind::Float: return parseFloat(v, f) ? "" : fmt::format("expected a float, found {}", quoted(v));
+        case FieldKind::Int: return parseInt(v, i) ? "" : fmt::format("expected an int, found {}", quoteAlways(v));
+        case FieldKind::Float: return parseFloat(v, f) ? "" : fmt::format("expected a float, found {}", quoteAlways(v));
         case FieldKind::Bool:
-            return parseBool(v, b) ? "" : fmt::format("expected true or false, found {}", quoted(v));
+            return parseBool(v, b) ? "" : fmt::format("expected true or false, found {}", quoteAlways(v));
         case FieldKind::String: return "";
         default: return fmt::format("expected a scalar field, found {}", t->describe());
     }
@@ -248,7 +235,7 @@ bool scalarEquals(const Located& l, const std::string& v) {
 }
 
 std::string shownScalar(const Located& l) {
-    if (l.type->kind == FieldKind::String) return quoted(*static_cast<std::string*>(l.ptr));
+    if (l.type->kind == FieldKind::String) return quoteAlways(*static_cast<std::string*>(l.ptr));
     return formatScalar(l);
 }
 
@@ -280,7 +267,7 @@ std::string shownPref(const PrefStore::Entry& e) {
     switch (e.type) {
         case PrefStore::Type::Int: return std::to_string(e.i);
         case PrefStore::Type::Float: return formatFloat(e.f);
-        default: return quoted(e.s);
+        default: return quoteAlways(e.s);
     }
 }
 
@@ -355,14 +342,14 @@ struct Runner::Impl {
     // ---- time
     Result frames(const Args& a) {
         int n = 0;
-        if (!parseInt(a[0], n) || n < 0) return Result::error("expected a frame count, found " + quoted(a[0]));
+        if (!parseInt(a[0], n) || n < 0) return Result::error("expected a frame count, found " + quoteAlways(a[0]));
         for (int i = 0; i < n && !engine.quitRequested(); ++i) self.runFrame();
         return Result::ok();
     }
 
     Result advance(const Args& a) {
         double s = 0;
-        if (!parseSeconds(a[0], s)) return Result::error("expected seconds, found " + quoted(a[0]));
+        if (!parseSeconds(a[0], s)) return Result::error("expected seconds, found " + quoteAlways(a[0]));
         double start = engine.unscaledTime();
         while (engine.unscaledTime() - start + kTimeSlack < s && !engine.quitRequested()) self.runFrame();
         return Result::ok();
@@ -375,17 +362,17 @@ struct Runner::Impl {
     Result waitScene(const Args& a) {
         double max = kDefaultSceneWait;
         if (a.size() > 1 && !parseSeconds(a[1], max))
-            return Result::error("expected seconds to wait, found " + quoted(a[1]));
+            return Result::error("expected seconds to wait, found " + quoteAlways(a[1]));
         double start = engine.unscaledTime();
         while (!sceneReady(a[0])) {
             // Like any frame asked for after the game quit: it cannot be carried out.
             if (engine.quitRequested())
-                return Result::error(fmt::format("expected scene {}, found the game quit in {}", quoted(a[0]),
-                                                 quoted(engine.activeSceneName())));
+                return Result::error(fmt::format("expected scene {}, found the game quit in {}", quoteAlways(a[0]),
+                                                 quoteAlways(engine.activeSceneName())));
             if (engine.unscaledTime() - start + kTimeSlack >= max) {
-                std::string found = quoted(engine.activeSceneName());
+                std::string found = quoteAlways(engine.activeSceneName());
                 if (engine.activeSceneName() == a[0]) found += " loaded but not yet through a whole frame";
-                return Result::failed(fmt::format("expected scene {} within {} s, found {}", quoted(a[0]),
+                return Result::failed(fmt::format("expected scene {} within {} s, found {}", quoteAlways(a[0]),
                                                   a.size() > 1 ? a[1] : "30", found));
             }
             self.runFrame();
@@ -397,16 +384,16 @@ struct Runner::Impl {
     Result call(const Args& a) {
         size_t dot = a[0].find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == a[0].size())
-            return Result::error("expected COMPONENT.METHOD, found " + quoted(a[0]));
+            return Result::error("expected COMPONENT.METHOD, found " + quoteAlways(a[0]));
         std::string cls = a[0].substr(0, dot), name = a[0].substr(dot + 1);
         const ClassInfo* info = findClass(cls);
-        if (!info) return Result::error("expected a component class, found no class " + quoted(cls));
+        if (!info) return Result::error("expected a component class, found no class " + quoteAlways(cls));
         const MethodInfo* m = info->findMethod(name);
-        if (!m) return Result::error(fmt::format("expected a method of {}, found none named {}", cls, quoted(name)));
+        if (!m) return Result::error(fmt::format("expected a method of {}, found none named {}", cls, quoteAlways(name)));
         std::optional<std::string> arg;
         if (a.size() > 1) arg = a[1];
         if (m->arg == ArgKind::None && arg)
-            return Result::error(fmt::format("expected no argument for {}, found {}", a[0], quoted(*arg)));
+            return Result::error(fmt::format("expected no argument for {}, found {}", a[0], quoteAlways(*arg)));
         if (m->arg != ArgKind::None && !arg) return Result::error(fmt::format("expected an argument for {}, found none", a[0]));
         std::string bad;
         int i;
@@ -430,11 +417,11 @@ struct Runner::Impl {
 
     Result key(const Args& a) {
         auto name = keyName(a[0]);
-        if (!name) return Result::error("expected a key (Escape, Space, Up, Down, Left, Right or a letter), found " + quoted(a[0]));
+        if (!name) return Result::error("expected a key (Escape, Space, Up, Down, Left, Right or a letter), found " + quoteAlways(a[0]));
         bool down;
         if (a[1] == "down") down = true;
         else if (a[1] == "up") down = false;
-        else return Result::error("expected down or up, found " + quoted(a[1]));
+        else return Result::error("expected down or up, found " + quoteAlways(a[1]));
         return actInFrame([&] {
             Input::setKey(*name, down);
             return Result::ok();
@@ -444,9 +431,9 @@ struct Runner::Impl {
     Result drive(const Args& a) {
         float t = 0, s = 0;
         if (!parseFloat(a[0], t) || t < -1.0f || t > 1.0f)
-            return Result::error("expected a throttle from -1 to 1, found " + quoted(a[0]));
+            return Result::error("expected a throttle from -1 to 1, found " + quoteAlways(a[0]));
         if (!parseFloat(a[1], s) || s < -1.0f || s > 1.0f)
-            return Result::error("expected a steering from -1 to 1, found " + quoted(a[1]));
+            return Result::error("expected a steering from -1 to 1, found " + quoteAlways(a[1]));
         return actInFrame([&] {
             Input::setScriptDrive(Input::DriveInput{t, s});
             return Result::ok();
@@ -455,13 +442,13 @@ struct Runner::Impl {
 
     Result setPref(const Args& a) {
         auto type = parsePrefType(a[0]);
-        if (!type) return Result::error("expected int, float or string, found " + quoted(a[0]));
+        if (!type) return Result::error("expected int, float or string, found " + quoteAlways(a[0]));
         int i = 0;
         float f = 0;
         if (*type == PrefStore::Type::Int && !parseInt(a[2], i))
-            return Result::error("expected an int, found " + quoted(a[2]));
+            return Result::error("expected an int, found " + quoteAlways(a[2]));
         if (*type == PrefStore::Type::Float && !parseFloat(a[2], f))
-            return Result::error("expected a float, found " + quoted(a[2]));
+            return Result::error("expected a float, found " + quoteAlways(a[2]));
         return actInFrame([&] {
             if (*type == PrefStore::Type::Int) PlayerPrefs::SetInt(a[1], i);
             else if (*type == PrefStore::Type::Float) PlayerPrefs::SetFloat(a[1], f);
@@ -494,21 +481,21 @@ struct Runner::Impl {
     // ---- checking
     Result expectScene(const Args& a) {
         if (engine.activeSceneName() == a[0]) return Result::ok();
-        return Result::failed(fmt::format("expected scene {}, found {}", quoted(a[0]), quoted(engine.activeSceneName())));
+        return Result::failed(fmt::format("expected scene {}, found {}", quoteAlways(a[0]), quoteAlways(engine.activeSceneName())));
     }
 
     Result expectPref(const Args& a) {
         auto type = parsePrefType(a[0]);
-        if (!type) return Result::error("expected int, float or string, found " + quoted(a[0]));
+        if (!type) return Result::error("expected int, float or string, found " + quoteAlways(a[0]));
         int wi = 0;
         float wf = 0;
         if (*type == PrefStore::Type::Int && !parseInt(a[2], wi))
-            return Result::error("expected an int, found " + quoted(a[2]));
+            return Result::error("expected an int, found " + quoteAlways(a[2]));
         if (*type == PrefStore::Type::Float && !parseFloat(a[2], wf))
-            return Result::error("expected a float, found " + quoted(a[2]));
-        std::string wanted = fmt::format("{} {} {}", a[0], a[1], *type == PrefStore::Type::String ? quoted(a[2]) : a[2]);
+            return Result::error("expected a float, found " + quoteAlways(a[2]));
+        std::string wanted = fmt::format("{} {} {}", a[0], a[1], *type == PrefStore::Type::String ? quoteAlways(a[2]) : a[2]);
         auto e = storedEntry(a[1]);
-        if (!e) return Result::failed(fmt::format("expected {}, found no key {}", wanted, quoted(a[1])));
+        if (!e) return Result::failed(fmt::format("expected {}, found no key {}", wanted, quoteAlways(a[1])));
         bool same = e->type == *type;
         if (same && *type == PrefStore::Type::Int) same = e->i == wi;
         if (same && *type == PrefStore::Type::Float) same = std::fabs(static_cast<double>(e->f) - wf) <= kFloatTolerance;
@@ -521,12 +508,12 @@ struct Runner::Impl {
         auto e = storedEntry(a[0]);
         if (!e) return Result::ok();
         return Result::failed(
-            fmt::format("expected no key {}, found {} {} {}", quoted(a[0]), prefTypeName(e->type), a[0], shownPref(*e)));
+            fmt::format("expected no key {}, found {} {} {}", quoteAlways(a[0]), prefTypeName(e->type), a[0], shownPref(*e)));
     }
 
     Result expectActive(const Args& a) {
         bool want;
-        if (!parseBool(a[1], want)) return Result::error("expected true or false, found " + quoted(a[1]));
+        if (!parseBool(a[1], want)) return Result::error("expected true or false, found " + quoteAlways(a[1]));
         std::string why;
         GameObject* g = self.resolveTarget(a[0], &why);
         if (!g) return Result::error(why);
@@ -542,7 +529,7 @@ struct Runner::Impl {
         Text* t = g->GetComponent<Text>();
         if (!t) return Result::error(fmt::format("expected a Text on {}, found none", a[0]));
         if (t->text == a[1]) return Result::ok();
-        return Result::failed(fmt::format("expected text {} at {}, found {}", quoted(a[1]), a[0], quoted(t->text)));
+        return Result::failed(fmt::format("expected text {} at {}, found {}", quoteAlways(a[1]), a[0], quoteAlways(t->text)));
     }
 
     Result expectField(const Args& a) {
@@ -550,7 +537,7 @@ struct Runner::Impl {
         if (Result r = locateScalar(a[0], l); r.kind != Result::Ok) return r;
         if (std::string bad = checkScalarValue(l.type, a[1]); !bad.empty()) return Result::error(a[0] + ": " + bad);
         if (scalarEquals(l, a[1])) return Result::ok();
-        std::string want = l.type->kind == FieldKind::String ? quoted(a[1]) : a[1];
+        std::string want = l.type->kind == FieldKind::String ? quoteAlways(a[1]) : a[1];
         return Result::failed(fmt::format("expected {} {}, found {}", a[0], want, shownScalar(l)));
     }
 
@@ -562,15 +549,15 @@ struct Runner::Impl {
                 return Result::ok();
             }
         std::string since = logCursor == 0 ? "since the start"
-                                           : fmt::format("after {}", quoted(log->lines[logCursor - 1]));
-        return Result::failed(fmt::format("expected log line {} {}, found none", quoted(a[0]), since));
+                                           : fmt::format("after {}", quoteAlways(log->lines[logCursor - 1]));
+        return Result::failed(fmt::format("expected log line {} {}, found none", quoteAlways(a[0]), since));
     }
 
     Result expectNoLog(const Args& a) {
         std::lock_guard lock(log->mutex);
         for (size_t i = logCursor; i < log->lines.size(); ++i)
             if (log->lines[i] == a[0])
-                return Result::failed(fmt::format("expected no log line {}, found it", quoted(a[0])));
+                return Result::failed(fmt::format("expected no log line {}, found it", quoteAlways(a[0])));
         return Result::ok();
     }
 
@@ -583,7 +570,7 @@ struct Runner::Impl {
 
     Result printPref(const Args& a) {
         auto type = parsePrefType(a[0]);
-        if (!type) return Result::error("expected int, float or string, found " + quoted(a[0]));
+        if (!type) return Result::error("expected int, float or string, found " + quoteAlways(a[0]));
         // What the game itself would read: a missing key reads as the type's default.
         std::string v;
         if (*type == PrefStore::Type::Int) v = std::to_string(PlayerPrefs::GetInt(a[1]));
@@ -624,7 +611,7 @@ const std::map<std::string, Runner::Impl::Builtin>& Runner::Impl::builtins() {
 
 GameObject* Runner::Impl::resolve(const std::string& word, std::string* why) {
     if (word.rfind("gui:", 0) == 0) {
-        *why = fmt::format("expected a scene object, found the GUI button {} (only click takes gui: targets)", quoted(word));
+        *why = fmt::format("expected a scene object, found the GUI button {} (only click takes gui: targets)", quoteAlways(word));
         return nullptr;
     }
     std::vector<std::string> segs;
@@ -636,7 +623,7 @@ GameObject* Runner::Impl::resolve(const std::string& word, std::string* why) {
     }
     for (auto& s : segs)
         if (s.empty()) {
-            *why = fmt::format("expected names between the slashes of {}, found an empty one", quoted(word));
+            *why = fmt::format("expected names between the slashes of {}, found an empty one", quoteAlways(word));
             return nullptr;
         }
 
@@ -663,11 +650,11 @@ GameObject* Runner::Impl::resolve(const std::string& word, std::string* why) {
         return nullptr;
     };
     auto missing = [&](const std::string& start) {
-        if (!deepestObj) return fmt::format("expected an object {}, found none", quoted(word));
+        if (!deepestObj) return fmt::format("expected an object {}, found none", quoteAlways(word));
         std::string reached = start;
         for (size_t i = 1; i < deepest; ++i) reached += "/" + segs[i];
-        return fmt::format("expected an object {}, found no child {} under {}", quoted(word), quoted(segs[deepest]),
-                           quoted(reached));
+        return fmt::format("expected an object {}, found no child {} under {}", quoteAlways(word), quoteAlways(segs[deepest]),
+                           quoteAlways(reached));
     };
 
     size_t dot = segs[0].find('.');
@@ -766,7 +753,7 @@ Result Runner::execute(const std::vector<std::string>& words) {
     } catch (const std::exception& e) {
         return Result::error(fmt::format("{} stopped: {}", word, e.what()));
     }
-    return Result::error(fmt::format("expected a command, found {}", quoted(word)));
+    return Result::error(fmt::format("expected a command, found {}", quoteAlways(word)));
 }
 
 int Runner::run(const Script& script) {
@@ -777,7 +764,7 @@ int Runner::run(const Script& script) {
     // A typo on the last line should not cost a long run: words and counts are checked first.
     for (const ScriptLine& l : script.lines) {
         if (!isKnownCommand(l.words[0]))
-            return fail(l.number, Result::error(fmt::format("expected a command, found {}", quoted(l.words[0]))));
+            return fail(l.number, Result::error(fmt::format("expected a command, found {}", quoteAlways(l.words[0]))));
         if (Result r = checkArgCount(l.words[0], l.words.size() - 1); r.kind != Result::Ok) return fail(l.number, r);
     }
     for (const ScriptLine& l : script.lines) {

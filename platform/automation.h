@@ -69,6 +69,9 @@ std::optional<Script> parseScript(std::string name, std::string_view text, int* 
 std::optional<Script> loadScript(const std::string& path, int* badLine, std::string* why);
 // Writes `s` as one word: bare when it reads back the same, otherwise quoted with escapes.
 std::string quoteWord(const std::string& s);
+// Always in quotes, escaped the same way: messages show strings so that an empty or blank one
+// is visible.
+std::string quoteAlways(std::string_view s);
 
 // ---- the runner --------------------------------------------------------------------------
 

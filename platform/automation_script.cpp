@@ -113,7 +113,10 @@ std::string quoteWord(const std::string& s) {
     bool bare = !s.empty() && s[0] != '#';
     for (char c : s)
         if (isBlank(c) || c == '"' || c == '\\' || c == '\n') bare = false;
-    if (bare) return s;
+    return bare ? s : quoteAlways(s);
+}
+
+std::string quoteAlways(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';

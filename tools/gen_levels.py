@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 import bike_models  # noqa: E402  the six bikes every level carries
 from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, RED, SOFT_WHITE,  # noqa: E402,F401
                         WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render, text,
-                        write_outputs)
+                        write_outputs, loading_screen)
 
 LEVELS = 15
 BIKES = 6
@@ -59,16 +59,6 @@ def row_buttons(specs, y=-100, w=200):
         ax = (i + 1) / (len(specs) + 1)
         out.append(button(name, caption, rect((ax, 1), (ax, 1), (-w / 2, y), (w / 2, y + 72)), on_click, color, 30))
     return out
-
-
-def loading_screen():
-    return obj("Loading", [fill(), image([0.03, 0.04, 0.08, 1.0])], [
-        label("Title", "RAMPRIDER", centred(0.5, 0.4, 800, 110), 96, ORANGE, bold=True),
-        label("Caption", "LOADING...", centred(0.5, 0.62, 600, 44), 32, SOFT_WHITE, bold=True),
-        obj("Bar", [centred(0.5, 0.72, 820, 30),
-                    {"type": "ProgressBar", "minValue": 0, "maxValue": 100, "fillColor": ORANGE,
-                     "backColor": [1, 1, 1, 0.12]}]),
-    ], active=False)
 
 
 def clock(seconds):

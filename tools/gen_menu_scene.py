@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, RED, SOFT_WHITE,  # noqa: E402,F401
                         WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render,
-                        text, write_outputs)
+                        text, write_outputs, loading_screen)
 
 ORANGE_DARK = [0.78, 0.30, 0.02, 1.0]
 NAVY = [0.05, 0.07, 0.14, 1.0]
@@ -196,16 +196,6 @@ def level_selection_panel():
         button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)),
                [call(LS_CONTROLLER, "Levelselection", "BackButton")], GREY, 30),
         obj("Grid", [fill()], [level_tile(n) for n in range(1, LEVELS + 1)]),
-    ], active=False)
-
-
-def loading_screen():
-    return obj("Loading", [fill(), image([0.03, 0.04, 0.08, 1.0])], [
-        label("Title", "RAMPRIDER", centred(0.5, 0.4, 800, 110), 96, ORANGE, bold=True),
-        label("Caption", "LOADING...", centred(0.5, 0.62, 600, 44), 32, SOFT_WHITE, bold=True),
-        obj("Bar", [centred(0.5, 0.72, 820, 30),
-                    {"type": "ProgressBar", "minValue": 0, "maxValue": 100, "fillColor": ORANGE,
-                     "backColor": [1, 1, 1, 0.12]}]),
     ], active=False)
 
 

@@ -86,6 +86,18 @@ def button(name, caption, layout, on_click, color=ORANGE, size=34, text_color=WH
                kids, active=active)
 
 
+def loading_screen():
+    """The loading screen every scene-leaving screen shows: title, caption and the bar fed
+    with the load's progress (0 to 100)."""
+    return obj("Loading", [fill(), image([0.03, 0.04, 0.08, 1.0])], [
+        label("Title", "RAMPRIDER", centred(0.5, 0.4, 800, 110), 96, ORANGE, bold=True),
+        label("Caption", "LOADING...", centred(0.5, 0.62, 600, 44), 32, SOFT_WHITE, bold=True),
+        obj("Bar", [centred(0.5, 0.72, 820, 30),
+                    {"type": "ProgressBar", "minValue": 0, "maxValue": 100, "fillColor": ORANGE,
+                     "backColor": [1, 1, 1, 0.12]}]),
+    ], active=False)
+
+
 def render(doc):
     return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
 
