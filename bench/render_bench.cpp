@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/app_hooks.h"
 #include "platform/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/window.h"
@@ -53,6 +54,31 @@ void BM_FramesAt720p(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FramesAt720p)->ArgName("shadows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The widget test scene (every widget kind) through the window and the UI module, as the
+// game's own offscreen run draws it.
+void BM_WidgetSceneAt720p(benchmark::State& state) {
+    rp::Engine engine;
+    rp::app::AppOptions o;
+    o.headless = true;
+    o.offscreen = true;
+    o.onlyModules = {"ui"};
+    std::string why;
+    auto app = rp::app::App::create(engine, o, &why);
+    if (!app) {
+        state.SkipWithError(("no window: " + why).c_str());
+        return;
+    }
+    if (!engine.openScene("Widget Test")) {
+        state.SkipWithError("scene did not load");
+        return;
+    }
+    app->runFrame();
+    for (auto _ : state) app->runFrame();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    engine.shutdown();
+}
+BENCHMARK(BM_WidgetSceneAt720p)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 
