@@ -1,0 +1,40 @@
+#pragma once
+// The built-in rider behind the automation's "autopilot on": rides the level's chosen bike
+// (`FreeModeGameManager::instance->Loader`) as a player would, only through the drive
+// controls: it surveys the course once the countdown runs, collects scoring objects on its
+// way until the score holder will meet the level's target with a margin, then rides to the
+// end point, keeping off crash zones, obstacles and edges. It backs out when stuck, waits
+// for a fallen bike to right itself, and backs up for a run-up when a jump lies too close.
+//
+// It lives on a persistent object of its own while switched on, so it carries on through
+// the results screen into the next level; until a level's countdown runs it does nothing.
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+
+class Autopilot : public rp::Component {
+public:
+    static void Reflect(rp::ClassBuilder<Autopilot>& c);
+    Autopilot();
+    ~Autopilot() override;
+
+    static void switchOn();
+    static void switchOff();
+    static Autopilot* current();
+
+    // State, for tools and tests.
+    std::string phase = "waiting";  // waiting, riding, runup, reversing, fallen, holding, finishing
+    int goal = 0;                   // points wanted before heading for the end point
+    int plannedPoints = 0;          // points of the pickups on the current route
+    int reversals = 0;              // times it backed out or backed up
+    bool trace = false;             // a line of its reckoning to standard error every half second
+
+    void Update() override;
+    void OnDisable() override;
+
+    struct Ride;
+
+private:
+    std::unique_ptr<Ride> ride_;
+};

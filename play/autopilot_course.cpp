@@ -1,0 +1,416 @@
+#include "play/autopilot_course.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/game_object.h"
+#include "platform/physics.h"
+
+namespace autopilot {
+
+using rp::Vec2;
+using rp::Vec3;
+
+namespace {
+constexpr float kGravity = 9.81f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+}  // namespace
+
+void CourseGrid::resize(int nSlices, int nCols) {
+    slices = std::max(nSlices, 0);
+    cols = std::max(nCols, 0);
+    samples.assign(static_cast<size_t>(slices) * static_cast<size_t>(cols), Sample{});
+    flags.assign(samples.size(), 0);
+    jumpSpeed.assign(static_cast<size_t>(slices), 0.0f);
+}
+
+int CourseGrid::sliceAt(float s) const {
+    int i = static_cast<int>(std::lround((s - s0) / ds));
+    return std::clamp(i, 0, std::max(slices - 1, 0));
+}
+
+int CourseGrid::colAt(float l) const {
+    int c = static_cast<int>(std::lround((l - l0) / dl));
+    return std::clamp(c, 0, std::max(cols - 1, 0));
+}
+
+Vec2 CourseGrid::toCourse(Vec3 p) const {
+    Vec3 d = p - origin;
+    return {d.x * along.x + d.z * along.z, d.x * across.x + d.z * across.z};
+}
+
+Vec3 CourseGrid::toWorld(float s, float l, float y) const {
+    Vec3 p = origin + along * s + across * l;
+    p.y = y;
+    return p;
+}
+
+float launchSpeed(float distance, float drop, float angle) {
+    float c = std::cos(angle);
+    float rise = distance * std::tan(angle) + drop;
+    if (distance <= 0.0f) return 0.0f;
+    if (rise <= 0.0f || c <= 1e-3f) return kInf;
+    return std::sqrt(kGravity * distance * distance / (2.0f * c * c * rise));
+}
+
+void analyse(CourseGrid& g, const Clearance& k) {
+    const int S = g.slices, C = g.cols;
+    g.flags.assign(static_cast<size_t>(S) * static_cast<size_t>(C), 0);
+    g.jumpSpeed.assign(static_cast<size_t>(S), 0.0f);
+    std::vector<std::uint8_t> bad(g.flags.size(), 0);
+    auto ground = [&](int i, int c) { return g.at(i, c).ground; };
+    auto height = [&](int i, int c) { return g.at(i, c).height; };
+
+    // Walls: a rise too steep to ride up, across or along the course; and crash zones.
+    for (int i = 0; i < S; ++i)
+        for (int c = 0; c < C; ++c) {
+            if (!ground(i, c)) continue;
+            float h = height(i, c);
+            bool wall = g.at(i, c).crash;
+            for (int nc : {c - 1, c + 1})
+                if (nc >= 0 && nc < C && ground(i, nc) && h - height(i, nc) > k.step) wall = true;
+            if (i > 0 && ground(i - 1, c) && h - height(i - 1, c) > k.step) wall = true;
+            if (wall) bad[static_cast<size_t>(g.index(i, c))] = 1;
+        }
+
+    // Gaps, column by column: a ramp's lip close before one carries the bike over it;
+    // anything else without ground is a drop into the sea.
+    const int lipReach = static_cast<int>(std::ceil(8.0f / g.ds));
+    std::vector<std::vector<std::pair<int, int>>> straightRuns(static_cast<size_t>(C));
+    for (int c = 0; c < C; ++c) {
+        int i = 0;
+        while (i < S) {
+            if (ground(i, c)) {
+                ++i;
+                continue;
+            }
+            int a = i;
+            while (i < S && !ground(i, c)) ++i;
+            int b = i;  // first ground after the gap, or S
+            bool jump = false;
+            if (a > 0 && b < S && static_cast<float>(b - a) * g.ds <= k.maxJump) {
+                float after = height(b, c);
+                int lip = -1;
+                float lipH = -kInf;
+                for (int j = a - 1; j >= 0 && a - 1 - j <= lipReach && ground(j, c); --j)
+                    if (height(j, c) > lipH) lipH = height(j, c), lip = j;
+                if (lip >= 0 && lipH - after >= k.minRamp && !bad[static_cast<size_t>(g.index(lip, c))]) {
+                    jump = true;
+                    int rampStart = lip;
+                    while (rampStart > 0 && ground(rampStart - 1, c) && height(rampStart - 1, c) > after + 0.05f &&
+                           height(rampStart - 1, c) <= height(rampStart, c) + 1e-3f)
+                        --rampStart;
+                    int back = std::max(lip - 2, rampStart);
+                    float angle = lip > back ? std::atan((height(lip, c) - height(back, c)) / (static_cast<float>(lip - back) * g.ds))
+                                             : 0.0f;
+                    float distance = static_cast<float>(b - lip) * g.ds + 1.5f;
+                    float v = launchSpeed(distance, lipH - after, angle);
+                    for (int j = a; j < b; ++j) g.flags[static_cast<size_t>(g.index(j, c))] |= kGap;
+                    int from = std::max(0, rampStart - static_cast<int>(std::ceil(3.0f / g.ds)));
+                    int to = std::min(S - 1, b + static_cast<int>(std::ceil(2.0f / g.ds)));
+                    straightRuns[static_cast<size_t>(c)].push_back({from, to});
+                    for (int j = from; j <= lip; ++j) g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], v);
+                }
+            }
+            if (!jump)
+                for (int j = a; j < b; ++j) bad[static_cast<size_t>(g.index(j, c))] = 1;
+        }
+    }
+
+    // Room for the bike: grow every bad cell by its half width across and half length along.
+    const int rl = static_cast<int>(std::ceil(k.halfWidth / g.dl));
+    const int rs = static_cast<int>(std::ceil(k.halfLength / g.ds));
+    std::vector<std::uint8_t> wide(bad.size(), 0);
+    for (int i = 0; i < S; ++i)
+        for (int c = 0; c < C; ++c) {
+            if (!bad[static_cast<size_t>(g.index(i, c))]) continue;
+            for (int nc = std::max(0, c - rl); nc <= std::min(C - 1, c + rl); ++nc) wide[static_cast<size_t>(g.index(i, nc))] = 1;
+        }
+    for (int i = 0; i < S; ++i)
+        for (int c = 0; c < C; ++c) {
+            bool b = false;
+            for (int ni = std::max(0, i - rs); ni <= std::min(S - 1, i + rs) && !b; ++ni)
+                b = wide[static_cast<size_t>(g.index(ni, c))] != 0;
+            if (b) g.flags[static_cast<size_t>(g.index(i, c))] |= kBlocked;
+        }
+
+    for (int c = 0; c < C; ++c)
+        for (auto [from, to] : straightRuns[static_cast<size_t>(c)])
+            for (int j = from; j <= to; ++j) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
+
+    // Narrow passages (bridges): ridden straight, with a lead-in to line up and a lead-out
+    // for the rear wheel.
+    const int leadIn = static_cast<int>(std::ceil(5.0f / g.ds));
+    const int leadOut = static_cast<int>(std::ceil(2.0f / g.ds));
+    std::vector<std::uint8_t> narrow(g.flags.size(), 0);
+    for (int i = 0; i < S; ++i) {
+        int c = 0;
+        while (c < C) {
+            if (g.flag(i, c) & kBlocked) {
+                ++c;
+                continue;
+            }
+            int a = c;
+            while (c < C && !(g.flag(i, c) & kBlocked)) ++c;
+            bool anyGround = false;
+            for (int j = a; j < c; ++j) anyGround = anyGround || ground(i, j);
+            if (anyGround && static_cast<float>(c - a) * g.dl < k.narrow)
+                for (int j = a; j < c; ++j) narrow[static_cast<size_t>(g.index(i, j))] = 1;
+        }
+    }
+    for (int i = 0; i < S; ++i)
+        for (int c = 0; c < C; ++c) {
+            if (!narrow[static_cast<size_t>(g.index(i, c))]) continue;
+            for (int j = std::max(0, i - leadIn); j <= std::min(S - 1, i + leadOut); ++j)
+                if (!(g.flag(j, c) & kBlocked)) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
+        }
+}
+
+float Route::at(const CourseGrid& g, float s) const {
+    if (lateral.empty()) return 0.0f;
+    float x = (s - g.sliceS(first)) / g.ds;
+    if (x <= 0.0f) return lateral.front();
+    size_t i = static_cast<size_t>(x);
+    if (i + 1 >= lateral.size()) return lateral.back();
+    float f = x - static_cast<float>(i);
+    return lateral[i] * (1.0f - f) + lateral[i + 1] * f;
+}
+
+Route planRoute(const CourseGrid& g, int start, float l, float slope, const std::vector<Pickup>& pickups, int horizon) {
+    Route r;
+    const int C = g.cols;
+    if (g.slices == 0 || C == 0) return r;
+    start = std::clamp(start, 0, g.slices - 1);
+    // The route is drawn in stages of kStage slices, each a straight line across at most
+    // kMaxMove columns; turning from one stage's slope to the next costs by the square of the
+    // change, so the route bends early and gently, as a bike can follow it.
+    constexpr int kStage = 4;
+    constexpr int kMaxMove = 4;
+    constexpr int kMoves = 2 * kMaxMove + 1;
+    static const float kStep = getenv("AP_KSTEP") ? static_cast<float>(atof(getenv("AP_KSTEP"))) : 0.1f;
+    static const float kTurn = getenv("AP_KTURN") ? static_cast<float>(atof(getenv("AP_KTURN"))) : 1.0f;
+    constexpr float kNear = 0.6f;
+    const int last = std::min({start + std::max(horizon, 1), g.endSlice + 4, g.slices - 1});
+    const int stages = (last - start) / kStage;
+    if (stages < 1) {
+        r.first = start;
+        r.lateral.assign(1, l);
+        r.reachesEnd = start >= g.endSlice;
+        return r;
+    }
+    const int end = start + stages * kStage;
+    const int n = end - start + 1;
+
+    // Closeness to anything blocked, across, as a cost per cell.
+    std::vector<float> near(static_cast<size_t>(n) * static_cast<size_t>(C), 0.0f);
+    std::vector<int> left(static_cast<size_t>(C)), right(static_cast<size_t>(C));
+    for (int i = 0; i < n; ++i) {
+        int si = start + i, lastBad = -1000;
+        for (int c = 0; c < C; ++c) {
+            if (g.flag(si, c) & kBlocked) lastBad = c;
+            left[static_cast<size_t>(c)] = c - lastBad;
+        }
+        lastBad = 1000 + C;
+        for (int c = C - 1; c >= 0; --c) {
+            if (g.flag(si, c) & kBlocked) lastBad = c;
+            right[static_cast<size_t>(c)] = lastBad - c;
+        }
+        for (int c = 0; c < C; ++c) {
+            float d = static_cast<float>(std::min(left[static_cast<size_t>(c)], right[static_cast<size_t>(c)])) * g.dl;
+            near[static_cast<size_t>(i * C + c)] = kNear / (0.25f + d);
+        }
+    }
+    // Pickups by the stage whose slices hold them.
+    std::vector<std::vector<int>> inStage(static_cast<size_t>(stages));
+    for (size_t p = 0; p < pickups.size(); ++p) {
+        float s = pickups[p].at.x;
+        if (s < g.sliceS(start) + 0.5f * g.ds || s > g.sliceS(end)) continue;
+        int i = g.sliceAt(s);
+        if (i <= start || i > end) continue;
+        inStage[static_cast<size_t>((i - start - 1) / kStage)].push_back(static_cast<int>(p));
+    }
+    auto reward = [&](const Pickup& pk, float lat) {
+        float off = std::abs(lat - pk.at.y);
+        if (pk.hazard) return off < pk.halfWidth + 0.8f ? -40.0f : 0.0f;
+        float reach = pk.halfWidth + 0.1f;
+        return off < reach ? static_cast<float>(pk.points) * (1.0f - 0.6f * off / reach) : 0.0f;
+    };
+    // Lateral offset k slices into a stage from column c moving m columns; the first stage
+    // starts from the bike's exact offset.
+    auto lateralAt = [&](int j, int c, int m, int k) {
+        float from = j == 0 ? l : g.colL(c);
+        float to = g.colL(c + m);
+        return from + (to - from) * static_cast<float>(k) / static_cast<float>(kStage);
+    };
+    const int c0 = g.colAt(l);
+    // Cost of one stage's segment (closeness less rewards), or infinity where it may not go.
+    auto segment = [&](int j, int c, int m) {
+        int si = start + j * kStage;
+        if ((g.flag(si, c) & kStraight) && m != 0 && j > 0) return kInf;
+        float cost = 0.0f;
+        for (int k = 1; k <= kStage; ++k) {
+            float lat = lateralAt(j, c, m, k);
+            float x = (lat - g.l0) / g.dl;
+            int lo = static_cast<int>(std::floor(x)), hi = static_cast<int>(std::ceil(x));
+            if (lo < 0 || hi >= C) return kInf;
+            int i = si + k;
+            if ((g.flag(i, lo) | g.flag(i, hi)) & kBlocked) return kInf;
+            if (m != 0 && ((g.flag(i, lo) | g.flag(i, hi)) & kStraight)) return kInf;
+            cost += near[static_cast<size_t>((i - start) * C + (x - static_cast<float>(lo) < 0.5f ? lo : hi))];
+        }
+        for (int p : inStage[static_cast<size_t>(j)]) {
+            const Pickup& pk = pickups[static_cast<size_t>(p)];
+            int k = g.sliceAt(pk.at.x) - si;
+            cost -= reward(pk, lateralAt(j, c, m, k));
+        }
+        return cost;
+    };
+
+    // J[j][c][d]: cost from stage boundary j at column c on, having come in with move d.
+    auto jx = [&](int j, int c, int d) {
+        return (static_cast<size_t>(j) * static_cast<size_t>(C) + static_cast<size_t>(c)) * kMoves + static_cast<size_t>(d);
+    };
+    std::vector<float> J(static_cast<size_t>(stages + 1) * static_cast<size_t>(C) * kMoves, kInf);
+    std::vector<std::int8_t> best(J.size(), 0);
+    for (int c = 0; c < C; ++c)
+        if (!(g.flag(end, c) & kBlocked))
+            for (int d = 0; d < kMoves; ++d) J[jx(stages, c, d)] = 0.0f;
+    std::vector<float> seg(kMoves);
+    for (int j = stages - 1; j >= 0; --j) {
+        int si = start + j * kStage;
+        for (int c = 0; c < C; ++c) {
+            if (j == 0 && c != c0) continue;
+            if (j > 0 && (g.flag(si, c) & kBlocked)) continue;
+            for (int m = -kMaxMove; m <= kMaxMove; ++m) {
+                int nc = c + m;
+                seg[static_cast<size_t>(m + kMaxMove)] =
+                    (nc < 0 || nc >= C || !(J[jx(j + 1, nc, m + kMaxMove)] < kInf)) ? kInf : segment(j, c, m);
+            }
+            for (int d = 0; d < kMoves; ++d) {
+                float bestCost = kInf;
+                std::int8_t bestMove = kMaxMove;
+                for (int mi = 0; mi < kMoves; ++mi) {
+                    float sc = seg[static_cast<size_t>(mi)];
+                    if (!(sc < kInf)) continue;
+                    int m = mi - kMaxMove;
+                    float turn = static_cast<float>((mi - d) * (mi - d));
+                    float cost = sc + kStep * static_cast<float>(std::abs(m)) + kTurn * turn + J[jx(j + 1, c + m, mi)];
+                    if (cost < bestCost) bestCost = cost, bestMove = static_cast<std::int8_t>(mi);
+                }
+                J[jx(j, c, d)] = bestCost;
+                best[jx(j, c, d)] = bestMove;
+            }
+        }
+    }
+    // The bike comes in on its own heading: turning off it costs like any other turn.
+    const int d0 = std::clamp(static_cast<int>(std::lround(slope * g.ds * kStage / g.dl)), -kMaxMove, kMaxMove) + kMaxMove;
+    if (!(J[jx(0, c0, d0)] < kInf)) return r;  // boxed in: no way on from here
+    r.first = start;
+    r.reachesEnd = end >= g.endSlice;
+    r.lateral.reserve(static_cast<size_t>(n));
+    r.lateral.push_back(l);
+    int c = c0, d = d0;
+    for (int j = 0; j < stages; ++j) {
+        int mi = best[jx(j, c, d)];
+        int m = mi - kMaxMove;
+        for (int k = 1; k <= kStage; ++k) r.lateral.push_back(lateralAt(j, c, m, k));
+        for (int p : inStage[static_cast<size_t>(j)]) {
+            const Pickup& pk = pickups[static_cast<size_t>(p)];
+            if (!pk.hazard && reward(pk, lateralAt(j, c, m, g.sliceAt(pk.at.x) - (start + j * kStage))) > 0.0f)
+                r.points += pk.points;
+        }
+        c += m;
+        d = mi;
+    }
+    return r;
+}
+
+// ---- the survey -------------------------------------------------------------------------
+
+std::optional<std::pair<Vec3, Vec3>> colliderBounds(const rp::GameObject& obj) {
+    bool any = false;
+    Vec3 lo(kInf), hi(-kInf);
+    rp::Mat4 m = obj.localToWorld();
+    auto box = [&](Vec3 centre, Vec3 half) {
+        for (int k = 0; k < 8; ++k) {
+            Vec3 corner = centre + Vec3((k & 1) ? half.x : -half.x, (k & 2) ? half.y : -half.y, (k & 4) ? half.z : -half.z);
+            Vec3 w = Vec3(m * rp::Vec4(corner, 1.0f));
+            lo = glm::min(lo, w);
+            hi = glm::max(hi, w);
+        }
+        any = true;
+    };
+    for (const auto& comp : obj.components()) {
+        if (auto* b = dynamic_cast<const rp::BoxCollider*>(comp.get())) box(b->center, b->size * 0.5f);
+        else if (auto* s = dynamic_cast<const rp::SphereCollider*>(comp.get())) box(s->center, Vec3(s->radius));
+        else if (auto* cap = dynamic_cast<const rp::CapsuleCollider*>(comp.get()))
+            box(cap->center, Vec3(cap->radius, std::max(cap->height * 0.5f, cap->radius), cap->radius));
+    }
+    if (!any) return std::nullopt;
+    return std::make_pair(lo, hi);
+}
+
+CourseGrid surveyCourse(Vec3 start, Vec3 end, float endDepth, const std::vector<rp::GameObject*>& crashZones,
+                        const Clearance& k) {
+    CourseGrid g;
+    Vec3 flat = end - start;
+    flat.y = 0.0f;
+    float length = glm::length(flat);
+    g.along = length > 1e-3f ? flat / length : Vec3(0.0f, 0.0f, 1.0f);
+    g.across = Vec3(g.along.z, 0.0f, -g.along.x);
+    g.origin = Vec3(start.x, 0.0f, start.z);
+    g.s0 = -4.0f;
+    g.l0 = -10.0f;
+    int nSlices = static_cast<int>(std::ceil((length + 6.0f - g.s0) / g.ds)) + 1;
+    int nCols = static_cast<int>(std::lround(-2.0f * g.l0 / g.dl)) + 1;
+    g.resize(nSlices, nCols);
+    g.endSlice = g.sliceAt(length - endDepth);
+
+    std::vector<std::pair<Vec3, Vec3>> zones;
+    for (auto* z : crashZones)
+        if (z)
+            if (auto b = colliderBounds(*z)) zones.push_back(*b);
+    const float top = std::max(start.y, end.y) + 15.0f;
+    const float floor = std::min(start.y, end.y) - 6.0f;
+    std::vector<char> looked(g.samples.size(), 0);  // a body in the way: ground unknown yet
+    for (int i = 0; i < g.slices; ++i)
+        for (int c = 0; c < g.cols; ++c) {
+            Vec3 from = g.toWorld(g.sliceS(i), g.colL(c), top);
+            auto hit = rp::Physics::Raycast(from, Vec3(0.0f, -1.0f, 0.0f), top - floor);
+            Sample& s = g.at(i, c);
+            if (!hit || !hit->gameObject) continue;
+            if (hit->gameObject->GetComponentInParent<rp::Rigidbody>()) {
+                looked[static_cast<size_t>(g.index(i, c))] = 1;
+                continue;
+            }
+            s.ground = true;
+            s.height = hit->point.y;
+        }
+    // Under a body the ground is taken from the nearest surveyed cell across, or behind.
+    for (int i = 0; i < g.slices; ++i)
+        for (int c = 0; c < g.cols; ++c) {
+            if (!looked[static_cast<size_t>(g.index(i, c))]) continue;
+            Sample& s = g.at(i, c);
+            for (int d = 1; d < g.cols && !s.ground; ++d)
+                for (int nc : {c - d, c + d})
+                    if (!s.ground && nc >= 0 && nc < g.cols && !looked[static_cast<size_t>(g.index(i, nc))] && g.at(i, nc).ground) {
+                        s.ground = true;
+                        s.height = g.at(i, nc).height;
+                    }
+            if (!s.ground && i > 0 && g.at(i - 1, c).ground) s = g.at(i - 1, c);
+        }
+    for (int i = 0; i < g.slices; ++i)
+        for (int c = 0; c < g.cols; ++c) {
+            Sample& s = g.at(i, c);
+            if (!s.ground) continue;
+            Vec3 p = g.toWorld(g.sliceS(i), g.colL(c), s.height + 0.6f);
+            for (auto& [lo, hi] : zones)
+                if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z) s.crash = true;
+        }
+    analyse(g, k);
+    return g;
+}
+
+}  // namespace autopilot
