@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 struct Pixel {
@@ -14,20 +16,28 @@ struct Pixel {
 };
 
 TEST(WidgetRender, WidgetTestSceneDrawsWhereTheLayoutSays) {
-    const std::string game = RAMPRIDER_GAME_BINARY;
+    // The game opens GL, whose drivers leak past exit: no leak checks for it, however this
+    // test was started.
+    const std::string game = std::string("ASAN_OPTIONS=detect_leaks=0 ") + RAMPRIDER_GAME_BINARY;
     if (std::system((game + " --has-window >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << "this build cannot open a window";
-    const std::string dir = ::testing::TempDir();
-    const std::string shot = dir + "ramprider_widget_test.png";
-    const std::string script = dir + "ramprider_widget_test.script";
+    // Files of this process only: other build trees may run this test at the same time.
+    const std::string base = ::testing::TempDir() + "ramprider_widget_test_" + std::to_string(getpid());
+    const std::string shot = base + ".png";
+    const std::string script = base + ".script";
+    const std::string prefs = base + ".sqlite3";
     std::remove(shot.c_str());
+    std::remove(prefs.c_str());
     {
         std::ofstream s(script);
         s << "wait-scene \"Widget Test\" 5\nset-field ProgressBar.value 62\nadvance 0.6\nscreenshot \"" << shot << "\"\n";
     }
-    std::string cmd = "SDL_AUDIODRIVER=dummy " + game + " --offscreen --scene \"Widget Test\" --script \"" + script +
-                      "\" --prefs \"" + dir + "ramprider_widget_test.sqlite3\" --log /dev/null";
+    std::string cmd = "SDL_AUDIODRIVER=dummy " + game +
+                      " --offscreen --scene \"Widget Test\" --script \"" + script + "\" --prefs \"" + prefs +
+                      "\" --log /dev/null";
     int rc = std::system(cmd.c_str());
+    std::remove(script.c_str());
+    std::remove(prefs.c_str());
     if (rc != 0 && !std::ifstream(shot)) GTEST_SKIP() << "no offscreen GL here (exit " << rc << ")";
     ASSERT_EQ(rc, 0);
 
@@ -60,6 +70,7 @@ TEST(WidgetRender, WidgetTestSceneDrawsWhereTheLayoutSays) {
         EXPECT_TRUE(s.looks(p)) << s.what << " at (" << s.x << ", " << s.y << ") is " << p.r << "," << p.g << "," << p.b;
     }
     stbi_image_free(px);
+    std::remove(shot.c_str());
 }
 
 }  // namespace
