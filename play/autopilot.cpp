@@ -37,6 +37,8 @@ constexpr int kMargin = 20;
 constexpr float kReplanSeconds = 0.4f;
 constexpr int kHorizonSlices = 240;  // 120 m at the grid's half-metre slices
 constexpr float kSideAccel = 5.5f;   // m/s² the rider asks of the tyres in a bend
+// Top speed while collecting: steady enough to hit what it aims at.
+const float kCollectSpeed = getenv("AP_VC") ? static_cast<float>(atof(getenv("AP_VC"))) : 8.0f;
 constexpr float kStuckSeconds = 1.2f;
 constexpr float kReverseSeconds = 1.5f;
 
@@ -160,7 +162,9 @@ void Autopilot::Update() {
             Vec3 half = (b->second - b->first) * 0.5f;
             depth = std::abs(half.x * dir.x) + std::abs(half.z * dir.z);
         }
-        r.grid = autopilot::surveyCourse(start, end, depth, rp::GameObject::FindGameObjectsWithTag("GameOver"));
+        autopilot::Clearance k;
+        k.runUp = [bc](float need) { return runUpDistance(*bc, kCollectSpeed, std::min(need, 0.97f * bc->topSpeed / 3.6f)); };
+        r.grid = autopilot::surveyCourse(start, end, depth, rp::GameObject::FindGameObjectsWithTag("GameOver"), k);
         r.surveyed = true;
         // How high the bike's frame rides: anything lower only meets the wheels.
         const autopilot::Sample& under = r.grid.at(r.grid.sliceAt(0.0f), r.grid.colAt(0.0f));
@@ -302,8 +306,7 @@ void Autopilot::Update() {
     }
     if (std::abs(alpha) > 0.6f) wanted = std::min(wanted, 5.0f);
     // Collecting: steady enough to hit what it aims at.
-    static const float vCollect = getenv("AP_VC") ? static_cast<float>(atof(getenv("AP_VC"))) : 11.0f;
-    if (score < goal && plannedPoints > 0) wanted = std::min(wanted, vCollect);
+    if (score < goal && plannedPoints > 0) wanted = std::min(wanted, kCollectSpeed);
     if (getenv("AP_VMAX")) wanted = std::min(wanted, static_cast<float>(atof(getenv("AP_VMAX"))));
 
     // A jump ahead: up to its speed in time; if the bike cannot get there from here, back
@@ -372,6 +375,8 @@ void Autopilot::Update() {
     } else if (v < wanted - 0.5f) {
         // Full throttle at low speed lifts the front wheel; just below it the bike stays flat.
         throttle = v < 14.0f ? 0.9f : 1.0f;
+    } else if (wanted < 0.5f) {
+        throttle = v > 0.2f ? -1.0f : 0.0f;  // stop, and stay stopped
     } else if (v > wanted + 1.0f) {
         throttle = -std::clamp((v - wanted) / 4.0f, 0.2f, 1.0f);
     } else {
@@ -392,6 +397,14 @@ void Autopilot::Update() {
         r.stuckTime = 0.0f;
     }
 
+    if (trace && getenv("AP_PASS"))
+        for (const Scorer& sc : kScorers)
+            for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(sc.tag)) {
+                Vec2 at = g.toCourse(o->position());
+                Vec2 me = g.toCourse(pos);
+                if (at.x > me.x - 0.6f && at.x <= me.x - 0.6f + std::abs(v) * dt + 1e-3f)
+                    std::fprintf(stderr, "  missed %s at s=%.1f l=%.2f bike l=%.2f off=%.2f route=%.2f v=%.1f\n", sc.tag, at.x, at.y, me.y, me.y - at.y, r.route.at(g, at.x), v);
+            }
     r.traceTime -= dt;
     if (trace && r.traceTime <= 0.0f) {
         r.traceTime = 0.5f;

@@ -108,7 +108,9 @@ void analyse(CourseGrid& g, const Clearance& k) {
                     float distance = static_cast<float>(b - lip) * g.ds + 1.5f;
                     float v = launchSpeed(distance, lipH - after, angle);
                     for (int j = a; j < b; ++j) g.flags[static_cast<size_t>(g.index(j, c))] |= kGap;
-                    int from = std::max(0, rampStart - static_cast<int>(std::ceil(3.0f / g.ds)));
+                    int from = rampStart - static_cast<int>(std::ceil(3.0f / g.ds));
+                    if (k.runUp) from = std::min(from, lip - static_cast<int>(std::ceil(k.runUp(v) / g.ds)));
+                    from = std::max(from, 0);
                     int to = std::min(S - 1, b + static_cast<int>(std::ceil(2.0f / g.ds)));
                     straightRuns[static_cast<size_t>(c)].push_back({from, to});
                     for (int j = from; j <= lip; ++j) g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], v);
@@ -256,7 +258,9 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
             int lo = static_cast<int>(std::floor(x)), hi = static_cast<int>(std::ceil(x));
             if (lo < 0 || hi >= C) return kInf;
             int i = si + k;
-            if ((g.flag(i, lo) | g.flag(i, hi)) & kBlocked) return kInf;
+            // Out of a blocked place the first stage may pass over blocked cells: the bike is
+            // already there, and has to get out.
+            if (((g.flag(i, lo) | g.flag(i, hi)) & kBlocked) && (j > 0 || k == kStage)) return kInf;
             if (m != 0 && ((g.flag(i, lo) | g.flag(i, hi)) & kStraight)) return kInf;
             cost += near[static_cast<size_t>((i - start) * C + (x - static_cast<float>(lo) < 0.5f ? lo : hi))];
         }
@@ -318,7 +322,7 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
         for (int k = 1; k <= kStage; ++k) r.lateral.push_back(lateralAt(j, c, m, k));
         for (int p : inStage[static_cast<size_t>(j)]) {
             const Pickup& pk = pickups[static_cast<size_t>(p)];
-            if (!pk.hazard && reward(pk, lateralAt(j, c, m, g.sliceAt(pk.at.x) - (start + j * kStage))) > 0.0f)
+            if (reward(pk, lateralAt(j, c, m, g.sliceAt(pk.at.x) - (start + j * kStage))) > 0.0f)
                 r.points += pk.points;
         }
         c += m;

@@ -73,6 +73,9 @@ struct Clearance {
     float minRamp = 0.3f;     // a lip this much above the landing makes a gap a jump
     float maxJump = 18.0f;    // longest gap a ramp is trusted to carry the bike over
     float narrow = 5.0f;      // free passages narrower than this are ridden straight
+    // Straight approach (metres before the lip) that a jump asking `speed` m/s needs for the
+    // bike to build its speed; none given: just the ramp and a few metres before it.
+    std::function<float(float speed)> runUp;
 };
 
 // Marks blocked cells, jumps and narrow passages, and the speed each jump asks for.
