@@ -313,6 +313,13 @@ def bike(n):
     assert arrow["name"] == "Arrow" and finish["name"] == "FinishView", "bike children moved"
     arrow["children"] = [solid("Pointer", "wedge", [0.6, 0.25, 1.1], [0, 0, -0.3], [1.0, 0.3, 0.1, 1], None,
                                emissive=0.7)]
+    # The fuel tank dents where the bike hits something with it: a small collider of its own
+    # hears the contact (roads are "Concrete" and never dent it).
+    for part in b["children"]:
+        if part["name"] == "Tank":
+            size = part["components"][0]["size"]
+            part["components"] += [{"type": "BoxCollider", "size": size},
+                                   {"type": "MeshDamage", "maxMoveDelta": 0.08, "demolutionRange": 0.25}]
     # The finish view spins about the bike with its camera looking back at the rider.
     finish["children"] = [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50}], position=[0, 2.2, 6],
                               rotation=[14, 180, 0])]
