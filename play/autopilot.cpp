@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "play/autopilot_course.h"
@@ -38,7 +37,7 @@ constexpr float kReplanSeconds = 0.4f;
 constexpr int kHorizonSlices = 240;  // 120 m at the grid's half-metre slices
 constexpr float kSideAccel = 5.5f;   // m/s² the rider asks of the tyres in a bend
 // Top speed while collecting: steady enough to hit what it aims at.
-const float kCollectSpeed = getenv("AP_VC") ? static_cast<float>(atof(getenv("AP_VC"))) : 8.0f;
+constexpr float kCollectSpeed = 8.0f;
 constexpr float kStuckSeconds = 1.2f;
 constexpr float kReverseSeconds = 1.5f;
 
@@ -178,18 +177,6 @@ void Autopilot::Update() {
                 if (auto b = autopilot::colliderBounds(o)) r.frameClear = std::min(r.frameClear, b->first.y - ground);
         });
         if (r.frameClear > 5.0f) r.frameClear = 0.0f;
-        if (getenv("AP_GRID")) {
-            const CourseGrid& gg = r.grid;
-            for (int i = 0; i < gg.slices; ++i) {
-                std::string row;
-                for (int c = 0; c < gg.cols; ++c) {
-                    auto f = gg.flag(i, c);
-                    const auto& smp = gg.at(i, c);
-                    row += (f & autopilot::kBlocked) ? (smp.ground ? '#' : ' ') : (f & autopilot::kGap) ? '~' : (f & autopilot::kStraight) ? '|' : (smp.height > 0.2f ? '^' : '.');
-                }
-                std::fprintf(stderr, "%6.1f %s %.1f\n", gg.sliceS(i), row.c_str(), gg.jumpSpeed[static_cast<size_t>(i)]);
-            }
-        }
     }
     const CourseGrid& g = r.grid;
 
@@ -224,7 +211,7 @@ void Autopilot::Update() {
                     here.x > g.sliceS(r.route.first + static_cast<int>(r.route.lateral.size()) - 1) - 20.0f;
     if (offRoute || r.sincePlan > kReplanSeconds || score != r.plannedAtScore) {
         std::vector<Pickup> pickups;
-        const bool wanted = score < goal && !getenv("AP_NOPICK");
+        const bool wanted = score < goal;
         for (const Scorer& s : kScorers)
             for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(s.tag)) {
                 if (!o->activeInHierarchy()) continue;
@@ -254,10 +241,6 @@ void Autopilot::Update() {
                 route = autopilot::planRoute(g, start, g.colL(c), 0.0f, pickups, kHorizonSlices);
             }
         if (route.valid()) r.route = std::move(route);
-        if (trace && getenv("AP_PICK"))
-            for (auto& p : pickups)
-                if (p.at.x > here.x && p.at.x < here.x + 40.0f)
-                    std::fprintf(stderr, "  pickup s=%.1f l=%.2f hw=%.2f pts=%d route=%.2f\n", p.at.x, p.at.y, p.halfWidth, p.points, r.route.at(g, p.at.x));
         r.sincePlan = 0.0f;
         r.plannedAtScore = score;
         plannedPoints = r.route.points;
@@ -270,9 +253,7 @@ void Autopilot::Update() {
 
     // ---- steering: pure pursuit of a point ahead on the route, held straight through
     // ramps and narrow passages so that the bike does not cut in before it is through.
-    static const float la0 = getenv("AP_LA0") ? static_cast<float>(atof(getenv("AP_LA0"))) : 2.5f;
-    static const float lak = getenv("AP_LAK") ? static_cast<float>(atof(getenv("AP_LAK"))) : 0.4f;
-    float lookahead = std::clamp(la0 + lak * std::abs(v), 2.5f, 9.0f);
+    float lookahead = std::clamp(2.5f + 0.4f * std::abs(v), 2.5f, 9.0f);
     float targetS = here.x + lookahead;
     float targetL = r.route.at(g, targetS);
     for (float s = here.x; s <= targetS; s += g.ds) {
@@ -300,14 +281,12 @@ void Autopilot::Update() {
         float s = here.x + ahead;
         float bend = std::abs(r.route.at(g, s + 2.0f) - 2.0f * r.route.at(g, s) + r.route.at(g, s - 2.0f)) / 4.0f;
         if (bend < 1e-4f) continue;
-        static const float side = getenv("AP_SIDE") ? static_cast<float>(atof(getenv("AP_SIDE"))) : kSideAccel;
-        float vBend = std::sqrt(side / bend);
+        float vBend = std::sqrt(kSideAccel / bend);
         wanted = std::min(wanted, std::sqrt(vBend * vBend + 2.0f * 0.6f * bc->brakeForce * ahead));
     }
     if (std::abs(alpha) > 0.6f) wanted = std::min(wanted, 5.0f);
     // Collecting: steady enough to hit what it aims at.
     if (score < goal && plannedPoints > 0) wanted = std::min(wanted, kCollectSpeed);
-    if (getenv("AP_VMAX")) wanted = std::min(wanted, static_cast<float>(atof(getenv("AP_VMAX"))));
 
     // A jump ahead: up to its speed in time; if the bike cannot get there from here, back
     // up for a run-up first.
@@ -397,14 +376,6 @@ void Autopilot::Update() {
         r.stuckTime = 0.0f;
     }
 
-    if (trace && getenv("AP_PASS"))
-        for (const Scorer& sc : kScorers)
-            for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(sc.tag)) {
-                Vec2 at = g.toCourse(o->position());
-                Vec2 me = g.toCourse(pos);
-                if (at.x > me.x - 0.6f && at.x <= me.x - 0.6f + std::abs(v) * dt + 1e-3f)
-                    std::fprintf(stderr, "  missed %s at s=%.1f l=%.2f bike l=%.2f off=%.2f route=%.2f v=%.1f\n", sc.tag, at.x, at.y, me.y, me.y - at.y, r.route.at(g, at.x), v);
-            }
     r.traceTime -= dt;
     if (trace && r.traceTime <= 0.0f) {
         r.traceTime = 0.5f;

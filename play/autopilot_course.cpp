@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/game_object.h"
@@ -79,6 +78,7 @@ void analyse(CourseGrid& g, const Clearance& k) {
     // anything else without ground is a drop into the sea.
     const int lipReach = static_cast<int>(std::ceil(8.0f / g.ds));
     std::vector<std::vector<std::pair<int, int>>> straightRuns(static_cast<size_t>(C));
+    std::vector<std::pair<int, int>> runUps;  // slices, whole width
     for (int c = 0; c < C; ++c) {
         int i = 0;
         while (i < S) {
@@ -108,9 +108,13 @@ void analyse(CourseGrid& g, const Clearance& k) {
                     float distance = static_cast<float>(b - lip) * g.ds + 1.5f;
                     float v = launchSpeed(distance, lipH - after, angle);
                     for (int j = a; j < b; ++j) g.flags[static_cast<size_t>(g.index(j, c))] |= kGap;
-                    int from = rampStart - static_cast<int>(std::ceil(3.0f / g.ds));
-                    if (k.runUp) from = std::min(from, lip - static_cast<int>(std::ceil(k.runUp(v) / g.ds)));
-                    from = std::max(from, 0);
+                    int from = std::max(0, rampStart - static_cast<int>(std::ceil(3.0f / g.ds)));
+                    // The run-up before that is ridden straight wherever the bike is on it: it
+                    // lines up with the ramp before, not while it gathers speed.
+                    if (k.runUp) {
+                        int runFrom = std::max(0, lip - static_cast<int>(std::ceil(k.runUp(v) / g.ds)));
+                        if (runFrom < from) runUps.push_back({runFrom, from});
+                    }
                     int to = std::min(S - 1, b + static_cast<int>(std::ceil(2.0f / g.ds)));
                     straightRuns[static_cast<size_t>(c)].push_back({from, to});
                     for (int j = from; j <= lip; ++j) g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], v);
@@ -141,6 +145,11 @@ void analyse(CourseGrid& g, const Clearance& k) {
     for (int c = 0; c < C; ++c)
         for (auto [from, to] : straightRuns[static_cast<size_t>(c)])
             for (int j = from; j <= to; ++j) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
+    for (auto [from, to] : runUps)
+        for (int j = from; j < to; ++j) {
+            for (int c = 0; c < C; ++c) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
+            g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], g.jumpSpeed[static_cast<size_t>(to)]);
+        }
 
     // Narrow passages (bridges): ridden straight, with a lead-in to line up and a lead-out
     // for the rear wheel.
@@ -182,6 +191,8 @@ float Route::at(const CourseGrid& g, float s) const {
 
 Route planRoute(const CourseGrid& g, int start, float l, float slope, const std::vector<Pickup>& pickups, int horizon) {
     Route r;
+    // Jumps that need this speed (m/s) or more cannot afford a hit on their run-up.
+    constexpr float hardJump = 15.0f;
     const int C = g.cols;
     if (g.slices == 0 || C == 0) return r;
     start = std::clamp(start, 0, g.slices - 1);
@@ -191,9 +202,7 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
     constexpr int kStage = 4;
     constexpr int kMaxMove = 4;
     constexpr int kMoves = 2 * kMaxMove + 1;
-    static const float kStep = getenv("AP_KSTEP") ? static_cast<float>(atof(getenv("AP_KSTEP"))) : 0.1f;
-    static const float kTurn = getenv("AP_KTURN") ? static_cast<float>(atof(getenv("AP_KTURN"))) : 1.0f;
-    constexpr float kNear = 0.6f;
+    constexpr float kStep = 0.1f, kTurn = 1.0f, kNear = 0.6f;
     const int last = std::min({start + std::max(horizon, 1), g.endSlice + 4, g.slices - 1});
     const int stages = (last - start) / kStage;
     if (stages < 1) {
@@ -235,7 +244,8 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
     }
     auto reward = [&](const Pickup& pk, float lat) {
         float off = std::abs(lat - pk.at.y);
-        if (pk.hazard) return off < pk.halfWidth + 0.8f ? -40.0f : 0.0f;
+        // On a run-up for a long jump a hit costs the speed the jump needs.
+        if (pk.hazard || g.jumpSpeed[static_cast<size_t>(g.sliceAt(pk.at.x))] > hardJump) return off < pk.halfWidth + 0.8f ? -40.0f : 0.0f;
         float reach = pk.halfWidth + 0.1f;
         return off < reach ? static_cast<float>(pk.points) * (1.0f - 0.6f * off / reach) : 0.0f;
     };
