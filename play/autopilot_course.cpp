@@ -112,7 +112,7 @@ void analyse(CourseGrid& g, const Clearance& k) {
                     // The run-up before that is ridden straight wherever the bike is on it: it
                     // lines up with the ramp before, not while it gathers speed.
                     if (k.runUp) {
-                        int runFrom = std::max(0, lip - static_cast<int>(std::ceil(k.runUp(v) / g.ds)));
+                        int runFrom = std::max(0, lip - static_cast<int>(std::ceil(std::min(k.runUp(v), k.maxRunUp) / g.ds)));
                         if (runFrom < from) runUps.push_back({runFrom, from});
                     }
                     int to = std::min(S - 1, b + static_cast<int>(std::ceil(2.0f / g.ds)));

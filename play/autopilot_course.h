@@ -76,6 +76,7 @@ struct Clearance {
     // Straight approach (metres before the lip) that a jump asking `speed` m/s needs for the
     // bike to build its speed; none given: just the ramp and a few metres before it.
     std::function<float(float speed)> runUp;
+    float maxRunUp = 30.0f;  // longest straight run-up kept clear of detours
 };
 
 // Marks blocked cells, jumps and narrow passages, and the speed each jump asks for.
