@@ -116,13 +116,14 @@ def scorer(kind, name, pos):
         return solid(name, "cylinder", [0.35, 0.6, 0.35], [x, y + 0.3, z], [0.85, 0.1, 0.1, 1], "box", "coca",
                      body={"mass": 0.2})
     if kind == "box":
-        return solid(name, "box", [1.0] * 3, [x, y + 0.5, z], WOOD, "box", "box", body={"mass": 4})
+        return solid(name, "box", [1.0] * 3, [x, y + 0.5, z], WOOD, "box", "box", body={"mass": 1.2})
     if kind == "plan":
-        return solid(name, "box", [2.2, 0.2, 0.5], [x, y + 0.1, z], [0.75, 0.6, 0.35, 1], "box", "plan",
-                     body={"mass": 2})
+        # A plank on edge: tall enough for the bike's frame to meet it, not only its wheels.
+        return solid(name, "box", [2.2, 0.55, 0.3], [x, y + 0.275, z], [0.75, 0.6, 0.35, 1], "box", "plan",
+                     body={"mass": 0.8})
     if kind == "block":
         return solid(name, "box", [0.8, 0.8, 0.8], [x, y + 0.4, z], [0.6, 0.6, 0.65, 1], "box", "block",
-                     body={"mass": 3})
+                     body={"mass": 1.0})
     if kind == "egg":
         return solid(name, "sphere", [0.45, 0.6, 0.45], [x, y + 0.3, z], [0.98, 0.95, 0.85, 1], "sphere", "egg",
                      body={"mass": 0.15})
@@ -181,8 +182,9 @@ class Course:
 
     def jump(self, gap, height):
         ramp_len = 6.0 + height
-        self.track.append(solid("Ramp%d" % len(self.track), "wedge", [8.0, height, ramp_len], [0, 0, self.z - ramp_len],
-                                YELLOW, "mesh"))
+        # The wedge is centred on its position: stand it on the road with its lip at the gap.
+        self.track.append(solid("Ramp%d" % len(self.track), "wedge", [8.0, height, ramp_len],
+                                [0, height / 2, self.z - ramp_len / 2], YELLOW, "mesh"))
         self.water(gap)
         self.path.append([0, height + 1.0, self.z + gap / 2])
         self.z += gap
@@ -190,7 +192,7 @@ class Course:
     def bridge(self, length, width):
         self.water(length)
         self.track.append(solid("Bridge%d" % len(self.track), "box", [width, 0.4, length],
-                                [0, -0.2, self.z + length / 2], WOOD))
+                                [0, -0.2, self.z + length / 2], WOOD, tag="Concrete"))
         self.path.append([0, 0, self.z + length / 2])
         self.z += length
 
@@ -226,8 +228,10 @@ def build_course(n):
             c.bridge(length=12 + n, width=max(3.0, 6.0 - 0.2 * n))
         else:
             c.road(10, color=SAND)
-    finish = c.road(30)
-    c.place(["plus", "football"], finish, 20)
+    # A long run-out after the last jump: a rider landing fast can stop, turn and collect
+    # what it still needs before the gate.
+    finish = c.road(50)
+    c.place(["plus", "football"], finish, 24)
     end_z = c.z - 8
     c.path.append([0, 0, end_z])
     # Below everything: the sea. Falling off an edge ends there.
