@@ -12,8 +12,5 @@ endif()
 
 # Scripted runs of the menus through the game itself, each from a fresh install.
 foreach(script menus_first_run menus_showroom menus_back_key)
-  set(prefs ${CMAKE_CURRENT_BINARY_DIR}/${script}.prefs.sqlite3)
-  add_test(NAME ${script}
-           COMMAND sh -c "rm -f \"$1\" && exec \"$2\" --headless --prefs \"$1\" --script \"$3\""
-                   sh ${prefs} $<TARGET_FILE:ramprider> ${CMAKE_CURRENT_LIST_DIR}/scripts/${script}.rps)
+  ramprider_script_test(${script} 0 SCRIPT ${script}.rps)
 endforeach()

@@ -13,8 +13,5 @@ endif()
 
 # Scripted runs through the game itself, each from a fresh install, opened on the results screen.
 foreach(script play_outcomes play_pause_and_finish play_rate_and_next)
-  set(prefs ${CMAKE_CURRENT_BINARY_DIR}/${script}.prefs.sqlite3)
-  add_test(NAME ${script}
-           COMMAND sh -c "rm -f \"$1\" && exec \"$2\" --headless --prefs \"$1\" --scene \"Game Over\" --script \"$3\""
-                   sh ${prefs} $<TARGET_FILE:ramprider> ${CMAKE_CURRENT_LIST_DIR}/scripts/${script}.rps)
+  ramprider_script_test(${script} 0 SCRIPT ${script}.rps ARGS --scene "Game Over")
 endforeach()

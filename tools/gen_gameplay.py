@@ -14,13 +14,13 @@ bikes come from bike_models.py, each with its onboard camera put in as the first
     python3 tools/gen_gameplay.py --check    # exits 1 if the file is not up to date
 """
 import os
-import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 from bike_models import BIKES, bike_object  # noqa: E402
+import scene_json  # noqa: E402
 from scene_json import render, write_outputs  # noqa: E402
 from gen_menu_scene import (CLICK, DIM, GREEN, NAVY_PANEL, ORANGE, RED, SOFT_WHITE, WHITE, YELLOW,  # noqa: E402
                             button, call, centred, dialog, dialog_buttons, fill, image, label, obj, rect)
@@ -32,16 +32,7 @@ SCENE = "Game Play"
 
 
 def registered(cls):
-    """Whether some source file of the tree registers component class `cls`."""
-    pattern = re.compile(r"RP_COMPONENT\(\s*" + re.escape(cls) + r"\s*\)")
-    for top in ("platform", "play"):
-        for folder, _, files in os.walk(os.path.join(ROOT, top)):
-            for f in files:
-                if f.endswith(".cpp"):
-                    with open(os.path.join(folder, f), encoding="utf-8") as fh:
-                        if pattern.search(fh.read()):
-                            return True
-    return False
+    return scene_json.registered(cls, ROOT, ("platform", "play"))
 
 
 # ---- level content ----------------------------------------------------------------------------

@@ -13,7 +13,6 @@ Widgets live on a 1280 x 720 reference canvas: anchors are fractions of the pare
 rectangle with (0, 0) at the top left, offsets are reference units.
 """
 import os
-import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -21,6 +20,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 # ---- look ---------------------------------------------------------------------------------
 
+import scene_json  # noqa: E402
 from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, RED, SOFT_WHITE,  # noqa: E402,F401
                         WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render,
                         text, write_outputs, loading_screen)
@@ -61,14 +61,7 @@ LS_CONTROLLER = "LevelSelectionController"
 
 def registered(cls):
     """Whether the platform registers component class `cls` (3D content needs the renderer)."""
-    pattern = re.compile(r"RP_COMPONENT\(\s*" + re.escape(cls) + r"\s*\)")
-    for folder, _, files in os.walk(os.path.join(ROOT, "platform")):
-        for f in files:
-            if f.endswith(".cpp"):
-                with open(os.path.join(folder, f), encoding="utf-8") as fh:
-                    if pattern.search(fh.read()):
-                        return True
-    return False
+    return scene_json.registered(cls, ROOT)
 
 
 # ---- widget builders ------------------------------------------------------------------------

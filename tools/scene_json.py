@@ -102,6 +102,22 @@ def render(doc):
     return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
 
 
+def registered(cls, root, folders=("platform",)):
+    """Whether a .cpp file under `folders` of the tree registers component class `cls`, so a
+    generator can leave out what a build does not have yet."""
+    import os
+    import re
+    pattern = re.compile(r"RP_COMPONENT\(\s*" + re.escape(cls) + r"\s*\)")
+    for top in folders:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for f in files:
+                if f.endswith(".cpp"):
+                    with open(os.path.join(folder, f), encoding="utf-8") as fh:
+                        if pattern.search(fh.read()):
+                            return True
+    return False
+
+
 def write_outputs(outputs, argv, root):
     """Writes {path: text} where the file differs; with --check, writes nothing and returns 1
     when any file is not what the generator makes (a hand edit, or a generator change
