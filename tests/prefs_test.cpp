@@ -425,19 +425,29 @@ TEST_F(PrefStoreTest, AnInvalidFileIsMovedAsideForAFreshStore) {
 
 // The journal files belong to the file they sit beside: left behind, a WAL could be replayed
 // into the fresh store, and the copy moved aside could no longer be rescued.
+// Another program's database in WAL mode whose latest rows are still only in its -wal file;
+// the connection stays open so that the WAL is not checkpointed away.
+sqlite3* openWalDatabase(const std::string& source) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(source.c_str(), &db) != SQLITE_OK) return nullptr;
+    if (sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                     "CREATE TABLE scores(name TEXT); INSERT INTO scores VALUES('x');",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
 TEST_F(PrefStoreTest, AnInvalidFileKeepsItsJournalFiles) {
     {
         // SQLite replays or deletes journal files of any file it can read, so only one it
         // cannot open at all keeps them: here a folder where the store should be.
         SCOPED_TRACE("an unopenable store with its WAL");
         const std::string source = (dir / "source.db").string();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(source.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                               "CREATE TABLE scores(name TEXT); INSERT INTO scores VALUES('x');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        sqlite3* db = openWalDatabase(source);
+        ASSERT_TRUE(db);
         fs::copy_file(source + "-wal", path + "-wal");
         sqlite3_close(db);
         const std::string wal = readFile(path + "-wal");
@@ -455,13 +465,8 @@ TEST_F(PrefStoreTest, AnInvalidFileKeepsItsJournalFiles) {
     {
         SCOPED_TRACE("another program's database with its latest rows only in the WAL");
         const std::string source = (dir / "source.db").string();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(source.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                               "CREATE TABLE scores(name TEXT); INSERT INTO scores VALUES('x');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        sqlite3* db = openWalDatabase(source);
+        ASSERT_TRUE(db);
         fs::copy_file(source, path);
         fs::copy_file(source + "-wal", path + "-wal");
         sqlite3_close(db);
