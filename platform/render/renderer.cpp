@@ -373,11 +373,10 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
-    if (m.cameras.empty()) {
-        // Nothing looks at the scene: a plain dark screen rather than last frame's leftovers.
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    // Where no camera draws (none at all, or viewports that leave a gap) the screen is dark
+    // rather than whatever the swapped-in back buffer last held, which would flicker.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (const CameraView& v : m.cameras) m.drawCamera(v, width, height, sun, lightViewProj, look);
 
     // Leave the state the overlays drawn after us expect.
