@@ -67,7 +67,16 @@ float runUpDistance(const rp::BikeController& bc, float v0, float v1) {
 
 }  // namespace
 
+// A scoring object of the level, followed from the survey on: once scored it loses its tag,
+// but a body of it may still lie on the course.
+struct Tracked {
+    rp::Ref<rp::GameObject> obj;
+    const char* tag;
+    int points;
+};
+
 struct Autopilot::Ride {
+    std::vector<Tracked> objects;
     rp::Ref<FreeModeGameManager> manager;
     bool surveyed = false;
     CourseGrid grid;
@@ -80,10 +89,12 @@ struct Autopilot::Ride {
     float lastSteer = 0.0f;
     float runUpTo = 0.0f;      // course distance to back up to, in the run-up phase
     int runUpDoneFor = -1;     // the lip slice a run-up was made for
+    int runUps = 0;            // run-ups made for that lip
     float runUpTime = 0.0f;
     float traceTime = 0.0f;
     float clock = 0.0f;
     int lastResets = 0;
+    bool dumped = false;
     float frameClear = 0.0f;  // height of the bike's lowest collider above the ground
 };
 
@@ -141,8 +152,14 @@ void Autopilot::Update() {
     auto* rb = bike->GetComponent<rp::Rigidbody>();
     if (!bc || !rb) return;
     r.clock += dt;
+    r.traceTime -= dt;
     auto drive = [&](float throttle, float steer) {
         r.lastSteer = steer;
+        if (trace && phase != "riding" && r.traceTime <= 0.0f) {
+            r.traceTime = 0.5f;
+            std::fprintf(stderr, "autopilot t=%.1f y=%.2f v=%.1f th=%.2f st=%.2f %s\n", r.clock, bike->position().y,
+                         bc->speed / 3.6f, throttle, steer, phase.c_str());
+        }
         rp::Input::setScriptDrive(rp::Input::DriveInput{std::clamp(throttle, -1.0f, 1.0f), std::clamp(steer, -1.0f, 1.0f)});
     };
 
@@ -165,6 +182,8 @@ void Autopilot::Update() {
         k.runUp = [bc](float need) { return runUpDistance(*bc, kCollectSpeed, std::min(need, 0.97f * bc->topSpeed / 3.6f)); };
         r.grid = autopilot::surveyCourse(start, end, depth, rp::GameObject::FindGameObjectsWithTag("GameOver"), k);
         r.surveyed = true;
+        for (const Scorer& s : kScorers)
+            for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(s.tag)) r.objects.push_back({o, s.tag, s.points});
         // How high the bike's frame rides: anything lower only meets the wheels.
         const autopilot::Sample& under = r.grid.at(r.grid.sliceAt(0.0f), r.grid.colAt(0.0f));
         float ground = under.ground ? under.height : start.y;
@@ -177,6 +196,13 @@ void Autopilot::Update() {
                 if (auto b = autopilot::colliderBounds(o)) r.frameClear = std::min(r.frameClear, b->first.y - ground);
         });
         if (r.frameClear > 5.0f) r.frameClear = 0.0f;
+    }
+    if (trace && !r.dumped) {
+        r.dumped = true;
+        for (int i = 0; i < r.grid.slices; ++i)
+            if (r.grid.jumpSpeed[static_cast<size_t>(i)] > 0.0f &&
+                (i + 1 == r.grid.slices || r.grid.jumpSpeed[static_cast<size_t>(i + 1)] != r.grid.jumpSpeed[static_cast<size_t>(i)]))
+                std::fprintf(stderr, "autopilot jump s<=%.1f speed %.1f\n", r.grid.sliceS(i), r.grid.jumpSpeed[static_cast<size_t>(i)]);
     }
     const CourseGrid& g = r.grid;
 
@@ -200,6 +226,8 @@ void Autopilot::Update() {
         r.route = Route{};
     }
     if (bc->lyingTime > 0.0f) {
+        if (phase != "fallen" && trace)
+            std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f v=%.1f fell\n", r.clock, pos.y, vel.y, here.x, here.y, v);
         phase = "fallen";
         drive(0.0f, 0.0f);
         return;
@@ -212,23 +240,29 @@ void Autopilot::Update() {
     if (offRoute || r.sincePlan > kReplanSeconds || score != r.plannedAtScore) {
         std::vector<Pickup> pickups;
         const bool wanted = score < goal;
-        for (const Scorer& s : kScorers)
-            for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(s.tag)) {
-                if (!o->activeInHierarchy()) continue;
-                Pickup p;
-                p.at = g.toCourse(o->position());
-                p.points = s.points;
-                if (auto b = autopilot::colliderBounds(*o)) {
-                    Vec3 half = (b->second - b->first) * 0.5f;
-                    p.halfWidth = std::abs(half.x * g.across.x) + std::abs(half.z * g.across.z);
-                    const autopilot::Sample& under = g.at(g.sliceAt(p.at.x), g.colAt(p.at.y));
-                    float ground = under.ground ? under.height : pos.y;
-                    // Knocked into the sea, or out of reach above: not worth a try.
-                    if (b->second.y < ground - 1.0f || b->first.y > ground + 1.8f) continue;
-                    p.hazard = b->second.y < ground + r.frameClear + 0.08f;
-                }
-                if (wanted || p.hazard) pickups.push_back(p);
+        for (const Tracked& t : r.objects) {
+            rp::GameObject* o = t.obj.get();
+            if (!o || !o->activeInHierarchy()) continue;
+            Pickup p;
+            p.at = g.toCourse(o->position());
+            p.points = t.points;
+            if (p.at.x < here.x - 2.0f) continue;  // behind: out of the way
+            if (auto b = autopilot::colliderBounds(*o)) {
+                Vec3 half = (b->second - b->first) * 0.5f;
+                p.halfWidth = std::abs(half.x * g.across.x) + std::abs(half.z * g.across.z);
+                const autopilot::Sample& under = g.at(g.sliceAt(p.at.x), g.colAt(p.at.y));
+                float ground = under.ground ? under.height : pos.y;
+                // Knocked into the sea, or out of reach above: not worth a try.
+                if (b->second.y < ground - 1.0f || b->first.y > ground + 1.8f) continue;
+                p.hazard = b->second.y < ground + r.frameClear + 0.08f;
             }
+            // Once scored, an object that has a body is only something lying in the way: a hit
+            // knocks the bike about and pushes the object on ahead of it. So is one not wanted.
+            bool scored = !o->CompareTag(t.tag);
+            if (scored && !o->GetComponent<rp::Rigidbody>()) continue;
+            if (scored || !wanted) p.hazard = true;
+            pickups.push_back(p);
+        }
         int start = g.sliceAt(here.x);
         float slope = std::clamp(std::tan(angleTo(g.along, fwd)), -1.0f, 1.0f);
         Route route = autopilot::planRoute(g, start, here.y, slope, pickups, kHorizonSlices);
@@ -253,7 +287,7 @@ void Autopilot::Update() {
 
     // ---- steering: pure pursuit of a point ahead on the route, held straight through
     // ramps and narrow passages so that the bike does not cut in before it is through.
-    float lookahead = std::clamp(2.5f + 0.4f * std::abs(v), 2.5f, 9.0f);
+    float lookahead = std::clamp(1.5f + 0.25f * std::abs(v), 2.0f, 9.0f);
     float targetS = here.x + lookahead;
     float targetL = r.route.at(g, targetS);
     for (float s = here.x; s <= targetS; s += g.ds) {
@@ -288,27 +322,51 @@ void Autopilot::Update() {
     // Collecting: steady enough to hit what it aims at.
     if (score < goal && plannedPoints > 0) wanted = std::min(wanted, kCollectSpeed);
 
-    // A jump ahead: up to its speed in time; if the bike cannot get there from here, back
-    // up for a run-up first.
+    // A jump ahead (or its lip just passed, until the bike is off it): up to its speed in
+    // time, and full throttle over the lip. If the bike cannot get there from here, or will
+    // not meet the ramp square and on its line, it stops short and backs up for another go:
+    // a jump taken slow or crooked ends in the sea.
     int cur = g.sliceAt(here.x);
     int lip = -1;
-    for (int j = cur; j < g.slices && g.sliceS(j) < here.x + 80.0f; ++j)
+    for (int j = std::max(0, cur - 4); j < g.slices && g.sliceS(j) < here.x + 80.0f; ++j)
         if (g.jumpSpeed[static_cast<size_t>(j)] > 0.0f) {
             lip = j;
             while (lip + 1 < g.slices && g.jumpSpeed[static_cast<size_t>(lip + 1)] > 0.0f) ++lip;
             break;
         }
+    if (lip >= 0 && g.sliceS(lip) + 2.0f < here.x) lip = -1;
     if (lip >= 0) {
         float need = std::min(g.jumpSpeed[static_cast<size_t>(lip)], 0.97f * top);
         float toLip = g.sliceS(lip) - here.x;
         float runUp = runUpDistance(*bc, v, need);
         if (runUp + 8.0f >= toLip) wanted = std::max(wanted, std::min(top, need + 2.0f));
-        if (phase == "riding" && r.runUpDoneFor != lip && bc->grounded && v < 0.6f * need && runUp > toLip) {
+        float stopping = v * v / (2.0f * 0.6f * bc->brakeForce);
+        // Square: heading down the course, and where that heading meets the lip the ramp
+        // carries the bike's whole width over the gap.
+        float heading = angleTo(g.along, fwd);
+        float atLip = here.y + std::tan(std::clamp(heading, -1.0f, 1.0f)) * std::max(toLip, 0.0f);
+        int over = std::min(lip + 3, g.slices - 1);
+        bool square = std::abs(heading) < 0.3f;
+        for (float dl = -0.5f; square && dl <= 0.5f; dl += 0.25f) {
+            std::uint8_t f = g.flag(over, g.colAt(atLip + dl));
+            square = (f & autopilot::kGap) && !(f & autopilot::kBlocked);
+        }
+        bool fastEnough = runUp <= std::max(toLip, 0.0f) + 2.0f;
+        // Close to the lip and nearly up to speed, stopping is worse than going.
+        bool committed = toLip < 6.0f && bc->grounded && v > 0.85f * need;
+        bool tooSlowFromHere = v < 0.6f * need && runUp > toLip;
+        bool lastChance = toLip > 0.0f && toLip < stopping + 3.0f && (!square || !fastEnough);
+        if (r.runUpDoneFor != lip) r.runUps = 0;
+        if (phase == "riding" && bc->grounded && r.runUps < 3 && !committed && (tooSlowFromHere || lastChance)) {
             phase = "runup";
-            r.runUpTo = g.sliceS(lip) - runUpDistance(*bc, 0.0f, need) - 4.0f;
+            r.runUpTo = g.sliceS(lip) - runUpDistance(*bc, 0.0f, need) - 3.0f;
             r.runUpDoneFor = lip;
             r.runUpTime = 0.0f;
+            ++r.runUps;
             ++reversals;
+            if (trace)
+                std::fprintf(stderr, "autopilot runup at s=%.1f toLip=%.1f v=%.1f need=%.1f square=%d fast=%d heading=%.2f atLip=%.2f\n",
+                             here.x, toLip, v, need, square, fastEnough, heading, atLip);
         }
     }
     // Never into the end point without the target score: that is a crash.
@@ -318,10 +376,10 @@ void Autopilot::Update() {
 
     if (phase == "runup") {
         // Straight back along the course toward the route's line; stop where the ground
-        // behind ends or steps.
+        // behind ends or rises into a wall. Backing down a ramp is what the run-up is for.
         const autopilot::Sample& at = g.at(g.sliceAt(here.x), g.colAt(here.y));
         const autopilot::Sample& behind = g.at(g.sliceAt(here.x - 2.5f), g.colAt(here.y));
-        bool groundBehind = behind.ground && !behind.crash && (!at.ground || std::abs(behind.height - at.height) < 0.3f);
+        bool groundBehind = behind.ground && !behind.crash && (!at.ground || behind.height - at.height < 0.3f);
         r.runUpTime += dt;
         if (here.x <= r.runUpTo || !groundBehind || r.runUpTime > 15.0f) {
             phase = "riding";
@@ -376,11 +434,10 @@ void Autopilot::Update() {
         r.stuckTime = 0.0f;
     }
 
-    r.traceTime -= dt;
     if (trace && r.traceTime <= 0.0f) {
         r.traceTime = 0.5f;
-        std::fprintf(stderr, "autopilot t=%.1f s=%.1f l=%.2f route=%.2f v=%.1f want=%.1f th=%.2f st=%.2f score=%d/%d plan=%d %s%s\n",
-                     r.clock, here.x, here.y, r.route.at(g, here.x), v, wanted, throttle, steer, score, m->scoress,
+        std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f route=%.2f v=%.1f want=%.1f th=%.2f st=%.2f score=%d/%d plan=%d %s%s\n",
+                     r.clock, pos.y, vel.y, here.x, here.y, r.route.at(g, here.x), v, wanted, throttle, steer, score, m->scoress,
                      plannedPoints, phase.c_str(), bc->grounded ? "" : " air");
     }
     drive(throttle, steer);

@@ -96,12 +96,17 @@ void analyse(CourseGrid& g, const Clearance& k) {
                 float lipH = -kInf;
                 for (int j = a - 1; j >= 0 && a - 1 - j <= lipReach && ground(j, c); --j)
                     if (height(j, c) > lipH) lipH = height(j, c), lip = j;
-                if (lip >= 0 && lipH - after >= k.minRamp && !bad[static_cast<size_t>(g.index(lip, c))]) {
-                    jump = true;
-                    int rampStart = lip;
+                int rampStart = lip;
+                if (lip >= 0)
                     while (rampStart > 0 && ground(rampStart - 1, c) && height(rampStart - 1, c) > after + 0.05f &&
                            height(rampStart - 1, c) <= height(rampStart, c) + 1e-3f)
                         --rampStart;
+                // A ramp rises gently from the road all the way to its lip; the top of
+                // anything steeper (a cone, a post) standing near water is no way up.
+                bool ramp = lip >= 0 && lipH - after >= k.minRamp;
+                for (int j = rampStart; ramp && j <= lip; ++j) ramp = !bad[static_cast<size_t>(g.index(j, c))];
+                if (ramp) {
+                    jump = true;
                     int back = std::max(lip - 2, rampStart);
                     float angle = lip > back ? std::atan((height(lip, c) - height(back, c)) / (static_cast<float>(lip - back) * g.ds))
                                              : 0.0f;
@@ -202,7 +207,7 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
     constexpr int kStage = 4;
     constexpr int kMaxMove = 4;
     constexpr int kMoves = 2 * kMaxMove + 1;
-    constexpr float kStep = 0.1f, kTurn = 1.0f, kNear = 0.6f;
+    constexpr float kStep = 0.1f, kTurn = 0.5f, kNear = 0.6f;
     const int last = std::min({start + std::max(horizon, 1), g.endSlice + 4, g.slices - 1});
     const int stages = (last - start) / kStage;
     if (stages < 1) {

@@ -126,6 +126,30 @@ TEST(AutopilotCourse, ADropWithoutARampIsTheEndOfTheRoad) {
     EXPECT_FALSE(plan(g).valid()) << "no way on over the sea";
 }
 
+TEST(AutopilotCourse, AConeBeforeTheSeaIsNoRamp) {
+    // A bridge 3 m wide from s 30 to 45; a cone 1.6 m tall and 1.2 m across stands beside its
+    // entry, some way before the water or right at its edge. Its top is high above the far
+    // side, but nothing rides up onto it: the sea beside the bridge stays a drop, and no
+    // speed is asked for a jump.
+    for (float before : {6.0f, 0.5f}) {
+        SCOPED_TRACE(before);
+        Ground ground = [before](float s, float l) -> std::optional<float> {
+            if (s > 30.0f && s < 45.0f) return std::abs(l) <= 1.5f ? std::optional<float>(0.0f) : std::nullopt;
+            float cs = 30.0f - before;
+            if (std::abs(s - cs) <= 0.6f && std::abs(l - 3.5f) <= 0.6f) return 1.6f;
+            return road(s, l);
+        };
+        CourseGrid g = lay(80.0f, ground);
+        for (int i = 0; i < g.slices; ++i) EXPECT_EQ(g.jumpSpeed[static_cast<size_t>(i)], 0.0f) << g.sliceS(i);
+        EXPECT_TRUE(g.flag(g.sliceAt(31.0f), g.colAt(3.5f)) & autopilot::kBlocked);
+        EXPECT_FALSE(g.flag(g.sliceAt(31.0f), g.colAt(3.5f)) & autopilot::kGap);
+        Route r = plan(g);
+        ASSERT_TRUE(r.valid());
+        EXPECT_TRUE(r.reachesEnd);
+        EXPECT_LE(std::abs(r.at(g, 38.0f)), 1.5f - 0.75f + 1e-4f);
+    }
+}
+
 TEST(AutopilotCourse, CrossesANarrowBridgeInItsMiddleAndStraight) {
     // A bridge 3 m wide from s 30 to 50 over the sea.
     Ground ground = [](float s, float l) -> std::optional<float> {
