@@ -292,15 +292,18 @@ def harbour(course):
 
 def tuning(n, course):
     points = sum(POINTS[k] for k, _ in course.scoring)
-    share = 0.3 + 0.025 * n
+    # The share of the points on offer that the target asks for grows with the level; a good
+    # rider misses some objects at every jump and bridge, so it stays near half.
+    share = 0.3 + 0.01 * n
     target = int(points * share / 10) * 10
     if n > 1:
         # Two levels with the same number of sections carry the same points: keep each
         # target above the one before all the same.
         target = max(target, tuning(n - 1, build_course(n - 1)[0])[0] + 10)
-    # A good rider averages about 14 m/s over the course; the spare share shrinks with the level.
+    # A good rider averages about 14 m/s over the course between objects, but loses time
+    # lining up for jumps and going round obstacles; the spare share shrinks with the level.
     need = course.z / 14.0
-    spare = 1.9 - 0.04 * n
+    spare = 3.6 - 0.05 * n
     total = int(math.ceil(need * spare / 5.0) * 5) + 15
     return target, float(total), points
 
