@@ -12,7 +12,7 @@ endif()
 # they run side by side; under AddressSanitizer the longest takes about 20 s of CPU.
 # Levels the rider does not finish yet are registered but disabled (ctest lists them as not
 # run), so that they are seen and switched on as the rider improves.
-set(RAMPRIDER_AUTOPILOT_FINISHES 1 2 3 4 5 6 7 8 9 11 12 13 14 15)
+set(RAMPRIDER_AUTOPILOT_FINISHES 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15)
 foreach(level RANGE 1 15)
   set(name autopilot.level${level})
   add_test(NAME ${name}

@@ -36,6 +36,9 @@ SAND = [0.82, 0.7, 0.48, 1.0]
 WATER = [0.1, 0.35, 0.6, 1.0]
 WOOD = [0.55, 0.38, 0.2, 1.0]
 
+# Levels whose bridge is laid wider than the rule, where a slalom ends right at its entry.
+BRIDGE_WIDTH = {10: 5.0}
+
 # Points of each scoring object, as GetPoints gives them.
 POINTS = {"football": 10, "bottle": 10, "plus": 10, "bottlePref": 20, "plan": 20, "coca": 20, "box": 20,
           "block": 10, "egg": 20}
@@ -225,7 +228,7 @@ def build_course(n):
         if feature == 0 or s == sections - 1:
             c.jump(gap=3.0 + 0.5 * n, height=1.0 + 0.08 * n)
         elif feature == 1:
-            c.bridge(length=12 + n, width=max(3.0, 6.0 - 0.2 * n))
+            c.bridge(length=12 + n, width=BRIDGE_WIDTH.get(n, max(3.0, 6.0 - 0.2 * n)))
         else:
             c.road(10, color=SAND)
     # A long run-out after the last jump: a rider landing fast can stop, turn and collect
