@@ -47,8 +47,10 @@ void beginFrame() {
 }
 
 DriveInput drive() {
-    if (st().blocked) return {};
-    return st().script ? *st().script : st().device;
+    // A script's hands (drive, the built-in rider) are a tester's, like its calls: a
+    // full-screen ad withholds only the player's devices.
+    if (st().script) return *st().script;
+    return st().blocked ? DriveInput{} : st().device;
 }
 void setScriptDrive(std::optional<DriveInput> d) { st().script = d; }
 void setDeviceDrive(DriveInput d) { st().device = d; }

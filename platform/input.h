@@ -29,7 +29,8 @@ DriveInput drive();
 void setScriptDrive(std::optional<DriveInput> d);
 void setDeviceDrive(DriveInput d);
 
-// A full-screen ad is up: input is withheld from the game.
+// A full-screen ad is up: input is withheld from the game (keys, pointer and the devices'
+// drive axes; a script's drive goes on, as its calls do).
 void setBlocked(bool blocked);
 bool blocked();
 

@@ -32,6 +32,7 @@ endfunction()
 
 set(S ${CMAKE_CURRENT_SOURCE_DIR}/scripts)
 ramprider_script_test(startup 0 SCRIPT startup.rps QUIET_STDERR)
+ramprider_script_test(fresh_install_level1 0 SCRIPT fresh_install_level1.rps)
 ramprider_script_test(prefs_roundtrip 0 SCRIPT prefs_roundtrip.rps
   STDOUT_FILE prefs_roundtrip.out PREFS_FILE prefs_roundtrip.prefs)
 ramprider_script_test(expect_fails 1 SCRIPT expect_fails.rps

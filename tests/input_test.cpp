@@ -1,0 +1,42 @@
+// What a full-screen ad withholds: the player's keys, pointer axes and drive devices, but not
+// a script's hands, which act like its calls.
+#include <gtest/gtest.h>
+
+#include "platform/input.h"
+
+using namespace rp;
+
+TEST(Input, AFullScreenAdWithholdsThePlayersInputOnly) {
+    struct Case {
+        const char* what;
+        bool blocked;
+        bool scripted;
+        float throttle;  // what the vehicle gets
+    } cases[] = {
+        {"device, free", false, false, 0.7f},
+        {"device, under an ad", true, false, 0.0f},
+        {"script, free", false, true, 1.0f},
+        {"script, under an ad", true, true, 1.0f},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input::setDeviceDrive({0.7f, 0.2f});
+        Input::setScriptDrive(c.scripted ? std::optional<Input::DriveInput>(Input::DriveInput{1.0f, -1.0f})
+                                         : std::nullopt);
+        Input::setBlocked(c.blocked);
+        EXPECT_FLOAT_EQ(Input::drive().throttle, c.throttle);
+    }
+    Input::setScriptDrive(std::nullopt);
+    Input::setDeviceDrive({});
+
+    Input::setKey("Escape", true);
+    Input::setAxis("Mouse X", 3.0f);
+    Input::setBlocked(true);
+    EXPECT_FALSE(Input::GetKey("Escape"));
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);
+    Input::setBlocked(false);
+    EXPECT_TRUE(Input::GetKey("Escape"));
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 3.0f);
+    Input::setKey("Escape", false);
+    Input::beginFrame();
+}
