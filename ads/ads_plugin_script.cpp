@@ -53,8 +53,13 @@ void AdsPluginScript::Awake() {
         go().Destroy();
         return;
     }
-    instance = this;
+    Instance(this);
     go().DontDestroyOnLoad();
+}
+
+void AdsPluginScript::Instance(AdsPluginScript* a) {
+    instance = a;
+    Register(a);
 }
 
 void AdsPluginScript::OnEnable() { SetupDelegates(); }

@@ -4,20 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "core/ad_service.h"
 #include "platform/ads_sim/mobile_ads.h"
 #include "platform/ads_sim/second_network.h"
 #include "platform/engine.h"
 
-// The ad manager: the one component behind every ad the game shows. It is created with the
-// start-up scene, survives every scene load and is reached through Instance(). It owns one
+// The ad manager: the one component behind every ad the game shows, and the game's ad service
+// (core/ad_service.h), through which every screen calls it. It is created with the start-up
+// scene, survives every scene load and is reached through Instance(). It owns one
 // banner, one medium rectangle, one interstitial and one rewarded video of the primary SDK
 // at a time, drives the second network's interstitial, and logs every SDK event.
-class AdsPluginScript : public rp::Component {
+class AdsPluginScript : public rp::Component, public AdService {
 public:
     static void Reflect(rp::ClassBuilder<AdsPluginScript>& c);
 
     static AdsPluginScript* Instance() { return instance.get(); }
-    static void Instance(AdsPluginScript* a) { instance = a; }
+    static void Instance(AdsPluginScript* a);
 
     // Fired once per reward the player earned from a rewarded video; bound in the scenes.
     rp::EventList onRewardedAdComplete;
@@ -30,25 +32,25 @@ public:
 
     void InitializeMobileAds();
 
-    void RequestInterstitial();
-    void ShowInterstitial();
-    bool isinterstitailaAvailable();
-    void DestroyInterstitial();
-    void CreateAndLoadRewardedAd();
-    void ShowRewardedAd();
-    void RequestBannerTop();
-    void RequestBannerTopLeft();
-    void RequestBannerTopRight();
-    void RequestBannerBottom();
-    void RequestBannerBottomLeft();
-    void RequestBannerBottomRight();
-    void ShowBanner();
-    void HideBanner();
-    void RequestRectangle(int pos);
-    void ShowRectangleAd();
-    void HideRectangleAd();
-    void RequestChartboost();
-    void ShowChartBoost();
+    void RequestInterstitial() override;
+    void ShowInterstitial() override;
+    bool isinterstitailaAvailable() override;
+    void DestroyInterstitial() override;
+    void CreateAndLoadRewardedAd() override;
+    void ShowRewardedAd() override;
+    void RequestBannerTop() override;
+    void RequestBannerTopLeft() override;
+    void RequestBannerTopRight() override;
+    void RequestBannerBottom() override;
+    void RequestBannerBottomLeft() override;
+    void RequestBannerBottomRight() override;
+    void ShowBanner() override;
+    void HideBanner() override;
+    void RequestRectangle(int pos) override;
+    void ShowRectangleAd() override;
+    void HideRectangleAd() override;
+    void RequestChartboost() override;
+    void ShowChartBoost() override;
 
     void SetupDelegates();
     void DeactivateDelegates();

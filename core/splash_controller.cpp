@@ -1,6 +1,6 @@
 #include "core/splash_controller.h"
 
-#include "ads/ads_plugin_script.h"
+#include "core/ad_service.h"
 #include "core/keys.h"
 #include "platform/device.h"
 
@@ -13,9 +13,11 @@ void SplashController::Start() {
     rp::Screen::setSleepTimeout(rp::Screen::kNeverSleep);
     // The menu load is scheduled before the first ad call, so nothing an ad does can hold it up.
     Invoke("LoadSplash", 3.5f);
-    AdsPluginScript::Instance()->RequestInterstitial();
-    AdsPluginScript::Instance()->CreateAndLoadRewardedAd();
-    AdsPluginScript::Instance()->RequestChartboost();
+    if (AdService* ads = AdService::Instance()) {
+        ads->RequestInterstitial();
+        ads->CreateAndLoadRewardedAd();
+        ads->RequestChartboost();
+    }
 }
 
 void SplashController::LoadSplash() {

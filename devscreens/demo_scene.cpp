@@ -1,6 +1,6 @@
 #include "devscreens/demo_scene.h"
 
-#include "ads/ads_plugin_script.h"
+#include "core/ad_service.h"
 #include "platform/device.h"
 #include "platform/gui.h"
 
@@ -19,7 +19,7 @@ void DemoScene::OnGUI() {
     const float rows[] = {H * 0.05f, H * 0.225f, H * 0.4f, H * 0.575f, H * 0.75f};
 
     // Looked up per press: the ad manager may arrive or go while the screen is up.
-    auto ads = [] { return AdsPluginScript::Instance(); };
+    auto ads = [] { return AdService::Instance(); };
     if (rp::GUI::Button({left, rows[0], w, h}, "Request\nBanner") && ads()) ads()->RequestBannerTopLeft();
     if (rp::GUI::Button({left, rows[1], w, h}, "Hide\nBanner") && ads()) ads()->HideBanner();
     if (rp::GUI::Button({left, rows[2], w, h}, "Request\nInterstitial") && ads()) ads()->RequestInterstitial();
@@ -32,5 +32,5 @@ void DemoScene::OnGUI() {
 }
 
 void DemoScene::ShowRectangleAd() {
-    if (AdsPluginScript* a = AdsPluginScript::Instance()) a->RequestRectangle(4);  // bottom left
+    if (AdService* ads = AdService::Instance()) ads->RequestRectangle(4);  // bottom left
 }

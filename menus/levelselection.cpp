@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "ads/ads_plugin_script.h"
+#include "core/ad_service.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "menus/menu_util.h"
@@ -35,8 +35,6 @@ void Levelselection::Reflect(rp::ClassBuilder<Levelselection>& c) {
 RP_COMPONENT(Levelselection)
 
 namespace {
-AdsPluginScript* ads() { return AdsPluginScript::Instance(); }
-
 // The whole text must be a decimal integer within int's range.
 bool parseLevel(const std::string& s, int& out) {
     const char* b = s.data();
@@ -128,7 +126,7 @@ rp::Sequence Levelselection::unlockfunc() {
 }
 
 void Levelselection::BackButton() {
-    if (ads()) ads()->ShowInterstitial();
+    if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
     playClickSound();
     check = true;
     menus::setActive(loading, true);

@@ -1,6 +1,7 @@
 #include "menus/main_menu.h"
 
-#include "ads/ads_plugin_script.h"
+#include "core/ad_service.h"
+#include "core/game_settings.h"
 #include "core/keys.h"
 #include "menus/menu_util.h"
 #include "platform/device.h"
@@ -36,10 +37,6 @@ void MainMenu::Reflect(rp::ClassBuilder<MainMenu>& c) {
 }
 RP_COMPONENT(MainMenu)
 
-namespace {
-AdsPluginScript* ads() { return AdsPluginScript::Instance(); }
-}  // namespace
-
 void MainMenu::Awake() {
     if (exitdialoge) anim = exitdialoge->GetComponent<rp::Animator>();
     if (RateUsDialog) animrate = RateUsDialog->GetComponent<rp::Animator>();
@@ -59,7 +56,7 @@ void MainMenu::OnEnable() {
 }
 
 void MainMenu::Start() {
-    if (ads()) ads()->RequestBannerTopRight();
+    if (AdService* ads = AdService::Instance()) ads->RequestBannerTopRight();
 }
 
 void MainMenu::Update() {
@@ -75,14 +72,14 @@ void MainMenu::playClickSound() { menus::playOneShot(go(), click); }
 void MainMenu::RateUsButton() {
     rp::PlayerPrefs::SetInt(keys::AlreadyRated, 1);
     playClickSound();
-    rp::Application::OpenURL(menus::storeUrl());
+    rp::Application::OpenURL(game_settings::storeUrl());
     menus::setActive(RateUsDialog, false);
 }
 
 void MainMenu::RateUs() {
     rp::PlayerPrefs::SetInt(keys::AlreadyRated, 1);
     playClickSound();
-    rp::Application::OpenURL(menus::storeUrl());
+    rp::Application::OpenURL(game_settings::storeUrl());
 }
 
 void MainMenu::RateNo() {
@@ -97,7 +94,7 @@ rp::Sequence MainMenu::waitforRate() {
 
 void MainMenu::MoreAppsButton() {
     playClickSound();
-    rp::Application::OpenURL(menus::developerUrl());
+    rp::Application::OpenURL(game_settings::developerUrl());
 }
 
 void MainMenu::ExitDialogYesButton() {
@@ -122,7 +119,7 @@ rp::Sequence MainMenu::waitforexit() {
 
 void MainMenu::Play() {
     if (!isfirsttimeplay) {
-        if (ads()) ads()->ShowInterstitial();
+        if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
         isfirsttimeplay = true;
     }
     playClickSound();

@@ -1,16 +1,12 @@
 #include "menus/menu_util.h"
 
 #include "platform/audio.h"
-#include "platform/settings.h"
 
 namespace menus {
 
 void playOneShot(rp::GameObject& owner, const rp::AudioClipRef& clip) {
     if (auto* src = owner.GetComponent<rp::AudioSource>()) src->PlayOneShot(clip);
 }
-
-std::string storeUrl() { return rp::Settings::get(kStoreUrlKey, kStoreUrlDefault); }
-std::string developerUrl() { return rp::Settings::get(kDeveloperUrlKey, kDeveloperUrlDefault); }
 
 }  // namespace menus
 

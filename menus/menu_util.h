@@ -1,7 +1,5 @@
 #pragma once
 // Small steps the three menu screens share.
-#include <string>
-
 #include "platform/engine.h"
 
 namespace menus {
@@ -13,14 +11,6 @@ inline void setActive(const rp::Ref<rp::GameObject>& obj, bool on) {
 
 // Plays `clip` once through the sound source on `owner`'s object, if it has one.
 void playOneShot(rp::GameObject& owner, const rp::AudioClipRef& clip);
-
-// The settings holding the two web addresses, and their defaults.
-inline constexpr const char* kStoreUrlKey = "store_url";
-inline constexpr const char* kStoreUrlDefault = "https://example.com/ramprider";
-inline constexpr const char* kDeveloperUrlKey = "developer_url";
-inline constexpr const char* kDeveloperUrlDefault = "https://example.com/ramprider/games";
-std::string storeUrl();
-std::string developerUrl();
 
 }  // namespace menus
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ads/ads_plugin_script.h"
+#include "core/ad_service.h"
 #include "core/keys.h"
 #include "menus/menu_util.h"
 #include "platform/log.h"
@@ -60,7 +60,6 @@ void VehicleSelection::Reflect(rp::ClassBuilder<VehicleSelection>& c) {
 RP_COMPONENT(VehicleSelection)
 
 namespace {
-AdsPluginScript* ads() { return AdsPluginScript::Instance(); }
 std::string unlockKey(int idx) { return std::string(keys::VehicleUnlockPrefix) + std::to_string(idx + 1); }
 int bank() { return rp::PlayerPrefs::GetInt(keys::TotalEarning); }
 }  // namespace
@@ -84,7 +83,7 @@ int VehicleSelection::chargedPrice(int idx) const {
 void VehicleSelection::Awake() {
     if (unlockDialog) unlock = unlockDialog->GetComponent<rp::Animator>();
     instance = this;
-    if (ads()) ads()->RequestChartboost();
+    if (AdService* ads = AdService::Instance()) ads->RequestChartboost();
 }
 
 void VehicleSelection::OnEnable() {
@@ -163,7 +162,7 @@ void VehicleSelection::browse(int newIdx) {
 }
 
 void VehicleSelection::NextBtnFun() {
-    if (ads()) ads()->ShowChartBoost();
+    if (AdService* ads = AdService::Instance()) ads->ShowChartBoost();
     playClickSound();
     if (isLocked) {
         showDialogs();
@@ -262,7 +261,7 @@ void VehicleSelection::CashOKBtnFun() {
 
 void VehicleSelection::showAd() {
     playClickSound();
-    if (ads()) ads()->ShowRewardedAd();
+    if (AdService* ads = AdService::Instance()) ads->ShowRewardedAd();
 }
 
 void VehicleSelection::GiveReward() {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "ads/ads_plugin_script.h"
+#include "core/ad_service.h"
 #include "core/keys.h"
 #include "play/countdown.h"
 #include "core/scene_load.h"
@@ -61,13 +61,12 @@ void setActive(const rp::Ref<rp::GameObject>& obj, bool on) {
 void show(const rp::Ref<rp::Text>& label, std::string text) {
     if (label) label->text = std::move(text);
 }
-AdsPluginScript* ads() { return AdsPluginScript::Instance(); }
 }  // namespace
 
 void FreeModeGameManager::Awake() { instance = this; }
 
 void FreeModeGameManager::Start() {
-    if (ads()) ads()->HideBanner();
+    if (AdService* ads = AdService::Instance()) ads->HideBanner();
     levelpref = rp::PlayerPrefs::GetInt(keys::Level);
     if (levelpref < 4) {
         setActive(maincamera, false);
@@ -166,7 +165,7 @@ void FreeModeGameManager::switchCameraFunction() {
 }
 
 void FreeModeGameManager::pauseFunction() {
-    if (ads()) ads()->ShowInterstitial();
+    if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
     rp::AudioListener::setVolume(0.0f);
     playClickSound();
     setActive(controls, false);
@@ -182,7 +181,7 @@ void FreeModeGameManager::resumeFunction() {
 }
 
 void FreeModeGameManager::restart() {
-    if (ads()) ads()->ShowInterstitial();
+    if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
     rp::AudioListener::setVolume(1.0f);
     playClickSound();
     rp::Time::setTimeScale(1.0f);
@@ -191,7 +190,7 @@ void FreeModeGameManager::restart() {
 }
 
 void FreeModeGameManager::Menu() {
-    if (ads()) ads()->ShowInterstitial();
+    if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
     rp::AudioListener::setVolume(1.0f);
     playClickSound();
     rp::Time::setTimeScale(1.0f);

@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "ads/ads_plugin_script.h"
+#include "core/ad_service.h"
+#include "core/game_settings.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
-#include "menus/menu_util.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -60,7 +60,6 @@ std::string levelScene(int level) {
     }
     return sceneload::levelSceneName(level);
 }
-AdsPluginScript* ads() { return AdsPluginScript::Instance(); }
 }  // namespace
 
 void FinalGameOver::Awake() {
@@ -95,13 +94,13 @@ void FinalGameOver::Start() {
 }
 
 void FinalGameOver::Restart() {
-    if (ads()) ads()->ShowInterstitial();
+    if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
     setActive(loading, true);
     StartCoroutine(Wait());
 }
 
 void FinalGameOver::mainMenu() {
-    if (ads()) ads()->ShowInterstitial();
+    if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
     setActive(loading, true);
     StartCoroutine(Wait1());
 }
@@ -109,14 +108,14 @@ void FinalGameOver::mainMenu() {
 void FinalGameOver::Next() {
     int level = rp::PlayerPrefs::GetInt(keys::Level);
     if (level > scenes::LevelCount - 1) return;
-    if (ads()) ads()->ShowInterstitial();
+    if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
     setActive(loading, true);
     rp::PlayerPrefs::SetInt(keys::Level, level + 1);
     StartCoroutine(Wait2());
 }
 
 void FinalGameOver::rateusnow() {
-    rp::Application::OpenURL(menus::storeUrl());
+    rp::Application::OpenURL(game_settings::storeUrl());
     rp::PlayerPrefs::SetInt(keys::RateUs, 1);
     setActive(dialog, false);
 }

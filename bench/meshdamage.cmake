@@ -1,1 +1,0 @@
-ramprider_bench(meshdamage_bench meshdamage_bench.cpp)

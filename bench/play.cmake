@@ -1,1 +1,0 @@
-ramprider_bench(play_bench ${CMAKE_CURRENT_LIST_DIR}/play_bench.cpp)

@@ -1,3 +1,0 @@
-list(APPEND RAMPRIDER_GAME_SOURCES
-  core/splash_controller.cpp
-)

@@ -1,4 +1,0 @@
-list(APPEND RAMPRIDER_GAME_SOURCES
-  devscreens/gui_manager.cpp
-  devscreens/demo_scene.cpp
-)

@@ -1,3 +1,0 @@
-list(APPEND RAMPRIDER_PLATFORM_SOURCES
-  platform/physics.cpp
-)
