@@ -31,6 +31,12 @@
 
 namespace rp {
 
+namespace physics {
+struct ObjRec;
+struct ColliderState;
+class PhysicsWorld;
+}  // namespace physics
+
 class Rigidbody : public Component {
 public:
     static void Reflect(ClassBuilder<Rigidbody>& c);
@@ -54,14 +60,14 @@ public:
     // Moves the body with its object (a teleport: velocities are cleared).
     void MovePosition(Vec3 p);
     void Teleport(Vec3 p, Quat q);
-    void* backend = nullptr;  // the physics module's body
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 
 private:
-    friend struct PhysicsAccess;
+    friend class physics::PhysicsWorld;
+    physics::ObjRec* body_ = nullptr;  // the world's record of this body, while it has one
     // Held until the body is in a world (no physics module yet, or not yet stepped).
     Vec3 pendingVelocity_{0.0f};
     Vec3 pendingAngular_{0.0f};
@@ -73,7 +79,6 @@ public:
     Vec3 center{0.0f};
     float friction = 0.6f;
     float bounciness = 0.0f;
-    void* backend = nullptr;
     // The body this collider is part of, or nullptr for a static or unregistered one.
     Rigidbody* attachedRigidbody() const;
     // Takes changed fields (size, radius, trigger flag, mesh) into the world.
@@ -90,6 +95,10 @@ protected:
             .field("friction", &Collider::friction)
             .field("bounciness", &Collider::bounciness);
     }
+
+private:
+    friend class physics::PhysicsWorld;
+    physics::ColliderState* state_ = nullptr;  // the world's state of this collider, while it has one
 };
 
 class BoxCollider : public Collider {
@@ -140,11 +149,8 @@ public:
 
     void physicsStep(float dt) override;
 
-    struct Impl;
-    Impl& impl() { return *impl_; }
-
 private:
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<physics::PhysicsWorld> world_;
 };
 
 namespace Physics {

@@ -1,0 +1,189 @@
+#include <utility>
+
+#include "platform/engine.h"
+#include "platform/physics_world.h"
+
+namespace rp::physics {
+
+void PhysicsWorld::syncPlacements(float dt) {
+    for (auto& [id, recp] : recs) {
+        ObjRec& rec = *recp;
+        unsigned version = rec.go->placementVersion();
+        if (rec.kind != ObjRec::Body) {
+            if (version == rec.lastVersion) continue;
+            btTransform t = colliderTransform(*rec.collider->c);
+            rec.co->setWorldTransform(t);
+            rec.co->setInterpolationWorldTransform(t);
+            if (rec.inWorld) world.updateSingleAabb(rec.co.get());
+            rec.lastVersion = version;
+            continue;
+        }
+        btRigidBody* b = rec.body();
+        if (rec.rb->isKinematic) {
+            Vec3 pos = rec.lastPos;
+            if (version != rec.lastVersion) {
+                btTransform t = bodyTransform(*rec.rb);
+                b->setWorldTransform(t);  // Bullet derives the kinematic velocity from the move
+                pos = toRp(t.getOrigin());
+                rec.lastVersion = version;
+            }
+            rec.preVelocity = (pos - rec.lastPos) / dt;
+            rec.lastPos = pos;
+        } else {
+            if (version != rec.lastVersion) {
+                // Moved by game code: a teleport that keeps the velocities.
+                b->setCenterOfMassTransform(bodyTransform(*rec.rb));
+                b->activate(true);
+                world.updateSingleAabb(b);
+                rec.lastVersion = version;
+            }
+            rec.preVelocity = toRp(b->getLinearVelocity());
+        }
+    }
+}
+
+void PhysicsWorld::writeBack() {
+    for (auto& [id, recp] : recs) {
+        ObjRec& rec = *recp;
+        if (rec.kind != ObjRec::Body || rec.rb->isKinematic || !rec.body()->isActive()) continue;
+        const btTransform& t = rec.body()->getWorldTransform();
+        Quat q = glm::normalize(toRp(t.getRotation()));
+        GameObject& g = *rec.go;
+        g.setRotation(q);
+        g.setPosition(toRp(t.getOrigin()) - q * comOffset(*rec.rb));
+        rec.lastVersion = g.placementVersion();
+        rec.lastPos = toRp(t.getOrigin());
+    }
+    // Triggers riding on bodies follow them now, before they are tested.
+    for (auto& [id, recp] : recs) {
+        ObjRec& rec = *recp;
+        if (rec.kind != ObjRec::Trigger || rec.go->placementVersion() == rec.lastVersion) continue;
+        rec.co->setWorldTransform(colliderTransform(*rec.collider->c));
+        rec.lastVersion = rec.go->placementVersion();
+    }
+}
+
+PhysicsWorld::Side PhysicsWorld::sideOf(const ObjRec& rec, int index) const {
+    Side s;
+    GameObject* c = colliderObject(rec, index);
+    GameObject* b = bodyObject(rec);
+    s.collider = c;
+    if (b && b != c) s.body = b;
+    s.velocity = rec.kind == ObjRec::Body ? rec.preVelocity
+                                          : (rec.owner ? rec.owner->preVelocity : Vec3(0.0f));
+    return s;
+}
+
+PhysicsWorld::EventMap PhysicsWorld::gatherCollisions() {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Event> began;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        auto* r0 = static_cast<ObjRec*>(m->getBody0()->getUserPointer());
+        auto* r1 = static_cast<ObjRec*>(m->getBody1()->getUserPointer());
+        if (!r0 || !r1) continue;
+        bool swapped = r0->id > r1->id;
+        ObjRec* a = swapped ? r1 : r0;
+        ObjRec* b = swapped ? r0 : r1;
+        auto key = std::make_pair(a->id, b->id);
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > kTouching) continue;
+            now.insert(key);
+            if (touching.count(key)) break;
+            auto [it, fresh] = began.try_emplace(key);
+            Event& e = it->second;
+            if (fresh) {
+                e.a = sideOf(*a, swapped ? pt.m_index1 : pt.m_index0);
+                e.b = sideOf(*b, swapped ? pt.m_index0 : pt.m_index1);
+            }
+            // Bullet's normal lies on body 1 and points toward body 0: into body 0.
+            Vec3 n0 = toRp(pt.m_normalWorldOnB);
+            Vec3 intoA = swapped ? -n0 : n0;
+            Vec3 p = (toRp(pt.getPositionWorldOnA()) + toRp(pt.getPositionWorldOnB())) * 0.5f;
+            e.contactsA.push_back({p, intoA});
+        }
+    }
+    touching = std::move(now);
+    return began;
+}
+
+struct PhysicsWorld::OverlapCallback : btCollisionWorld::ContactResultCallback {
+    const ObjRec* trigger = nullptr;
+    std::map<std::uint64_t, int> found;  // other rec id -> its part index
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        if (cp.getDistance() > kTouching) return 0;
+        bool triggerFirst = w0->getCollisionObject() == trigger->co.get();
+        const btCollisionObject* other = triggerFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+        int index = triggerFirst ? i1 : i0;
+        auto* rec = static_cast<const ObjRec*>(other->getUserPointer());
+        if (!rec || rec == trigger->owner) return 0;          // its own body
+        if (!trigger->owner && rec->kind == ObjRec::Static) return 0;  // two statics
+        found.try_emplace(rec->id, index);
+        return 0;
+    }
+};
+
+PhysicsWorld::EventMap PhysicsWorld::gatherOverlaps() {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Event> began;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    for (auto& [id, recp] : recs) {
+        if (recp->kind != ObjRec::Trigger) continue;
+        OverlapCallback cb;
+        cb.trigger = recp.get();
+        world.contactTest(recp->co.get(), cb);
+        for (auto [otherId, index] : cb.found) {
+            auto key = std::make_pair(id, otherId);
+            now.insert(key);
+            if (overlapping.count(key)) continue;
+            Event& e = began[key];
+            e.a = sideOf(*recp, -1);
+            e.b = sideOf(*recs.at(otherId), index);
+        }
+    }
+    overlapping = std::move(now);
+    return began;
+}
+
+void PhysicsWorld::tellTrigger(const Side& self, const Side& other) {
+    GameObject* o = other.collider.get();
+    if (!o) return;
+    if (GameObject* c = self.collider.get()) Engine::current().dispatchTrigger(*c, *o);
+    if (GameObject* b = self.body.get()) Engine::current().dispatchTrigger(*b, *o);
+}
+
+void PhysicsWorld::tellCollision(const Side& self, const Side& other, std::vector<ContactPoint> contacts) {
+    Collision col;
+    col.gameObject = other.collider.get();
+    if (!col.gameObject) return;
+    col.relativeVelocity = other.velocity - self.velocity;
+    col.contacts = std::move(contacts);
+    if (GameObject* c = self.collider.get()) Engine::current().dispatchCollision(*c, col);
+    if (GameObject* b = self.body.get()) Engine::current().dispatchCollision(*b, col);
+}
+
+void PhysicsWorld::step(float dt) {
+    flush();
+    syncPlacements(dt);
+    world.stepSimulation(dt, 0);
+    writeBack();
+    world.updateAabbs();
+    auto collisions = gatherCollisions();
+    auto entries = gatherOverlaps();
+    // The world is left alone from here: handlers may change anything.
+    if (!Engine::tryCurrent()) return;
+    for (auto& [key, e] : entries) {
+        tellTrigger(e.a, e.b);
+        tellTrigger(e.b, e.a);
+    }
+    for (auto& [key, e] : collisions) {
+        std::vector<ContactPoint> intoB = e.contactsA;
+        for (auto& p : intoB) p.normal = -p.normal;
+        tellCollision(e.a, e.b, e.contactsA);
+        tellCollision(e.b, e.a, std::move(intoB));
+    }
+}
+
+}  // namespace rp::physics
