@@ -162,6 +162,7 @@ void Rigidbody::Teleport(Vec3 p, Quat q) {
     btRigidBody* b = r->body();
     btTransform t = physics::bodyTransform(*this);
     b->setCenterOfMassTransform(t);
+    b->setInterpolationWorldTransform(t);  // a jump, not a motion, for a kinematic body too
     b->setLinearVelocity(btVector3(0, 0, 0));
     b->setAngularVelocity(btVector3(0, 0, 0));
     b->clearForces();

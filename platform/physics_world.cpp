@@ -108,15 +108,22 @@ void PhysicsWorld::rebuildBody(ObjRec& rec) {
     b->setAngularFactor(rb.freezeRotation ? 0.0f : 1.0f);
     b->setDamping(std::clamp(rb.drag, 0.0f, 1.0f), std::clamp(rb.angularDrag, 0.0f, 1.0f));
     b->setCenterOfMassTransform(bodyT);
+    // Bullet derives a kinematic body's motion from its last placement to this one; a body
+    // placed here from nowhere (a new one, at the origin) has not moved.
+    if (kinematic) b->setInterpolationWorldTransform(bodyT);
     b->updateInertiaTensor();
     world.addRigidBody(b);
     rec.inWorld = true;
     if (!rb.useGravity) b->setGravity(btVector3(0, 0, 0));
     if (!rec.built) {
         rec.built = true;
-        b->setLinearVelocity(toBt(rb.pendingVelocity_));
-        b->setAngularVelocity(toBt(rb.pendingAngular_));
+        b->setLinearVelocity(toBt(kinematic ? Vec3(0.0f) : rb.pendingVelocity_));
+        b->setAngularVelocity(toBt(kinematic ? Vec3(0.0f) : rb.pendingAngular_));
+    } else if (rec.builtKinematic && !kinematic) {
+        // Let go: it carries on with the motion it was moved with, at rest if it stood still.
+        b->setLinearVelocity(toBt(rec.preVelocity));
     }
+    rec.builtKinematic = kinematic;
     rec.lastVersion = rb.go().placementVersion();
     rec.lastPos = toRp(bodyT.getOrigin());
 }

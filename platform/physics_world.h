@@ -41,6 +41,7 @@ struct ObjRec {
     bool compound = false;
     bool inWorld = false;
     bool built = false;
+    bool builtKinematic = false;  // as the body was last built
     unsigned lastVersion = ~0u;
     Vec3 lastPos{0.0f};
     Vec3 preVelocity{0.0f};

@@ -224,6 +224,40 @@ TEST(PhysicsBodies, KinematicBallHoldsStillUntilTurnedDynamicThenFallsAndRolls) 
     EXPECT_FALSE(heardBy("Ball", "collision").empty());
 }
 
+// A body let go takes the motion it really had: a still one starts at rest wherever it stands
+// and however soon it is freed, a carried one keeps the speed it was carried at.
+TEST(PhysicsBodies, KinematicBodyFreedStartsWithTheMotionItHad) {
+    struct Case {
+        int heldSteps;
+        Vec3 carried;  // m/s, moved by game code every step while held but the first
+    };
+    for (Case c : {Case{1, Vec3(0.0f)}, Case{2, Vec3(0.0f)}, Case{50, Vec3(0.0f)}, Case{2, Vec3(5, 0, 0)},
+                   Case{20, Vec3(5, 0, -2)}}) {
+        SCOPED_TRACE(testing::Message() << c.heldSteps << " steps held, carried at " << c.carried.x << "," << c.carried.z);
+        Rig rig;
+        const Vec3 start(6, 8, -4);  // far from the origin, where a made-up motion would show
+        rig.open(ball("Ball", start, R"(, "isKinematic": true)"));
+        GameObject& b = rig.obj("Ball");
+        auto* rb = b.GetComponent<Rigidbody>();
+        rig.run(1);  // in the world from the first step on, carried from the second
+        for (int i = 1; i < c.heldSteps; ++i) {
+            b.setPosition(b.position() + c.carried * 0.02f);
+            rig.run(1);
+        }
+        const Vec3 freedAt = b.position();
+        rb->setKinematic(false);
+        rig.run(1);
+        Vec3 v = rb->velocity();
+        EXPECT_NEAR(v.x, c.carried.x, 0.05f);
+        EXPECT_NEAR(v.z, c.carried.z, 0.05f);
+        EXPECT_NEAR(v.y, -9.81f * 0.02f, 0.05f) << "falls from the speed it had";
+        rig.run(9);
+        // A fifth of a second later: where gravity and the carried speed take it, no further.
+        Vec3 expected = freedAt + c.carried * 0.2f + Vec3(0, -0.5f * 9.81f * 0.04f, 0);
+        EXPECT_LT(glm::length(b.position() - expected), 0.1f);
+    }
+}
+
 TEST(PhysicsBodies, ContactHandlersMayChangeTheWorld) {
     struct Case {
         const char* mode;
