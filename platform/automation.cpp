@@ -368,6 +368,16 @@ struct Runner::Impl {
         return Result::ok();
     }
 
+    // World position, for a calling program that follows an object (a level designer timing
+    // a jump, a test measuring how far a bike got).
+    Result printPosition(const Args& a) {
+        std::string why;
+        GameObject* g = self.resolveTarget(a[0], &why);
+        if (!g) return Result::error(why);
+        Vec3 p = g->position();
+        self.print(fmt::format("{} = {} {} {}", a[0], formatFloat(p.x), formatFloat(p.y), formatFloat(p.z)));
+        return Result::ok();
+    }
 };
 
 const std::map<std::string, Runner::Impl::Builtin>& Runner::Impl::builtins() {
@@ -391,6 +401,7 @@ const std::map<std::string, Runner::Impl::Builtin>& Runner::Impl::builtins() {
         {"expect-no-log", {1, 1, false, "expect-no-log TEXT", &I::expectNoLog}},
         {"print-field", {1, 1, false, "print-field COMPONENT.FIELD", &I::printField}},
         {"print-pref", {2, 2, false, "print-pref int|float|string KEY", &I::printPref}},
+        {"print-position", {1, 1, false, "print-position TARGET", &I::printPosition}},
     };
     return table;
 }

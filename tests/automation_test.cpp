@@ -371,6 +371,16 @@ TEST_F(RunnerTest, PrintsFieldsAndPrefsAsNameEqualsValue) {
     EXPECT_EQ(out.str(), "AutoProbe.speed = 1.5\nAutoProbe.label = start\nGameOver = \"Level Complete\"\nMissing = 0\n");
 }
 
+TEST_F(RunnerTest, PrintsWorldPositionsOfTargets) {
+    engine.findObject("Canvas")->setPosition({1.0f, 2.0f, 3.0f});
+    engine.findObject("Canvas/Panel")->setLocalPosition({0.5f, -2.0f, 0.25f});
+    EXPECT_EQ(exec({"print-position", "Canvas/Panel"}).kind, Result::Ok);
+    EXPECT_EQ(exec({"print-position", "AutoProbe.target"}).kind, Result::Ok);
+    EXPECT_EQ(out.str(), "Canvas/Panel = 1.5 0 3.25\nAutoProbe.target = 1.5 0 3.25\n");
+    EXPECT_EQ(exec({"print-position", "Canvas/Nothing"}).kind, Result::Error);
+    EXPECT_EQ(runner.run(script("print-position\n")), 2);
+}
+
 // ---- acting ---------------------------------------------------------------------------------
 
 TEST_F(RunnerTest, ActingCommandsRunInOneFrameBeforeTheUpdates) {

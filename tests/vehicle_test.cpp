@@ -327,4 +327,34 @@ TEST(BikeCommands, PlaceMovesTheBikeWithItsBodyAndStopsIt) {
     EXPECT_EQ((*place)(ctx, {"Bike"}).kind, automation::Result::Error);
 }
 
+TEST(BikeCommands, LaunchSendsTheBikeOffOnTheMarksHeadingWithItsWheelsTurning) {
+    // The mark is pitched and rolled: only its heading counts, so the bike leaves upright.
+    json mark = json::parse(R"({"name": "Mark", "position": [10, 4, 20], "rotation": [20, 90, 10]})");
+    Ride r({flatGround(), namedBike(3), mark});
+    r.seconds(0.5f);
+    const automation::Handler* launch = automation::findCommand("launch");
+    ASSERT_NE(launch, nullptr);
+    FakeContext ctx(r.engine);
+    EXPECT_EQ((*launch)(ctx, {"Bike", "Mark", "15"}).kind, automation::Result::Ok);
+    EXPECT_NEAR(glm::length(r.bike().position() - Vec3(10, 4, 20)), 0.0f, 0.35f);
+    EXPECT_GT(glm::dot(r.bike().forward(), kRight), 0.99f);
+    EXPECT_GT(r.uprightness(), 0.99f);
+    // Still in the air a few frames on: moving along +x at the speed given, front wheel spinning.
+    Quat before = r.engine.findObject("Bike/WheelFront")->localRotation();
+    r.seconds(0.1f);
+    EXPECT_FALSE(r.controller().grounded);
+    EXPECT_NEAR(r.bike().GetComponent<Rigidbody>()->velocity().x, 15.0f, 0.5f);
+    Quat after = r.engine.findObject("Bike/WheelFront")->localRotation();
+    float turned = glm::degrees(glm::angle(glm::inverse(before) * after));
+    EXPECT_GT(turned, 30.0f);  // 1.5 m of tread on a 0.34 m wheel is about 250 degrees
+    // It lands and rides on.
+    r.seconds(2.0f);
+    EXPECT_GT(r.bike().position().x, 35.0f);
+    EXPECT_EQ(r.controller().resets, 0);
+
+    EXPECT_EQ((*launch)(ctx, {"Bike", "Mark", "fast"}).kind, automation::Result::Error);
+    EXPECT_EQ((*launch)(ctx, {"Bike", "Nowhere", "3"}).kind, automation::Result::Error);
+    EXPECT_EQ((*launch)(ctx, {"Bike", "Mark"}).kind, automation::Result::Error);
+}
+
 }  // namespace

@@ -70,6 +70,8 @@ struct BikeController::Impl {
     Quat wheelRest[2];
     Quat barRest{1, 0, 0, 0};
     float airTime = 0.0f;
+    float pendingSpin = 0.0f;  // m/s asked of the wheels before they existed
+    bool spinPending = false;
 
     void drop() {
         vehicle.reset();
@@ -123,6 +125,19 @@ void BikeController::SetUpright() {
     ++resets;
 }
 
+void BikeController::SpinWheels(float metresPerSecond) {
+    speed = metresPerSecond * kKmh;
+    if (!impl_->vehicle) {
+        impl_->pendingSpin = metresPerSecond;
+        impl_->spinPending = true;
+        return;
+    }
+    for (int i = 0; i < impl_->vehicle->getNumWheels(); ++i) {
+        btWheelInfo& w = impl_->vehicle->getWheelInfo(i);
+        w.m_deltaRotation = metresPerSecond * Time::fixedDeltaTime() / std::max(w.m_wheelsRadius, 0.05f);
+    }
+}
+
 void BikeController::FixedUpdate() {
     auto* rb = go().GetComponent<Rigidbody>();
     if (!rb) return;
@@ -172,6 +187,10 @@ void BikeController::FixedUpdate() {
             w.m_rollInfluence = 1.0f;
         }
         if (handlebar) m.barRest = handlebar->localRotation();
+        if (m.spinPending) {
+            m.spinPending = false;
+            SpinWheels(m.pendingSpin);
+        }
     }
     if (rb->isKinematic) return;
 

@@ -47,6 +47,9 @@ public:
 
     // Sets the bike back on its wheels where it lies, heading kept, at rest.
     void SetUpright();
+    // Wheels turning as if rolling at `metresPerSecond` (a bike launched into the air keeps
+    // them spinning; on the ground they follow the road anyway).
+    void SpinWheels(float metresPerSecond);
 
     void FixedUpdate() override;
     void Update() override;
