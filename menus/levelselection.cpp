@@ -6,6 +6,7 @@
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "menus/menu_util.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 
@@ -60,6 +61,13 @@ void Levelselection::OnEnable() {
 }
 
 void Levelselection::Update() {
+    // The back key: shut the lock notice if it is up, otherwise back to the showroom.
+    if (rp::Input::GetKeyDown("Escape") && !check) {
+        if (lockDialog && lockDialog->activeSelf())
+            OkButtonClick();
+        else
+            BackButton();
+    }
     if (check && loadingbar) loadingbar->setValue(loadingbar->value() + 1.0f);
 }
 

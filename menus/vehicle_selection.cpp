@@ -5,6 +5,7 @@
 #include "core/ad_service.h"
 #include "core/keys.h"
 #include "menus/menu_util.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 
@@ -94,6 +95,15 @@ void VehicleSelection::OnEnable() {
 }
 
 void VehicleSelection::Update() {
+    // The back key shuts an open dialog first, as its own button would; then it goes back.
+    if (rp::Input::GetKeyDown("Escape") && !check) {
+        if (insuficientCash && insuficientCash->activeSelf())
+            CashOKBtnFun();
+        else if (unlockDialog && unlockDialog->activeSelf())
+            UnlockNoBtn();
+        else
+            BackButtonFun();
+    }
     if (totalEarningTxt) totalEarningTxt->text = std::to_string(bank()) + "$";
     setLeftRightButtons(activeObjectIdx, 0, static_cast<int>(vehicleList.size()) - 1);
     setLocks();

@@ -9,6 +9,9 @@ namespace {
 struct State {
     std::set<std::string, std::less<>> held;
     std::set<std::string, std::less<>> pressedThisFrame;
+    // Released in the frame they went down in: held until the next frame begins, so a tap
+    // shorter than a frame is still seen by everything that reads the keys.
+    std::set<std::string, std::less<>> releaseNextFrame;
     std::map<std::string, float, std::less<>> axes;
     std::optional<DriveInput> script;
     DriveInput device;
@@ -28,6 +31,9 @@ void setKey(std::string_view name, bool down) {
     if (down) {
         if (!st().held.count(k)) st().pressedThisFrame.insert(k);
         st().held.insert(k);
+        st().releaseNextFrame.erase(k);
+    } else if (st().pressedThisFrame.count(k)) {
+        st().releaseNextFrame.insert(k);
     } else {
         st().held.erase(k);
     }
@@ -42,6 +48,8 @@ float GetAxis(std::string_view axis) {
 void setAxis(std::string_view axis, float value) { st().axes[std::string(axis)] = value; }
 
 void beginFrame() {
+    for (const std::string& k : st().releaseNextFrame) st().held.erase(k);
+    st().releaseNextFrame.clear();
     st().pressedThisFrame.clear();
     for (auto& [k, v] : st().axes) v = 0.0f;
 }

@@ -265,10 +265,9 @@ void WindowModule::publishInput() {
     Input::setAxis("Mouse Y", -mouseDy_ * kMouseAxisPerPixel);  // up is positive
     mouseDx_ = mouseDy_ = 0.0f;
 
-    auto held = [this](const char* a, const char* b) {
-        return std::find(heldKeys_.begin(), heldKeys_.end(), a) != heldKeys_.end() ||
-               std::find(heldKeys_.begin(), heldKeys_.end(), b) != heldKeys_.end();
-    };
+    // The input's view of the keys, not our own list: a tap that went down and up between
+    // two frames still steers for one frame.
+    auto held = [](const char* a, const char* b) { return Input::GetKey(a) || Input::GetKey(b); };
     float throttle = (held("Up", "W") ? 1.0f : 0.0f) - (held("Down", "S") ? 1.0f : 0.0f);
     float steer = (held("Right", "D") ? 1.0f : 0.0f) - (held("Left", "A") ? 1.0f : 0.0f);
     for (SDL_GameController* p : pads_) {

@@ -9,6 +9,7 @@
 #include "play/get_points.h"
 #include "platform/audio.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 
@@ -99,6 +100,15 @@ void FreeModeGameManager::Start() {
 }
 
 void FreeModeGameManager::Update() {
+    // The back key pauses the ride and, pressed again, resumes it. Not under the objective
+    // (the game already stands still there) nor once a scene load has begun.
+    if (rp::Input::GetKeyDown("Escape") && !(Loading && Loading->activeSelf()) &&
+        !(objectivedialoge && objectivedialoge->activeSelf())) {
+        if (pauseMenu && pauseMenu->activeSelf())
+            resumeFunction();
+        else
+            pauseFunction();
+    }
     GetPoints* holder = GetPoints::instance.get();
     show(scoreshow, std::to_string(holder ? holder->score : 0));
     if (check) TimeCalcultion();

@@ -108,9 +108,15 @@ constexpr const char* kOtherScene = R"({
   "objects": [ { "name": "Other", "components": [ { "type": "AutoStarted" } ] } ]
 })";
 
+// The app's input step: each frame starts with the per-frame input cleared.
+struct InputFrames : rp::EngineModule {
+    void beginFrame() override { rp::Input::beginFrame(); }
+};
+
 class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine.addModule(&inputFrames);
         rp::PlayerPrefs::setStore(store.get());
         engine.registerSceneText("Probe Scene", kScene);
         engine.registerSceneText("Other", kOtherScene);
@@ -133,6 +139,7 @@ protected:
     }
 
     std::unique_ptr<rp::PrefStore> store = rp::PrefStore::openInMemory();
+    InputFrames inputFrames;
     rp::Engine engine;
     std::ostringstream out, err;
     rp::automation::Runner runner{engine, {}, &out, &err};

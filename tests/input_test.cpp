@@ -40,3 +40,24 @@ TEST(Input, AFullScreenAdWithholdsThePlayersInputOnly) {
     Input::setKey("Escape", false);
     Input::beginFrame();
 }
+
+// A tap shorter than a frame (down and up in the same batch of events) is seen for one frame.
+TEST(Input, AKeyTappedWithinOneFrameIsHeldForThatFrame) {
+    Input::beginFrame();
+    Input::setKey("Left", true);
+    Input::setKey("Left", false);
+    EXPECT_TRUE(Input::GetKey("Left"));
+    EXPECT_TRUE(Input::GetKeyDown("Left"));
+    Input::beginFrame();
+    EXPECT_FALSE(Input::GetKey("Left"));
+    EXPECT_FALSE(Input::GetKeyDown("Left"));
+    // Down, up and down again in one frame: still held afterwards.
+    Input::setKey("Up", true);
+    Input::setKey("Up", false);
+    Input::setKey("Up", true);
+    Input::beginFrame();
+    EXPECT_TRUE(Input::GetKey("Up"));
+    // A key held from an earlier frame lets go at once.
+    Input::setKey("Up", false);
+    EXPECT_FALSE(Input::GetKey("Up"));
+}

@@ -67,7 +67,12 @@ public:
         frame();
     }
 
-    void frame(const std::function<void()>& input = {}) { engine->runFrame(input); }
+    // Keys set between frames count as this frame's events; the per-frame part of the input
+    // ends with the frame, as the app's input step ends it.
+    void frame(const std::function<void()>& input = {}) {
+        engine->runFrame(input);
+        rp::Input::beginFrame();
+    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
     }

@@ -422,14 +422,28 @@ TEST_F(Gl, DriveFromKeysAndReleaseOnFocusLoss) {
     };
     Input::setScriptDrive(std::nullopt);
     for (const auto& c : cases) {
+        Input::beginFrame();
         for (SDL_Keycode k : c.held) window->handleEvent(keyEvent(k, true));
         window->beginFrame();
         EXPECT_FLOAT_EQ(Input::drive().throttle, c.throttle);
         EXPECT_FLOAT_EQ(Input::drive().steer, c.steer);
+        Input::beginFrame();
         for (SDL_Keycode k : c.held) window->handleEvent(keyEvent(k, false));
     }
+    // A tap between two frames steers for one frame, then lets go.
+    Input::beginFrame();
+    window->handleEvent(keyEvent(SDLK_LEFT, true));
+    window->handleEvent(keyEvent(SDLK_LEFT, false));
+    window->beginFrame();
+    EXPECT_FLOAT_EQ(Input::drive().steer, -1.0f);
+    Input::beginFrame();
+    window->beginFrame();
+    EXPECT_FLOAT_EQ(Input::drive().steer, 0.0f);
     // Alt-tab while holding the throttle: the release never arrives, the bike must stop.
+    Input::beginFrame();
     window->handleEvent(keyEvent(SDLK_UP, true));
+    window->beginFrame();
+    Input::beginFrame();
     window->handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     window->beginFrame();
     EXPECT_FALSE(Input::GetKey("Up"));
