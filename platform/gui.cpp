@@ -51,7 +51,8 @@ bool Button(Rect r, const std::string& label) {
     size_t index = s.buttons.size();
     const auto& p = pointer::state();
     if (!Input::blocked()) {
-        if (p.pressFrame == now && s.hotFrame != now && r.contains(p.pressPosition)) {
+        // A press that a pointer layer (a banner) took was never this button's.
+        if (p.pressFrame == now && s.hotFrame != now && !p.pressTaken && r.contains(p.pressPosition)) {
             s.haveHot = true;
             s.hotIndex = index;
             s.hotLabel = label;

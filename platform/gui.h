@@ -11,7 +11,7 @@
 // A button reports a click in the pass of the frame in which the pointer is released over
 // it, having been pressed over it; when buttons overlap, the one drawn first in the pass of
 // the press takes it. Nothing reaches these buttons while rp::Input::blocked() (a
-// full-screen ad). Every pass's buttons are recorded (label, rectangle, tint, font size) so
+// full-screen ad), nor a press that a pointer layer took (a banner drawn over them). Every pass's buttons are recorded (label, rectangle, tint, font size) so
 // that the automation's `click gui:LABEL` and tests can find them; it works headless too.
 //
 // ImGui frame contract, for platform modules (the UI module owns the ImGui context and

@@ -1,4 +1,6 @@
-// The automation's click command: a TARGET's button, or an immediate-mode button by label.
+// The automation's click command: a TARGET's button, an immediate-mode button by label, or
+// a pointer layer's own TARGET word (the simulated ads').
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ automation::Result clickGui(automation::Context& ctx, const std::string& word) {
     if (Input::blocked())
         return automation::Result::error("click " + word + ": expected a free screen, found it covered by a full-screen ad");
     Vec2 c = rec->rect.center();
+    if (std::string over = ui::layerAt(c); !over.empty())
+        return automation::Result::error("click " + word + ": expected the click to reach it, found it covered by " + over);
     ctx.runFrame([c] {
         ui::pointerDown(c);
         ui::pointerUp(c);
@@ -60,11 +64,34 @@ automation::Result clickGui(automation::Context& ctx, const std::string& word) {
     return automation::Result::ok();
 }
 
+// A layer's own TARGET word (`ad:banner`): found in the frame's input phase and pressed at
+// its centre, where nothing but that layer may take the press.
+automation::Result clickLayer(automation::Context& ctx, ui::PointerLayer& layer, const std::string& word) {
+    std::string refused;
+    ctx.runFrame([&] {
+        std::optional<Vec2> at = layer.targetPoint(word, &refused);
+        if (!at) return;
+        std::string over;
+        if (ui::layerTaking(*at, &over) != &layer) {
+            refused = "expected it on top, found it covered by " + (over.empty() ? std::string("nothing") : over);
+            return;
+        }
+        ui::pointerDown(*at);
+        ui::pointerUp(*at);
+    });
+    if (!refused.empty()) return automation::Result::error("click " + word + ": " + refused);
+    return automation::Result::ok();
+}
+
 automation::Result click(automation::Context& ctx, const std::vector<std::string>& args) {
     if (args.size() != 1) return automation::Result::error("click: expected one TARGET");
     const std::string& word = args[0];
     if (!UIModule::instance()) return automation::Result::error("click " + word + ": expected a UI module, found none");
     if (word.rfind("gui:", 0) == 0) return clickGui(ctx, word);
+    for (ui::PointerLayer* layer : ui::pointerLayers()) {
+        const std::string prefix = layer->targetPrefix();
+        if (!prefix.empty() && word.rfind(prefix, 0) == 0) return clickLayer(ctx, *layer, word);
+    }
     std::string why;
     GameObject* obj = ctx.resolveTarget(word, &why);
     if (!obj) return automation::Result::error("click " + word + ": " + why);

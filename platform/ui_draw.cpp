@@ -87,7 +87,7 @@ const std::vector<DrawnWidget>& lastDrawn() { return drawn(); }
 void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
     Component* hover = nullptr;
     const auto& p = pointer::state();
-    if (p.known && !Input::blocked()) hover = clickTargetAt(p.position);
+    if (p.known && !Input::blocked() && layerAt(p.position).empty()) hover = clickTargetAt(p.position);
     Component* pressing = pressedClickTarget();
     auto& resolve = resolver();
 
@@ -163,7 +163,7 @@ void drawGuiButtons(ImDrawList* dl, ImFont* regular, ImFont* bold) {
     bool blocked = Input::blocked();
     for (auto& btn : GUI::lastPass()) {
         const Rect& r = btn.rect;
-        bool over = p.known && !blocked && r.contains(p.position);
+        bool over = p.known && !blocked && r.contains(p.position) && layerAt(p.position).empty();
         Vec4 base = btn.hot ? Vec4(0.10f, 0.11f, 0.14f, 0.95f) : over ? Vec4(0.27f, 0.30f, 0.37f, 0.95f)
                                                                     : Vec4(0.17f, 0.19f, 0.24f, 0.92f);
         Vec4 col = base * btn.color;

@@ -45,6 +45,10 @@ void walkAll(Fn visit) {
 // ---- the press under way (ui_pointer.cpp)
 
 bool pressUnderWay();
+// The pointer layers, the latest added last, and the top-most one that takes a press at the
+// point, with what it shows there.
+const std::vector<PointerLayer*>& pointerLayers();
+PointerLayer* layerTaking(Vec2 px, std::string* what = nullptr);
 // What the press under way would click, or nullptr.
 Component* pressedClickTarget();
 // Ends a press without a click: a drag under way is told it ended.

@@ -1,5 +1,7 @@
 // Pointer state and routing: which widget a press, a release or a drag reaches.
+#include <cassert>
 #include <string>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/ui_internal.h"
@@ -32,12 +34,18 @@ struct Router {
     Ref<GameObject> pressHit;
     Ref<Component> clickTarget;  // what the press would click
     Ref<EventTrigger> dragTarget;
+    PointerLayer* layer = nullptr;  // the layer that took the press, if one did
     Vec2 pressPos{0.0f};
     Vec2 lastPos{0.0f};
 };
 Router& router() {
     static Router r;
     return r;
+}
+
+std::vector<PointerLayer*>& layers() {
+    static std::vector<PointerLayer*> l;
+    return l;
 }
 
 Component* clickHandlerOf(GameObject* o) {
@@ -92,6 +100,19 @@ void cancelPress() {
 
 bool pressUnderWay() { return router().pressing; }
 
+const std::vector<PointerLayer*>& pointerLayers() { return layers(); }
+
+PointerLayer* layerTaking(Vec2 px, std::string* what) {
+    auto& ls = layers();
+    for (auto it = ls.rbegin(); it != ls.rend(); ++it) {
+        std::string w = (*it)->at(px);
+        if (w.empty()) continue;
+        if (what) *what = std::move(w);
+        return *it;
+    }
+    return nullptr;
+}
+
 Component* pressedClickTarget() { return router().clickTarget.get(); }
 
 GameObject* raycast(Vec2 px) {
@@ -117,6 +138,16 @@ void pointerDown(Vec2 px) {
 
     auto& r = router();
     if (r.pressing) cancelPress();  // a second press without a release (a lost event)
+    p.pressTaken = false;
+    if (PointerLayer* layer = layerTaking(px)) {
+        // Drawn above everything: nothing below hears of this press.
+        p.pressTaken = true;
+        r.pressing = true;
+        r.layer = layer;
+        r.pressPos = px;
+        r.lastPos = px;
+        return;
+    }
     if (Input::blocked()) return;
     GameObject* hit = raycast(px);
     r.pressing = true;
@@ -136,6 +167,11 @@ void pointerMove(Vec2 px) {
     p.known = true;
     auto& r = router();
     if (!r.pressing) return;
+    if (r.layer) {
+        if (glm::length(px - r.pressPos) > kDragThreshold) r.dragging = true;  // a swipe, not a tap
+        r.lastPos = px;
+        return;
+    }
     if (Input::blocked()) {
         cancelPress();
         return;
@@ -175,6 +211,12 @@ void pointerUp(Vec2 px) {
 
     auto& r = router();
     if (!r.pressing) return;
+    if (r.layer) {
+        Router done = r;
+        r = Router{};
+        if (!done.dragging) done.layer->click(done.pressPos, px);
+        return;
+    }
     if (Input::blocked()) {
         cancelPress();
         return;
@@ -196,6 +238,23 @@ void resetPointer() {
     router() = Router{};
 }
 
+void addPointerLayer(PointerLayer* layer) {
+    assert(layer && "a pointer layer to add");
+    removePointerLayer(layer);
+    layers().push_back(layer);
+}
+
+void removePointerLayer(PointerLayer* layer) {
+    std::erase(layers(), layer);
+    if (router().layer == layer) router() = Router{};
+}
+
+std::string layerAt(Vec2 px) {
+    std::string what;
+    layerTaking(px, &what);
+    return what;
+}
+
 std::string whyNotClickable(GameObject& obj) {
     std::string name = obj.path();
     if (obj.destroyed()) return name + " is destroyed";
@@ -214,6 +273,7 @@ std::string whyNotClickable(GameObject& obj) {
     Vec2 c = rc.center();
     Rect screen = rootFrame().rect;
     if (!screen.contains(c)) return name + " is off screen";
+    if (std::string over = layerAt(c); !over.empty()) return name + " is covered by " + over;
     if (clickTargetAt(c) != target) {
         GameObject* top = raycast(c);
         return name + " is covered by " + (top ? top->path() : std::string("nothing"));

@@ -3,6 +3,10 @@
 
 #include "ads/ads_plugin_script.h"
 #include "platform/ads_sim/second_network.h"
+#include "platform/automation.h"
+#include "platform/device.h"
+#include "platform/gui.h"
+#include "platform/ui_module.h"
 #include "tests/ads_world.h"
 
 namespace ma = rp::mobileads;
@@ -479,6 +483,271 @@ TEST(AdsPluginTeardown, NoHandlerOutlivesTheAdManager) {
     }
     EXPECT_EQ(sa::events().totalHandlers(), 0u);
     EXPECT_EQ(AdsPluginScript::Instance(), nullptr);
+}
+
+// ---- taps on the ads, through the UI module's pointer routing --------------------------------
+
+// Counts the taps that get past the ads: a button over the whole canvas and an
+// immediate-mode button over the whole screen.
+class TapCounter : public rp::Component {
+public:
+    static void Reflect(rp::ClassBuilder<TapCounter>& c) { c.method("Hit", &TapCounter::Hit); }
+    void Hit() { ++widgetTaps; }
+    void OnGUI() override {
+        if (rp::GUI::Button({0, 0, 1280, 720}, "Under")) ++guiTaps;
+    }
+    int widgetTaps = 0;
+    int guiTaps = 0;
+};
+RP_COMPONENT(TapCounter)
+
+const char* kTapScene = R"({"objects": [
+  {"name": "AdsManager", "components": [{"type": "AdsPluginScript"}]},
+  {"name": "Counter", "components": [{"type": "TapCounter"}]},
+  {"name": "Canvas", "components": [
+     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [0, 0], "offsetMax": [0, 0]},
+     {"type": "Image", "color": [0, 0, 0, 1]},
+     {"type": "Button", "onClick": [{"target": "@Counter", "component": "TapCounter", "method": "Hit"}]}]}
+]})";
+
+// What a script's `click` would reach, in the same frame.
+class EngineContext : public rp::automation::Context {
+public:
+    explicit EngineContext(rp::Engine& e) : engine(e) {}
+    void runFrame(const std::function<void()>& input) override { engine.runFrame(input); }
+    rp::GameObject* resolveTarget(const std::string& word, std::string* why) override {
+        if (why) *why = "no object " + word;
+        return engine.findObject(word);
+    }
+    void print(const std::string&) override {}
+    rp::Engine& engine;
+};
+
+struct AdsTapTest : ::testing::Test {
+    AdsWorld w;
+    rp::UIModule ui{rp::UIModuleOptions{false}};
+    EngineContext ctx{*w.engine};
+    AdsPluginScript* ads = nullptr;
+    TapCounter* under = nullptr;
+
+    void SetUp() override {
+        rp::headlessDevice().setSize(1280, 720);
+        w.engine->addModule(&ui);
+        ASSERT_TRUE(w.openScene("Taps", kTapScene));
+        ads = AdsPluginScript::Instance();
+        under = w.engine->findObject("Counter")->GetComponent<TapCounter>();
+        w.frames(1);
+        w.sim->startSecondNetwork();  // its start-up line now, not in the middle of a case
+        w.advance(0.6);
+        w.log.clear();
+    }
+    void TearDown() override {
+        w.engine->removeModule(&ui);
+    }
+    // A press and a release in one frame, then a frame for the SDK's events to arrive.
+    void tap(rp::Vec2 p) { drag(p, p); }
+    void drag(rp::Vec2 from, rp::Vec2 to) {
+        w.engine->runFrame([from, to] {
+            rp::ui::pointerDown(from);
+            rp::ui::pointerUp(to);
+        });
+        w.frames(1);
+    }
+    std::vector<std::string> takeLines() {
+        auto l = w.lines();
+        w.log.clear();
+        return l;
+    }
+    rp::automation::Result click(const std::string& target) {
+        return (*rp::automation::findCommand("click"))(ctx, {target});
+    }
+    static rp::Vec2 centre(const rp::adsim::PixelRect& r) { return {r.x + r.w * 0.5f, r.y + r.h * 0.5f}; }
+    rp::Vec2 bannerCentre(const ma::BannerView& v) const { return centre(rp::adsim::bannerRect(v.size(), v.position(), 1280, 720)); }
+    rp::Vec2 closeButton() const { return centre(rp::adsim::closeButtonRect(1280, 720)); }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(AdsTapTest, ATappedAdOpensTheTestPageAndReportsEachStepInOrder) {
+    struct Case {
+        const char* what;
+        std::function<rp::Vec2(AdsTapTest&)> show;  // puts the ad up and says where to tap it
+        Lines onTap;
+        Lines onPageClosed;
+        FullScreenKind leftUnder;  // what still covers the game once the page is closed
+    };
+    const Case cases[] = {
+        {"banner",
+         [](AdsTapTest& t) {
+             t.ads->RequestBannerTopLeft();
+             t.w.advance(0.6);
+             return t.bannerCentre(*t.ads->currentBanner());
+         },
+         {"HandleAdOpened event received", "HandleAdLeftApplication event received"},
+         {"HandleAdClosed event received"},
+         FullScreenKind::None},
+        {"rectangle",
+         [](AdsTapTest& t) {
+             t.ads->RequestRectangle(4);
+             t.w.advance(0.6);
+             return t.bannerCentre(*t.ads->currentRectangle());
+         },
+         {"HandleAdOpened event received", "HandleAdLeftApplication event received"},
+         {"HandleAdClosed event received"},
+         FullScreenKind::None},
+        {"interstitial",
+         [](AdsTapTest& t) {
+             t.ads->RequestInterstitial();
+             t.w.advance(0.6);
+             t.ads->ShowInterstitial();
+             t.w.frames(1);
+             EXPECT_EQ(t.takeLines(), (Lines{"HandleInterstitialLoaded event received",
+                                             "HandleInterstitialOpened event received"}));
+             return centre(rp::adsim::adAreaRect(1280, 720));
+         },
+         {"HandleInterstitialLeftApplication event received"},
+         {},
+         FullScreenKind::Interstitial},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const rp::Vec2 at = c.show(*this);
+        w.log.clear();
+        const double gameTime = w.engine->time();
+        tap(at);
+        EXPECT_EQ(takeLines(), c.onTap);
+        EXPECT_TRUE(w.sim->adPageShown());
+        EXPECT_TRUE(rp::Input::blocked());
+        // The game runs on under the page, as under any full-screen ad.
+        w.advance(1.0);
+        EXPECT_GT(w.engine->time(), gameTime + 0.9);
+        EXPECT_TRUE(takeLines().empty());
+        tap(closeButton());
+        EXPECT_FALSE(w.sim->adPageShown());
+        EXPECT_EQ(takeLines(), c.onPageClosed);
+        EXPECT_EQ(w.sim->fullScreen(), c.leftUnder);
+        EXPECT_EQ(rp::Input::blocked(), c.leftUnder != FullScreenKind::None);
+        if (c.leftUnder != FullScreenKind::None) {
+            tap(closeButton());
+            EXPECT_EQ(takeLines(), (Lines{"HandleInterstitialClosed event received"}));
+            EXPECT_FALSE(rp::Input::blocked());
+        }
+        ads->HideRectangleAd();
+        ads->HideBanner();
+        w.advance(0.6);
+        w.log.clear();
+    }
+    // No tap on an ad reached what lies beneath it.
+    EXPECT_EQ(under->widgetTaps, 0);
+    EXPECT_EQ(under->guiTaps, 0);
+}
+
+TEST_F(AdsTapTest, AnAdThatIsNotOnScreenLetsTheTapThrough) {
+    const std::string noFill = "HandleFailedToReceiveAd event received with message: No fill from ad server.";
+    struct Case {
+        const char* what;
+        std::function<const ma::BannerView*(AdsPluginScript&)> request;
+        Lines lines;  // from the request to its failure
+    };
+    const Case cases[] = {
+        {"banner", [](AdsPluginScript& a) { a.RequestBannerTopLeft(); return a.currentBanner(); },
+         {"**************Baner Loaded*************", noFill}},
+        {"rectangle", [](AdsPluginScript& a) { a.RequestRectangle(4); return a.currentRectangle(); }, {noFill}},
+    };
+    w.sim->setFill(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int taps = under->widgetTaps;
+        const ma::BannerView* v = c.request(*ads);
+        w.advance(0.6);
+        EXPECT_EQ(takeLines(), c.lines);
+        tap(bannerCentre(*v));
+        EXPECT_TRUE(takeLines().empty());
+        EXPECT_FALSE(w.sim->adPageShown());
+        EXPECT_EQ(under->widgetTaps, taps + 1);
+    }
+
+    // A hidden banner is off screen too.
+    w.sim->setFill(true);
+    ads->RequestBannerTopLeft();
+    w.advance(0.6);
+    ads->HideBanner();
+    w.log.clear();
+    const int taps = under->widgetTaps;
+    tap(bannerCentre(*ads->currentBanner()));
+    EXPECT_TRUE(w.lines().empty());
+    EXPECT_EQ(under->widgetTaps, taps + 1);
+}
+
+TEST_F(AdsTapTest, OnlyAPressAndReleaseOnTheSameAdIsATap) {
+    ads->RequestBannerTopLeft();
+    w.advance(0.6);
+    w.log.clear();
+    const rp::Vec2 c = bannerCentre(*ads->currentBanner());
+    drag(c, {c.x, 600});          // released off the banner
+    drag(c, {c.x + 40.0f, c.y});  // a swipe along it
+    EXPECT_TRUE(w.lines().empty());
+    EXPECT_FALSE(w.sim->adPageShown());
+    EXPECT_EQ(under->widgetTaps, 0);  // the press was the banner's all along
+    // On the page, anything but its close button does nothing.
+    tap(c);
+    w.log.clear();
+    tap({640, 360});
+    tap(c);
+    EXPECT_TRUE(w.sim->adPageShown());
+    EXPECT_TRUE(w.lines().empty());
+}
+
+TEST_F(AdsTapTest, ScriptsClickTheAdsByName) {
+    ads->RequestBannerTopLeft();
+    ads->RequestRectangle(6);  // in the middle, over the centre of the button beneath
+    w.advance(0.6);
+    w.log.clear();
+    struct Step {
+        const char* target;
+        rp::automation::Result::Kind kind;
+        std::string message;  // the error's text; empty for ok
+        Lines lines;          // written by the next frame
+    };
+    using K = rp::automation::Result::Kind;
+    const Step steps[] = {
+        {"ad:full-screen", K::Error, "click ad:full-screen: expected a full-screen ad showing, found none", {}},
+        {"ad:close", K::Error, "click ad:close: expected a full-screen ad or ad page showing, found none", {}},
+        {"ad:popup", K::Error,
+         "click ad:popup: expected ad:banner, ad:rectangle, ad:full-screen or ad:close, found ad:popup", {}},
+        {"ad:rectangle", K::Ok, "", {"HandleAdOpened event received", "HandleAdLeftApplication event received"}},
+        {"ad:banner", K::Error,
+         "click ad:banner: expected a banner on screen, found it covered by the simulated ad page", {}},
+        {"ad:close", K::Ok, "", {"HandleAdClosed event received"}},
+        {"ad:banner", K::Ok, "", {"HandleAdOpened event received", "HandleAdLeftApplication event received"}},
+        {"ad:close", K::Ok, "", {"HandleAdClosed event received"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.target);
+        const auto r = click(s.target);
+        EXPECT_EQ(r.kind, s.kind);
+        EXPECT_EQ(r.message, s.message);
+        w.frames(1);
+        EXPECT_EQ(takeLines(), s.lines);
+    }
+    // The buttons beneath an ad cannot be clicked through it.
+    const auto r = click("gui:Under");
+    EXPECT_EQ(r.kind, K::Error);
+    EXPECT_EQ(r.message, "click gui:Under: expected the click to reach it, found it covered by the test rectangle");
+    EXPECT_EQ(under->widgetTaps + under->guiTaps, 0);
+
+    // A rewarded video closes only once it has paid.
+    ads->HideRectangleAd();
+    ads->HideBanner();
+    ads->ShowRewardedAd();
+    w.frames(1);
+    EXPECT_EQ(click("ad:close").message,
+              "click ad:close: expected a close button, found none yet (the video has not paid its reward)");
+    EXPECT_EQ(click("ad:full-screen").message,
+              "click ad:full-screen: expected a full-screen ad with an ad area, found one without");
+    w.advance(rp::adsim::kRewardedVideoSeconds);
+    EXPECT_EQ(click("ad:close").kind, K::Ok);
+    EXPECT_EQ(w.sim->fullScreen(), FullScreenKind::None);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -27,6 +28,8 @@ bool idShape(const std::string& id, char sep) {
            id[p + 16] == sep && digits(id, p + 17, 10);
 }
 }  // namespace
+
+bool isRewarded(FullScreenKind k) { return k == FullScreenKind::Rewarded || k == FullScreenKind::SecondRewarded; }
 
 bool isAdUnitId(const std::string& id) { return idShape(id, '/'); }
 bool isAppId(const std::string& id) { return idShape(id, '~'); }
@@ -70,6 +73,16 @@ PixelRect bannerRect(mobileads::AdSize size, mobileads::AdPosition pos, int scre
     return {x, y, w, h};
 }
 
+PixelRect closeButtonRect(int screenW, int screenH) {
+    (void)screenH;
+    return {static_cast<float>(screenW) - 64.0f, 56.0f, 52.0f, 52.0f};
+}
+
+PixelRect adAreaRect(int screenW, int screenH) {
+    const float W = static_cast<float>(screenW), H = static_cast<float>(screenH);
+    return {W * 0.3f, H * 0.35f, W * 0.4f, H * 0.2f};
+}
+
 AdSim::AdSim(Clock clock) : clock_(std::move(clock)) {
     if (!clock_)
         clock_ = [] {
@@ -92,12 +105,16 @@ AdSim::AdSim(Clock clock) : clock_(std::move(clock)) {
     }
     launchedAt_ = now();
     gCurrent = this;
+    ui::addPointerLayer(this);
 }
 
 AdSim::~AdSim() {
+    ui::removePointerLayer(this);
     if (gCurrent == this) gCurrent = nullptr;
-    if (full_.kind != FullScreenKind::None) Input::setBlocked(false);
+    if (covering()) Input::setBlocked(false);
 }
+
+void AdSim::updateBlock() { Input::setBlocked(covering()); }
 
 AdSim* AdSim::current() { return gCurrent; }
 
@@ -144,7 +161,7 @@ bool AdSim::showFullScreen(FullScreenAd ad) {
     full_ = std::move(ad);
     full_.shownAt = now();
     full_.earned = false;
-    Input::setBlocked(true);
+    updateBlock();
     return true;
 }
 
@@ -152,13 +169,13 @@ bool AdSim::closeFullScreen() {
     if (full_.kind == FullScreenKind::None) return false;
     FullScreenAd ad = std::move(full_);
     full_ = {};
-    Input::setBlocked(false);
+    updateBlock();
     if (ad.onClose) ad.onClose();
     return true;
 }
 
 bool AdSim::earnReward() {
-    const bool rewarded = full_.kind == FullScreenKind::Rewarded || full_.kind == FullScreenKind::SecondRewarded;
+    const bool rewarded = isRewarded(full_.kind);
     if (!rewarded || full_.earned) return false;
     full_.earned = true;
     auto fn = full_.onEarn;
@@ -173,8 +190,121 @@ bool AdSim::clickFullScreen() {
     return true;
 }
 
+bool AdSim::fullScreenClosable() const {
+    const bool rewarded = isRewarded(full_.kind);
+    return full_.kind != FullScreenKind::None && (!rewarded || full_.earned);
+}
+
+bool AdSim::showAdPage(AdPage page) {
+    if (page_) return false;
+    page_ = std::move(page);
+    updateBlock();
+    return true;
+}
+
+const std::string& AdSim::adPageFrom() const {
+    static const std::string none;
+    return page_ ? page_->from : none;
+}
+
+bool AdSim::closeAdPage() {
+    if (!page_) return false;
+    AdPage page = std::move(*page_);
+    page_.reset();
+    updateBlock();
+    if (page.onClose) page.onClose();
+    return true;
+}
+
+// ---- the pointer ------------------------------------------------------------------------------
+
+AdSim::Spot AdSim::spotAt(Vec2 px) const {
+    const int w = Screen::width(), h = Screen::height();
+    if (covering()) {
+        if (closeButtonRect(w, h).contains(px.x, px.y) && (page_ || fullScreenClosable())) return {Spot::Close, {}};
+        if (!page_ && fullScreenClickable() && adAreaRect(w, h).contains(px.x, px.y)) return {Spot::AdArea, {}};
+        return {Spot::Cover, {}};
+    }
+    // Drawn in this order, so the last one that holds the point is on top.
+    Spot top;
+    for (auto& v : liveBanners()) {
+        if (!v->visible() || !bannerRect(v->size(), v->position(), w, h).contains(px.x, px.y)) continue;
+        top = {v->size() == mobileads::AdSize::MediumRectangle() ? Spot::Rectangle : Spot::Banner, v};
+    }
+    return top;
+}
+
+std::string AdSim::describe(const Spot& s) const {
+    switch (s.kind) {
+        case Spot::None: return {};
+        case Spot::Banner: return "the test banner";
+        case Spot::Rectangle: return "the test rectangle";
+        case Spot::AdArea:
+        case Spot::Close:
+        case Spot::Cover: return page_ ? "the simulated ad page" : "the full-screen ad";
+    }
+    return {};
+}
+
+std::string AdSim::at(Vec2 px) { return describe(spotAt(px)); }
+
+void AdSim::click(Vec2 from, Vec2 to) {
+    // A tap is a press and a release on the same thing.
+    const Spot s = spotAt(from);
+    if (!(spotAt(to) == s)) return;
+    switch (s.kind) {
+        case Spot::Banner:
+        case Spot::Rectangle: s.view->simulateClick(); break;
+        case Spot::AdArea: clickFullScreen(); break;
+        case Spot::Close:
+            if (page_)
+                closeAdPage();
+            else
+                closeFullScreen();
+            break;
+        case Spot::None:
+        case Spot::Cover: break;
+    }
+}
+
+std::optional<Vec2> AdSim::targetPoint(const std::string& word, std::string* why) {
+    auto fail = [why](std::string m) -> std::optional<Vec2> {
+        if (why) *why = std::move(m);
+        return std::nullopt;
+    };
+    auto centre = [](const PixelRect& r) { return Vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f); };
+    const int w = Screen::width(), h = Screen::height();
+    const std::string cover = page_ ? "the simulated ad page" : "the full-screen ad";
+    if (word == "ad:banner" || word == "ad:rectangle") {
+        const bool rectangle = word == "ad:rectangle";
+        const std::string what = rectangle ? "a medium rectangle" : "a banner";
+        std::shared_ptr<mobileads::BannerView> found;
+        for (auto& v : liveBanners())
+            if (v->visible() && (v->size() == mobileads::AdSize::MediumRectangle()) == rectangle) found = v;
+        if (!found) return fail("expected " + what + " on screen, found none");
+        if (covering()) return fail("expected " + what + " on screen, found it covered by " + cover);
+        const Vec2 c = centre(bannerRect(found->size(), found->position(), w, h));
+        const Spot s = spotAt(c);
+        if (s.view != found) return fail("expected " + what + " on top, found it covered by " + describe(s));
+        return c;
+    }
+    if (word == "ad:full-screen") {
+        if (full_.kind == FullScreenKind::None) return fail("expected a full-screen ad showing, found none");
+        if (page_) return fail("expected the full-screen ad on top, found it covered by the simulated ad page");
+        if (!fullScreenClickable()) return fail("expected a full-screen ad with an ad area, found one without");
+        return centre(adAreaRect(w, h));
+    }
+    if (word == "ad:close") {
+        if (!covering()) return fail("expected a full-screen ad or ad page showing, found none");
+        if (!page_ && !fullScreenClosable())
+            return fail("expected a close button, found none yet (the video has not paid its reward)");
+        return centre(closeButtonRect(w, h));
+    }
+    return fail("expected ad:banner, ad:rectangle, ad:full-screen or ad:close, found " + word);
+}
+
 float AdSim::rewardedProgress() const {
-    if (full_.kind != FullScreenKind::Rewarded && full_.kind != FullScreenKind::SecondRewarded) return 0.0f;
+    if (!isRewarded(full_.kind)) return 0.0f;
     double p = (now() - full_.shownAt) / kRewardedVideoSeconds;
     return static_cast<float>(std::clamp(p, 0.0, 1.0));
 }
@@ -200,7 +330,7 @@ void AdSim::startSecondNetwork() {
 void AdSim::checkTimers() {
     const double t = now();
     if (!second_.started && t - launchedAt_ >= kSecondNetworkStartSeconds) startSecondNetwork();
-    const bool rewarded = full_.kind == FullScreenKind::Rewarded || full_.kind == FullScreenKind::SecondRewarded;
+    const bool rewarded = isRewarded(full_.kind);
     if (rewarded && !full_.earned && t - full_.shownAt >= kRewardedVideoSeconds) earnReward();
 }
 

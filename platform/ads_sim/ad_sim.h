@@ -4,6 +4,12 @@
 // queues every SDK event and delivers it on a later frame, holds the full-screen ad that
 // covers the game, and draws banners, rectangles and full-screen ads.
 //
+// The pointer reaches the ads as it would on a phone (the sim is a pointer layer of the UI
+// module): a tap on a banner or rectangle opens the advertiser's page, simulated, which
+// covers the screen until its close button is pressed; a tap on an interstitial's ad area
+// leaves the application for that page too. The game goes on running underneath, its input
+// withheld, as under any full-screen ad.
+//
 // Behaviour knobs: `ads.fill` ("ok" or "fail") and `ads.latency` (seconds) from the settings
 // at construction; fill and latency can change at any time (the automation's `ads` command).
 //
@@ -12,12 +18,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/ads_sim/mobile_ads.h"
 #include "platform/engine.h"
+#include "platform/ui_module.h"
 
 namespace rp::adsim {
 
@@ -39,15 +47,21 @@ inline constexpr double kSecondNetworkStartSeconds = 2.0;
 struct PixelRect {
     float x = 0, y = 0, w = 0, h = 0;
     bool operator==(const PixelRect&) const = default;
+    bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 // Pixels per density-independent unit for a screen: a landscape phone is about 360 units tall.
 float densityFor(int screenW, int screenH);
 // Where a banner of `size` at `pos` stands on a screen of the given pixel size.
 PixelRect bannerRect(mobileads::AdSize size, mobileads::AdPosition pos, int screenW, int screenH);
+// The close button of a full-screen ad or of the ad page, and the part of a full-screen ad
+// that a tap opens.
+PixelRect closeButtonRect(int screenW, int screenH);
+PixelRect adAreaRect(int screenW, int screenH);
 
 enum class FullScreenKind { None, Interstitial, Rewarded, SecondInterstitial, SecondRewarded };
+bool isRewarded(FullScreenKind k);
 
-class AdSim : public EngineModule {
+class AdSim : public EngineModule, public ui::PointerLayer {
 public:
     using Clock = std::function<double()>;
     // The default clock is the engine's unscaled time.
@@ -96,6 +110,24 @@ public:
     bool clickFullScreen();   // false if none shows
     float rewardedProgress() const;
     bool rewardEarned() const { return full_.earned; }
+    // Its close button is up (a rewarded video's only once it has paid).
+    bool fullScreenClosable() const;
+    // It has an ad area that a tap opens.
+    bool fullScreenClickable() const { return full_.kind != FullScreenKind::None && bool(full_.onClick); }
+
+    // ---- the advertiser's page that a tapped ad opens, simulated: over everything, a
+    // full-screen ad included, until it is closed.
+    struct AdPage {
+        std::string from;  // what was tapped, for the page's text ("banner", "interstitial")
+        std::function<void()> onClose;
+    };
+    // False when a page already shows.
+    bool showAdPage(AdPage page);
+    bool adPageShown() const { return page_.has_value(); }
+    const std::string& adPageFrom() const;
+    bool closeAdPage();  // false if none shows
+    // A page or a full-screen ad covers the game.
+    bool covering() const { return page_.has_value() || full_.kind != FullScreenKind::None; }
 
     // ---- banners: the views that have been created, for drawing and checks
     void track(const std::shared_ptr<mobileads::BannerView>& v);
@@ -125,6 +157,13 @@ public:
     void beginFrame() override;
     void guiEnd() override;
 
+    // ---- ui::PointerLayer, in screen pixels; TARGET words `ad:banner`, `ad:rectangle`,
+    // `ad:full-screen` (its ad area) and `ad:close` (the close button on top)
+    std::string at(Vec2 px) override;
+    void click(Vec2 from, Vec2 to) override;
+    std::string targetPrefix() const override { return "ad:"; }
+    std::optional<Vec2> targetPoint(const std::string& word, std::string* why) override;
+
 private:
     struct Pending {
         double due;
@@ -133,6 +172,15 @@ private:
         std::function<void()> fn;
     };
     void checkTimers();
+    void updateBlock();
+    // What the pointer finds at a point.
+    struct Spot {
+        enum Kind { None, Banner, Rectangle, AdArea, Close, Cover } kind = None;
+        std::shared_ptr<mobileads::BannerView> view;  // Banner and Rectangle
+        bool operator==(const Spot&) const = default;
+    };
+    Spot spotAt(Vec2 px) const;
+    std::string describe(const Spot& s) const;
     Clock clock_;
     std::shared_ptr<char> token_ = std::make_shared<char>(0);
     double launchedAt_ = 0;
@@ -143,6 +191,7 @@ private:
     int loadsStarted_ = 0;
     std::set<std::string> reportedBadIds_;
     FullScreenAd full_;
+    std::optional<AdPage> page_;
     std::vector<std::weak_ptr<mobileads::BannerView>> banners_;
     Second second_;
 };

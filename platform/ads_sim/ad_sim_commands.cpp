@@ -31,12 +31,14 @@ Result adsCommand(automation::Context&, const std::vector<std::string>& args) {
         return Result::ok();
     }
     if (what == "close") {
-        if (!sim->closeFullScreen()) return Result::error("ads close: a full-screen ad showing, found none");
+        // What is on top goes: the ad page a tap opened, else the full-screen ad.
+        if (!sim->closeAdPage() && !sim->closeFullScreen())
+            return Result::error("ads close: a full-screen ad showing, found none");
         return Result::ok();
     }
     if (what == "earn") {
         const auto k = sim->fullScreen();
-        if (k != FullScreenKind::Rewarded && k != FullScreenKind::SecondRewarded)
+        if (!isRewarded(k))
             return Result::error("ads earn: a rewarded video showing, found none");
         // Paying twice for one video would be a real fault: say so instead.
         if (!sim->earnReward()) return Result::error("ads earn: a video still to pay, found one that already paid");

@@ -1,5 +1,6 @@
 // Drawing of the simulated ads, toasts and dialogs with ImGui, in the GUI pass after every
-// component's OnGUI. Nothing is drawn while no ImGui frame is open (headless runs).
+// component's OnGUI. Nothing is drawn while no ImGui frame is open (a run without the UI
+// module); the pointer reaches the ads through the sim's pointer layer, not through ImGui.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -20,10 +21,13 @@ bool frameOpen() {
 
 ImU32 rgba(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
 
-void centredText(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::string& text, ImU32 col, float scale = 1.0f) {
+// `size` in pixels, shrunk until the line fits the box's width.
+void centredText(ImDrawList* dl, ImVec2 min, ImVec2 max, const std::string& text, ImU32 col, float size) {
     ImFont* font = ImGui::GetFont();
-    const float size = ImGui::GetFontSize() * scale;
-    ImVec2 ts = font->CalcTextSizeA(size, max.x - min.x, 0.0f, text.c_str());
+    const float room = max.x - min.x - 16.0f;
+    const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str()).x;
+    if (width > room && width > 0.0f && room > 0.0f) size *= room / width;
+    ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
     ImVec2 at{min.x + (max.x - min.x - ts.x) * 0.5f, min.y + (max.y - min.y - ts.y) * 0.5f};
     dl->AddText(font, size, at, col, text.c_str());
 }
@@ -50,48 +54,43 @@ void drawBanner(ImDrawList* dl, const adsim::PixelRect& r, bool rectangle) {
     dl->AddText(font, size, at, rgba(20, 20, 20), message);
 }
 
-// A button on the foreground in a window of its own, so the click is ImGui's.
-bool overlayButton(const char* id, ImVec2 pos, ImVec2 size, const char* label) {
-    ImGui::SetNextWindowPos(pos);
-    ImGui::SetNextWindowSize(size);
-    ImGui::SetNextWindowBgAlpha(0.0f);
-    bool clicked = false;
-    if (ImGui::Begin(id, nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoBackground)) {
-        ImGui::SetCursorPos(ImVec2(0, 0));
-        clicked = ImGui::Button(label, size);
-    }
-    ImGui::End();
-    if (clicked) ImGui::SetWindowFocus(id);
-    return clicked;
+ImVec2 lo(const adsim::PixelRect& r) { return ImVec2(r.x, r.y); }
+ImVec2 hi(const adsim::PixelRect& r) { return ImVec2(r.x + r.w, r.y + r.h); }
+bool pointerOver(const adsim::PixelRect& r) {
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    return r.contains(m.x, m.y);
 }
 
-void drawFullScreen(adsim::AdSim& sim, ImVec2 screen) {
+// The "X" every full-screen surface closes by; the sim hit-tests the same rectangle.
+void drawCloseButton(ImDrawList* dl, const adsim::PixelRect& r) {
+    const bool over = pointerOver(r);
+    dl->AddRectFilled(lo(r), hi(r), over ? rgba(90, 95, 110) : rgba(55, 58, 70), 8.0f);
+    dl->AddRect(lo(r), hi(r), rgba(255, 255, 255, 120), 8.0f, 0, 1.5f);
+    const float m = r.w * 0.3f;
+    dl->AddLine(ImVec2(r.x + m, r.y + m), ImVec2(r.x + r.w - m, r.y + r.h - m), rgba(255, 255, 255), 3.0f);
+    dl->AddLine(ImVec2(r.x + r.w - m, r.y + m), ImVec2(r.x + m, r.y + r.h - m), rgba(255, 255, 255), 3.0f);
+}
+
+void drawFullScreen(adsim::AdSim& sim, ImDrawList* dl, ImVec2 screen) {
     using K = adsim::FullScreenKind;
     const K kind = sim.fullScreen();
-    // A window covering everything takes the pointer away from anything drawn below.
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(screen);
-    ImGui::SetNextWindowBgAlpha(0.96f);
-    ImGui::Begin("##adsim_fullscreen", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int W = static_cast<int>(screen.x), H = static_cast<int>(screen.y);
+    const float u = screen.y / 720.0f;  // text follows the screen height
     dl->AddRectFilled(ImVec2(0, 0), screen, rgba(15, 20, 35));
     const bool second = kind == K::SecondInterstitial || kind == K::SecondRewarded;
-    const bool rewarded = kind == K::Rewarded || kind == K::SecondRewarded;
+    const bool rewarded = adsim::isRewarded(kind);
     dl->AddRectFilled(ImVec2(0, 0), ImVec2(screen.x, 48), second ? rgba(120, 40, 160) : rgba(30, 110, 220));
     centredText(dl, ImVec2(0, 0), ImVec2(screen.x, 48),
                 second ? "TEST AD - second network" : (rewarded ? "TEST AD - rewarded video" : "TEST AD - interstitial"),
-                rgba(255, 255, 255), 1.3f);
-    centredText(dl, ImVec2(0, 60), ImVec2(screen.x, screen.y * 0.6f), "This is a simulated test ad.",
-                rgba(230, 230, 230), 2.0f);
-    // Tapping the ad itself counts as a click on it.
-    ImGui::SetCursorPos(ImVec2(screen.x * 0.3f, screen.y * 0.35f));
-    if (ImGui::InvisibleButton("##adsim_ad_body", ImVec2(screen.x * 0.4f, screen.y * 0.2f))) sim.clickFullScreen();
-
-    bool closable = true;
+                rgba(255, 255, 255), 30.0f);
+    centredText(dl, ImVec2(0, 60), ImVec2(screen.x, screen.y * 0.33f), "This is a simulated test ad.",
+                rgba(230, 230, 230), 52.0f * u);
+    if (sim.fullScreenClickable()) {
+        // The part a tap opens, drawn where the sim hit-tests it.
+        const adsim::PixelRect area = adsim::adAreaRect(W, H);
+        dl->AddRectFilled(lo(area), hi(area), pointerOver(area) ? rgba(60, 130, 235) : rgba(40, 105, 210), 12.0f);
+        centredText(dl, lo(area), hi(area), "Visit the advertiser (test)", rgba(255, 255, 255), 32.0f * u);
+    }
     if (rewarded) {
         const float p = sim.rewardedProgress();
         const float x0 = screen.x * 0.1f, x1 = screen.x * 0.9f, y = screen.y * 0.8f;
@@ -100,23 +99,51 @@ void drawFullScreen(adsim::AdSim& sim, ImVec2 screen) {
         const int left = static_cast<int>((1.0f - p) * static_cast<float>(adsim::kRewardedVideoSeconds) + 0.999f);
         if (!sim.rewardEarned())
             centredText(dl, ImVec2(x0, y + 20), ImVec2(x1, y + 50), "Reward in " + std::to_string(left) + " s",
-                        rgba(230, 230, 230));
+                        rgba(230, 230, 230), 26.0f);
         else
-            centredText(dl, ImVec2(x0, y + 20), ImVec2(x1, y + 50), "Reward earned", rgba(250, 190, 20));
-        closable = sim.rewardEarned();
+            centredText(dl, ImVec2(x0, y + 20), ImVec2(x1, y + 50), "Reward earned", rgba(250, 190, 20), 26.0f);
     }
-    ImGui::End();
-    if (closable && overlayButton("##adsim_close", ImVec2(screen.x - 64, 56), ImVec2(52, 52), "X"))
-        sim.closeFullScreen();
+    if (sim.fullScreenClosable()) drawCloseButton(dl, adsim::closeButtonRect(W, H));
 }
+
+// What a tapped ad opens, standing in for the advertiser's site: plainly a test page.
+void drawAdPage(adsim::AdSim& sim, ImDrawList* dl, ImVec2 screen) {
+    const int W = static_cast<int>(screen.x), H = static_cast<int>(screen.y);
+    const float u = screen.y / 720.0f;
+    dl->AddRectFilled(ImVec2(0, 0), screen, rgba(244, 244, 238));
+    dl->AddRectFilled(ImVec2(0, 0), ImVec2(screen.x, 48), rgba(250, 190, 20));
+    centredText(dl, ImVec2(0, 0), ImVec2(screen.x, 48), "TEST PAGE - simulated advertiser site", rgba(0, 0, 0), 30.0f);
+    centredText(dl, ImVec2(0, screen.y * 0.22f), ImVec2(screen.x, screen.y * 0.40f),
+                "You tapped a test " + sim.adPageFrom() + ".", rgba(20, 20, 20), 56.0f * u);
+    centredText(dl, ImVec2(0, screen.y * 0.42f), ImVec2(screen.x, screen.y * 0.52f),
+                "A real ad would open the advertiser's page here.", rgba(60, 60, 60), 30.0f * u);
+    centredText(dl, ImVec2(0, screen.y * 0.52f), ImVec2(screen.x, screen.y * 0.62f),
+                "Nothing was opened and nothing was bought.", rgba(60, 60, 60), 30.0f * u);
+    centredText(dl, ImVec2(0, screen.y * 0.78f), ImVec2(screen.x, screen.y * 0.88f),
+                "Close this page (X, top right) to go back.", rgba(60, 60, 60), 26.0f * u);
+    drawCloseButton(dl, adsim::closeButtonRect(W, H));
+}
+
 }  // namespace
 
 void adsim::AdSim::guiEnd() {
     if (!frameOpen()) return;
     const int w = Screen::width(), h = Screen::height();
-    if (fullScreen() != FullScreenKind::None) {
-        // A full-screen ad covers everything, banners included.
-        drawFullScreen(*this, ImVec2(static_cast<float>(w), static_cast<float>(h)));
+    const ImVec2 screen(static_cast<float>(w), static_cast<float>(h));
+    if (covering()) {
+        // One window over everything, banners included; a native dialog's window stays above it.
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(screen);
+        ImGui::SetNextWindowBgAlpha(0.96f);
+        ImGui::Begin("##adsim_fullscreen", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->PushClipRectFullScreen();  // to the screen's very edge, past the window's border
+        if (fullScreen() != FullScreenKind::None) drawFullScreen(*this, dl, screen);
+        if (adPageShown()) drawAdPage(*this, dl, screen);
+        dl->PopClipRect();
+        ImGui::End();
         return;
     }
     ImDrawList* fg = ImGui::GetForegroundDrawList();

@@ -100,12 +100,15 @@ void BannerView::simulateClick() {
     auto* s = sim();
     if (!s || !visible()) return;
     std::weak_ptr<BannerView> weak = weak_from_this();
-    s->post(weak, 0.0, [weak] {
-        auto self = weak.lock();
-        self->OnAdOpening.raise();
-        self->OnAdLeavingApplication.raise();
-        self->OnAdClosed.raise();
-    });
+    adsim::AdSim::AdPage page;
+    page.from = size_ == AdSize::MediumRectangle() ? "rectangle" : "banner";
+    // Coming back from the advertiser's page is the banner's close.
+    page.onClose = [s, weak] {
+        s->post(weak, 0.0, [weak] { weak.lock()->OnAdClosed.raise(); });
+    };
+    if (!s->showAdPage(std::move(page))) return;  // a page already covers the screen
+    s->post(weak, 0.0, [weak] { weak.lock()->OnAdOpening.raise(); });
+    s->post(weak, 0.0, [weak] { weak.lock()->OnAdLeavingApplication.raise(); });
 }
 
 // ---- interstitials --------------------------------------------------------------------------
@@ -135,7 +138,12 @@ void InterstitialAd::Show() {
     ad.onClose = [s, weak] {
         s->post(weak, 0.0, [weak] { weak.lock()->OnAdClosed.raise(); });
     };
+    // The advertiser's page opens over the interstitial, which is still there to close
+    // when the player comes back.
     ad.onClick = [s, weak] {
+        adsim::AdSim::AdPage page;
+        page.from = "interstitial";
+        if (!s->showAdPage(std::move(page))) return;
         s->post(weak, 0.0, [weak] { weak.lock()->OnAdLeavingApplication.raise(); });
     };
     if (!s->showFullScreen(std::move(ad))) return;  // another ad covers the screen

@@ -120,7 +120,9 @@ public:
     // On screen: loaded, not hidden, not released.
     bool visible() const { return state_ == LoadState::Loaded && !hidden_ && !released_; }
     const AdRequest& lastRequest() const { return request_; }
-    // The player tapped the banner: it opens the advertiser's page.
+    // The player tapped the banner (the sim's pointer layer calls this): it reports opening
+    // and leaving the application, and the advertiser's page covers the screen; closing the
+    // page reports closed. Nothing happens while the banner is off screen or a page shows.
     void simulateClick();
 
 private:
