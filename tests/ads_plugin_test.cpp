@@ -526,6 +526,7 @@ public:
 struct AdsTapTest : ::testing::Test {
     AdsWorld w;
     rp::UIModule ui{rp::UIModuleOptions{false}};
+    rp::DialogModule dialogs;  // made after the sim: its dialogs stand above the ads
     EngineContext ctx{*w.engine};
     AdsPluginScript* ads = nullptr;
     TapCounter* under = nullptr;
@@ -533,6 +534,7 @@ struct AdsTapTest : ::testing::Test {
     void SetUp() override {
         rp::headlessDevice().setSize(1280, 720);
         w.engine->addModule(&ui);
+        w.engine->addModule(&dialogs);
         ASSERT_TRUE(w.openScene("Taps", kTapScene));
         ads = AdsPluginScript::Instance();
         under = w.engine->findObject("Counter")->GetComponent<TapCounter>();
@@ -542,6 +544,7 @@ struct AdsTapTest : ::testing::Test {
         w.log.clear();
     }
     void TearDown() override {
+        w.engine->removeModule(&dialogs);
         w.engine->removeModule(&ui);
     }
     // A press and a release in one frame, then a frame for the SDK's events to arrive.
@@ -748,6 +751,24 @@ TEST_F(AdsTapTest, ScriptsClickTheAdsByName) {
     w.advance(rp::adsim::kRewardedVideoSeconds);
     EXPECT_EQ(click("ad:close").kind, K::Ok);
     EXPECT_EQ(w.sim->fullScreen(), FullScreenKind::None);
+}
+
+TEST_F(AdsTapTest, ADialogIsModalOverTheAdsAndTheScreen) {
+    ads->RequestBannerTopLeft();
+    w.advance(0.6);
+    w.log.clear();
+    rp::DialogPlugin::get().ShowDialog("Test Title", "Test Message", "OK", "", "Tag 001");
+    tap(bannerCentre(*ads->currentBanner()));
+    tap({640, 600});
+    EXPECT_TRUE(w.lines().empty());
+    EXPECT_FALSE(w.sim->adPageShown());
+    EXPECT_EQ(under->widgetTaps + under->guiTaps, 0);
+    EXPECT_EQ(click("ad:banner").message, "click ad:banner: expected it on top, found it covered by the dialog \"Test Title\"");
+    // Once it is answered, the pointer reaches the screen again.
+    ASSERT_TRUE(rp::DialogPlugin::get().press(rp::DialogButton::Positive));
+    tap({640, 600});
+    EXPECT_EQ(under->widgetTaps, 1);
+    EXPECT_EQ(under->guiTaps, 1);
 }
 
 }  // namespace

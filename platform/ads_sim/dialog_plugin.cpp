@@ -97,4 +97,12 @@ void DialogPluginBinding::OnDestroy() {
     if (instance.get() == this) instance = nullptr;
 }
 
+DialogModule::DialogModule() { ui::addPointerLayer(this); }
+DialogModule::~DialogModule() { ui::removePointerLayer(this); }
+
+std::string DialogModule::at(Vec2) {
+    const DialogRequest* d = DialogPlugin::get().currentDialog();
+    return d ? "the dialog \"" + d->title + "\"" : std::string();
+}
+
 }  // namespace rp

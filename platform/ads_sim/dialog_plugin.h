@@ -12,6 +12,7 @@
 
 #include "platform/ads_sim/sdk_event.h"
 #include "platform/engine.h"
+#include "platform/ui_module.h"
 
 namespace rp {
 
@@ -72,10 +73,19 @@ private:
     std::deque<DialogRequest> dialogs_;
 };
 
-// Draws the toast and the dialog showing, over everything, in the GUI pass.
-class DialogModule : public EngineModule {
+// Draws the toast and the dialog showing, over everything, in the GUI pass. A dialog is
+// modal, as a native one is: while it shows, the pointer reaches nothing beneath it, ads
+// included (the module is a pointer layer made after the ads'); its own buttons are ImGui's,
+// fed from the same pointer.
+class DialogModule : public EngineModule, public ui::PointerLayer {
 public:
+    DialogModule();
+    ~DialogModule() override;
+    DialogModule(const DialogModule&) = delete;
+    DialogModule& operator=(const DialogModule&) = delete;
     void guiEnd() override;
+    std::string at(Vec2 px) override;
+    void click(Vec2, Vec2) override {}
 };
 
 class DialogPluginBinding : public Component {
