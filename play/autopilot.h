@@ -23,8 +23,13 @@ public:
     static void switchOff();
     static Autopilot* current();
 
+    // What the rider is doing. Riding follows the route; RunUp backs up for a jump it would
+    // take slow or crooked; Reversing backs out after getting stuck; Fallen waits for the bike
+    // to right itself; Holding stops where no route leads on; Finishing brakes past the end.
+    enum class Phase { Waiting, Riding, RunUp, Reversing, Fallen, Holding, Finishing };
+
     // State, for tools and tests.
-    std::string phase = "waiting";  // waiting, riding, runup, reversing, fallen, holding, finishing
+    std::string phase = "waiting";  // the phase's name: waiting, riding, runup, reversing, ...
     int goal = 0;                   // points wanted before heading for the end point
     int plannedPoints = 0;          // points of the pickups on the current route
     int reversals = 0;              // times it backed out or backed up
@@ -36,5 +41,7 @@ public:
     struct Ride;
 
 private:
+    void enter(Phase p);
+    Phase phase_ = Phase::Waiting;
     std::unique_ptr<Ride> ride_;
 };

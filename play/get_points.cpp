@@ -45,9 +45,9 @@ void GetPoints::Awake() {
 void GetPoints::OnEnable() { instance = this; }
 
 void GetPoints::OnTriggerEnter(rp::GameObject& other) {
-    Test(other, "football", foot, 10, [&] { freeBody(other); });
-    Test(other, "bottle", foot, 10, [&] { freeBody(other); });
-    Test(other, "plus", foot, 10, [&] {
+    Test(other, "football", foot, [&] { freeBody(other); });
+    Test(other, "bottle", foot, [&] { freeBody(other); });
+    Test(other, "plus", foot, [&] {
         rp::Vec3 at = other.position();
         if (prefab) {
             prefab.setPosition(at);
@@ -60,19 +60,25 @@ void GetPoints::OnTriggerEnter(rp::GameObject& other) {
 void GetPoints::OnCollisionEnter(const rp::Collision& c) {
     if (!c.gameObject) return;
     rp::GameObject& other = *c.gameObject;
-    Test(other, "football", foot, 10);
-    Test(other, "bottlePref", tri, 20);
-    Test(other, "bottle", tri, 10);
-    Test(other, "plan", tri, 20);
-    Test(other, "coca", tri, 20, [] { rp::log::line("Coke"); });
-    Test(other, "box", tri, 20);
-    Test(other, "block", foot, 10);
-    Test(other, "egg", tri, 20);
+    Test(other, "football", foot);
+    Test(other, "bottlePref", tri);
+    Test(other, "bottle", tri);
+    Test(other, "plan", tri);
+    Test(other, "coca", tri, [] { rp::log::line("Coke"); });
+    Test(other, "box", tri);
+    Test(other, "block", foot);
+    Test(other, "egg", tri);
 }
 
-void GetPoints::Test(rp::GameObject& other, const char* tag, const rp::Ref<rp::GameObject>& effect, int points,
+int GetPoints::pointsFor(std::string_view tag) {
+    for (const ScoringTag& t : kScoringTags)
+        if (tag == t.tag) return t.points;
+    return 0;
+}
+
+void GetPoints::Test(rp::GameObject& other, const char* tag, const rp::Ref<rp::GameObject>& effect,
                      const std::function<void()>& contactSteps) {
-    if (other.CompareTag(tag)) HitReward(other, effect, points, contactSteps);
+    if (other.CompareTag(tag)) HitReward(other, effect, pointsFor(tag), contactSteps);
 }
 
 void GetPoints::HitReward(rp::GameObject& hit, const rp::Ref<rp::GameObject>& effect, int points,

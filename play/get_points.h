@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string_view>
 
 #include "platform/engine.h"
 
@@ -11,6 +12,18 @@ public:
     static void Reflect(rp::ClassBuilder<GetPoints>& c);
     // The latest created holder; empty once its scene is gone.
     static rp::Ref<GetPoints> instance;
+
+    // What each scoring tag is worth. The contacts below give these points, and the built-in
+    // rider reads them to know what is worth collecting.
+    struct ScoringTag {
+        const char* tag;
+        int points;
+    };
+    static constexpr ScoringTag kScoringTags[] = {{"football", 10}, {"bottle", 10}, {"plus", 10},
+                                                  {"bottlePref", 20}, {"plan", 20},  {"coca", 20},
+                                                  {"box", 20},        {"block", 10}, {"egg", 20}};
+    // The points of `tag` from the table above; 0 for a tag that does not score.
+    static int pointsFor(std::string_view tag);
 
     int score = 0;
     rp::Ref<rp::GameObject> foot;
@@ -31,7 +44,7 @@ public:
 private:
     void HitReward(rp::GameObject& hit, const rp::Ref<rp::GameObject>& effect, int points,
                    const std::function<void()>& contactSteps = {});
-    // Gives the reward when `other` carries `tag`; a reward untags it, so later tests miss.
-    void Test(rp::GameObject& other, const char* tag, const rp::Ref<rp::GameObject>& effect, int points,
+    // Gives the tag's reward when `other` carries `tag`; a reward untags it, so later tests miss.
+    void Test(rp::GameObject& other, const char* tag, const rp::Ref<rp::GameObject>& effect,
               const std::function<void()>& contactSteps = {});
 };
