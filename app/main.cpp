@@ -1,8 +1,6 @@
 // The ramprider executable: reads the command line, sets up the preference store, the log,
 // the settings and the platform modules, opens the first scene and runs frames until the
 // game quits or the script ends. README.md lists the options.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -18,6 +16,7 @@
 
 #include "ads/ads_plugin_script.h"
 #include "core/keys.h"
+#include "platform/ads_sim/dialog_plugin.h"
 #include "platform/app_hooks.h"
 #include "platform/automation.h"
 #include "platform/engine.h"
@@ -150,31 +149,34 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
     return std::nullopt;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+// A line of the store's, on standard error and in the log: a refused store means no start,
+// and the player needs to read why wherever they look.
+void tellRefusal(const std::string& message) {
+    std::fprintf(stderr, "ramprider: %s\n", message.c_str());
 }
 
 int printPrefs(const std::string& path) {
-    // Looking must not install: a missing store prints nothing and stays missing.
-    if (!fileExists(path)) return 0;
-    auto store = rp::PrefStore::open(path);
-    if (!store) {
-        std::fprintf(stderr, "ramprider: cannot open the preference store '%s'\n", path.c_str());
+    // Looking writes nothing: a missing store prints nothing and stays missing, and a file
+    // that is no usable store is named and left exactly as it is.
+    auto opened = rp::PrefStore::openFor(path, rp::PrefStore::Access::Look);
+    if (opened.status == rp::PrefStore::Status::Missing) return 0;
+    if (!opened.store) {
+        tellRefusal(opened.message);
         return 2;
     }
-    for (const auto& e : store->All()) {
+    std::string out;
+    for (const auto& e : opened.store->All()) {
         std::string key = rp::automation::quoteWord(e.key);
         switch (e.type) {
-            case rp::PrefStore::Type::Int: std::printf("int %s %d\n", key.c_str(), e.i); break;
-            case rp::PrefStore::Type::Float:
-                std::printf("float %s %s\n", key.c_str(), fmt::format("{}", e.f).c_str());
-                break;
+            case rp::PrefStore::Type::Int: out += fmt::format("int {} {}\n", key, e.i); break;
+            case rp::PrefStore::Type::Float: out += fmt::format("float {} {}\n", key, e.f); break;
             case rp::PrefStore::Type::String:
-                std::printf("string %s %s\n", key.c_str(), rp::automation::quoteWord(e.s).c_str());
+                out += fmt::format("string {} {}\n", key, rp::automation::quoteWord(e.s));
                 break;
         }
     }
+    // Written whole, so that a string holding a NUL byte is not cut short.
+    std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
 
@@ -224,12 +226,20 @@ int main(int argc, char** argv) {
     if (opt.adsLatency) rp::Settings::set("ads.latency", *opt.adsLatency);
     rp::Random::seed(opt.seed);
 
-    auto store = rp::PrefStore::open(opt.prefsPath);
-    if (!store) {
-        // The store has logged why; the game still runs, it just cannot keep progress.
-        rp::log::line("Preferences: no store could be opened; progress will not be kept");
-        store = rp::PrefStore::openInMemory();
+    // A store that cannot be used as it is stops the start: playing on would either risk the
+    // file or make the player lose this session's progress on quitting. A store that can only
+    // be read starts the game with the player told on screen.
+    auto opened = rp::PrefStore::openFor(opt.prefsPath, rp::PrefStore::Access::Play);
+    if (!opened.store) {
+        // One line where the player looks; the log file keeps its own copy.
+        if (opt.logPath) rp::log::line("prefs: " + opened.message);
+        tellRefusal(opened.message);
+        return 2;
     }
+    if (!opened.message.empty()) rp::log::line("prefs: " + opened.message);
+    std::unique_ptr<rp::PrefStore> store = std::move(opened.store);
+    if (!opened.notice.empty()) rp::DialogPlugin::get().ShowLongToast(opened.notice);
+    store->setTroubleListener([](const std::string& notice) { rp::DialogPlugin::get().ShowLongToast(notice); });
     rp::PlayerPrefs::setStore(store.get());
 
     int status = 0;

@@ -40,6 +40,31 @@ void line(std::string_view text) {
     for (auto& [id, fn] : listeners) fn(copy);
 }
 
+std::string excerpt(std::string_view text, size_t max) {
+    std::string out;
+    size_t n = std::min(text.size(), max);
+    // Cut on a character boundary, so the line stays valid UTF-8.
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
+    out.reserve(n + 8);
+    static const char* hex = "0123456789abcdef";
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\\') out += "\\\\";
+        else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (n < text.size()) out += "...";
+    return out;
+}
+
 bool toFile(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "a");
     if (!f) return false;

@@ -11,6 +11,12 @@ namespace rp::log {
 // Writes one line. Thread-safe: the simulated ad SDKs and the loader thread may log.
 void line(std::string_view text);
 
+// A piece of outside text fit for one log line: control bytes (a line break, a NUL, an escape
+// sequence) shown as \n, \t or \xNN, and at most `max` bytes of the text, with "..." after
+// when cut. Messages quote outside input through it, so a hostile file cannot forge log lines
+// or fill the log with megabytes.
+std::string excerpt(std::string_view text, size_t max = 60);
+
 // Redirects lines to a file (appending); returns false when the file cannot be opened.
 bool toFile(const std::string& path);
 void toStderr();

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 
+#include "fault_vfs.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +89,24 @@ std::string readFile(const fs::path& p) {
 
 void writeFile(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Our store with everything after SQLite's header garbled: SQLite itself says it is damaged.
+void damage(const std::string& file) {
+    {
+        auto store = PrefStore::open(file);
+        ASSERT_TRUE(store);
+        store->SetInt("bank", 1000);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE filler(a); INSERT INTO filler VALUES(randomblob(20000));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string bytes = readFile(file);
+    for (size_t n = 100; n < bytes.size(); ++n) bytes[n] = char(n * 7);
+    writeFile(file, bytes);
 }
 
 std::string stampAt(std::time_t t) {
@@ -284,240 +303,156 @@ TEST_F(PrefStoreTest, ABatchAppliesAllItsWritesInOrder) {
     EXPECT_TRUE(store->Commit(PrefStore::Batch{}));
 }
 
-// A trigger makes the file refuse some keys, so a write fails half-way through without any
-// timing tricks.
-TEST_F(PrefStoreTest, AFailedWriteLogsOnceAndChangesNothing) {
-    store = PrefStore::open(path);
-    ASSERT_TRUE(store);
-    store->SetInt("bank", 1000);
-    store->SetString("locked/name", "old");
-    store.reset();
-    rawSql(path,
-           "CREATE TRIGGER refuse_insert BEFORE INSERT ON prefs WHEN NEW.key GLOB 'locked*'"
-           " BEGIN SELECT RAISE(ABORT, 'refused by test'); END;"
-           "CREATE TRIGGER refuse_delete BEFORE DELETE ON prefs WHEN OLD.key GLOB 'locked*'"
-           " BEGIN SELECT RAISE(ABORT, 'refused by test'); END;");
-    store = PrefStore::open(path);
-    ASSERT_TRUE(store);
-
-    struct Case {
-        const char* name;
-        std::function<void(PrefStore&)> write;
-    };
-    const std::vector<Case> cases = {
-        {"new key", [](PrefStore& s) { s.SetInt("locked/new", 1); }},
-        {"replacing a value", [](PrefStore& s) { s.SetString("locked/name", "new"); }},
-        {"replacing the type", [](PrefStore& s) { s.SetFloat("locked/name", 1.0f); }},
-        {"delete", [](PrefStore& s) { s.DeleteKey("locked/name"); }},
-        {"delete all", [](PrefStore& s) { s.DeleteAll(); }},
-        {"batch failing last",
-         [](PrefStore& s) {
-             PrefStore::Batch b;
-             b.SetInt("bank", 600);
-             b.SetInt("bike/chopper", 1);
-             b.SetInt("locked/bike", 1);
-             EXPECT_FALSE(s.Commit(b));
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        rp::log::Capture capture;
-        c.write(*store);
-        auto lines = capture.lines();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find("refused by test"), std::string::npos) << lines[0];
-        EXPECT_EQ(store->GetInt("bank"), 1000);
-        EXPECT_FALSE(store->HasKey("bike/chopper"));
-        EXPECT_FALSE(store->HasKey("locked/new"));
-        EXPECT_EQ(store->GetString("locked/name"), "old");
-    }
-
-    // The store is still usable after the failures, and the file holds only what succeeded.
-    store->SetInt("bank", 900);
-    reopen();
-    ASSERT_TRUE(store);
-    auto all = store->All();
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(store->GetInt("bank"), 900);
-    EXPECT_EQ(store->GetString("locked/name"), "old");
-}
-
-TEST_F(PrefStoreTest, AnInvalidFileIsMovedAsideForAFreshStore) {
-    struct Case {
-        const char* name;
-        std::function<void()> make;
-        bool movedAside;
-    };
-    const std::vector<Case> cases = {
-        {"garbage",
-         [this] { writeFile(path, std::string(5000, '\x5a') + "not a store"); },
-         true},
-        {"a few bytes", [this] { writeFile(path, "hi"); }, true},
-        {"garbage after a valid header",
-         [this] {
-             rawSql(path, "CREATE TABLE x(a); INSERT INTO x VALUES(randomblob(20000));");
-             std::string bytes = readFile(path);
-             for (size_t n = 100; n < bytes.size(); ++n) bytes[n] = char(n * 7);
-             writeFile(path, bytes);
-         },
-         true},
-        {"another program's database",
-         [this] {
-             rawSql(path, "CREATE TABLE scores(name TEXT, points INTEGER);");
-         },
-         true},
-        {"a newer version of the store",
-         [this] {
-             rawSql(path, "PRAGMA application_id=1380995654; PRAGMA user_version=2;"
-                              "CREATE TABLE prefs(key, kind, data);");
-         },
-         true},
-        {"our marker but the table is missing",
-         [this] {
-             rawSql(path, "PRAGMA application_id=1380995654; PRAGMA user_version=1;"
-                              "CREATE TABLE other(a);");
-         },
-         true},
-        {"a directory", [this] { fs::create_directory(path); }, true},
-        {"an empty file", [this] { writeFile(path, ""); }, false},
-    };
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+// A full disk or a failing medium: the player keeps playing on what is in memory, hears
+// about it once, and the first write that works again saves everything that had failed.
+TEST_F(PrefStoreTest, AFailedWriteIsToldOnceKeptInMemoryAndSavedByTheNextWrite) {
+    for (int code : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
+        SCOPED_TRACE(code == SQLITE_FULL ? "full disk" : "I/O error");
         store.reset();
         fs::remove_all(dir);
         fs::create_directory(dir);
-        c.make();
-        const bool wasFile = fs::is_regular_file(path);
-        const std::string before = wasFile ? readFile(path) : "";
-
-        rp::log::Capture capture;
         store = PrefStore::open(path);
         ASSERT_TRUE(store);
-        EXPECT_TRUE(store->All().empty());
+        store->SetInt("bank", 1000);
+        store->SetString("name", "old");
+        std::vector<std::string> told;
+        store->setTroubleListener([&](const std::string& notice) { told.push_back(notice); });
 
-        auto aside = asideFiles();
-        if (!c.movedAside) {
-            EXPECT_TRUE(aside.empty());
-            EXPECT_TRUE(capture.lines().empty());
-        } else {
-            ASSERT_EQ(aside.size(), 1u);
-            if (wasFile) {
-                EXPECT_EQ(readFile(aside[0]), before);
-            }
+        {
+            testing_vfs::FaultVfs vfs;
+            vfs.failWrites = code;
+            rp::log::Capture capture;
+            store->SetInt("bank", 600);
+            PrefStore::Batch buy;
+            buy.SetInt("bank", 400);
+            buy.SetInt("bike/chopper", 1);
+            EXPECT_FALSE(store->Commit(buy));
+            store->SetString("name", "new");
+            store->DeleteKey("name");
+            store->SetFloat("best", 12.5f);
             auto lines = capture.lines();
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
-            EXPECT_NE(lines[0].find(aside[0].string()), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("kept in memory"), std::string::npos) << lines[0];
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], code == SQLITE_FULL ? "Progress could not be saved: the disk is full"
+                                                   : "Progress could not be saved: the save file cannot be written");
+            // The session reads what the player did.
+            EXPECT_EQ(store->GetInt("bank"), 400);
+            EXPECT_EQ(store->GetInt("bike/chopper"), 1);
+            EXPECT_FALSE(store->HasKey("name"));
+            EXPECT_EQ(store->GetFloat("best"), 12.5f);
+            EXPECT_EQ(store->unsavedWrites(), 4u);
         }
 
-        // The fresh store is a real one: it keeps values and reopens without complaint.
+        // Space again: the next write carries every change that had failed.
+        rp::log::Capture capture;
         store->SetInt("coins", 5);
-        capture.clear();
+        EXPECT_EQ(store->unsavedWrites(), 0u);
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_NE(capture.lines()[0].find("works again"), std::string::npos) << capture.lines()[0];
         reopen();
         ASSERT_TRUE(store);
+        EXPECT_EQ(store->GetInt("bank"), 400);
+        EXPECT_EQ(store->GetInt("bike/chopper"), 1);
+        EXPECT_FALSE(store->HasKey("name"));
+        EXPECT_EQ(store->GetFloat("best"), 12.5f);
         EXPECT_EQ(store->GetInt("coins"), 5);
-        EXPECT_TRUE(capture.lines().empty());
-        EXPECT_EQ(asideFiles().size(), aside.size());
+
+        // A later spell of failures is told again.
+        store->setTroubleListener([&](const std::string& notice) { told.push_back(notice); });
+        testing_vfs::FaultVfs vfs;
+        vfs.failWrites = code;
+        store->SetInt("bank", 1);
+        EXPECT_EQ(told.size(), 2u);
     }
 }
 
-// The journal files belong to the file they sit beside: left behind, a WAL could be replayed
-// into the fresh store, and the copy moved aside could no longer be rescued.
-// Another program's database in WAL mode whose latest rows are still only in its -wal file;
-// the connection stays open so that the WAL is not checkpointed away.
-sqlite3* openWalDatabase(const std::string& source) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(source.c_str(), &db) != SQLITE_OK) return nullptr;
-    if (sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                     "CREATE TABLE scores(name TEXT); INSERT INTO scores VALUES('x');",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
-}
-
-TEST_F(PrefStoreTest, AnInvalidFileKeepsItsJournalFiles) {
-    {
-        // SQLite replays or deletes journal files of any file it can read, so only one it
-        // cannot open at all keeps them: here a folder where the store should be.
-        SCOPED_TRACE("an unopenable store with its WAL");
-        const std::string source = (dir / "source.db").string();
-        sqlite3* db = openWalDatabase(source);
-        ASSERT_TRUE(db);
-        fs::copy_file(source + "-wal", path + "-wal");
-        sqlite3_close(db);
-        const std::string wal = readFile(path + "-wal");
-        fs::create_directory(path);
-        store = PrefStore::open(path);
-        ASSERT_TRUE(store);
-        auto aside = asideFiles();
-        ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(readFile(aside[0].string() + "-wal"), wal);
-        EXPECT_TRUE(store->All().empty());
-        store.reset();
-        fs::remove_all(dir);
-        fs::create_directory(dir);
-    }
-    {
-        SCOPED_TRACE("another program's database with its latest rows only in the WAL");
-        const std::string source = (dir / "source.db").string();
-        sqlite3* db = openWalDatabase(source);
-        ASSERT_TRUE(db);
-        fs::copy_file(source, path);
-        fs::copy_file(source + "-wal", path + "-wal");
-        sqlite3_close(db);
-
-        store = PrefStore::open(path);
-        ASSERT_TRUE(store);
-        EXPECT_TRUE(store->All().empty());
-        store->SetInt("coins", 5);
-        auto aside = asideFiles();
-        ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(rawInt(aside[0].string(), "SELECT count(*) FROM scores WHERE name = 'x'"), 1);
-        reopen();
-        ASSERT_TRUE(store);
-        EXPECT_EQ(store->GetInt("coins"), 5);
-        EXPECT_EQ(store->All().size(), 1u);
-    }
-}
-
-// A file locked by another program is not a bad file: moving it aside would hide the
-// player's progress.
-TEST_F(PrefStoreTest, ALockedStoreIsLeftAlone) {
+// An I/O error or a full disk while opening says nothing about the file: it stays where it
+// is, byte for byte, and no fresh store takes its place.
+TEST_F(PrefStoreTest, TroubleWhileOpeningNeverMovesTheStoreAside) {
+    struct Case {
+        const char* name;
+        int failReads, failWrites;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"reads fail", SQLITE_IOERR_READ, 0, false},
+        {"reads and writes fail", SQLITE_IOERR_READ, SQLITE_IOERR_WRITE, false},
+        {"the disk is full", 0, SQLITE_FULL, true},
+        {"writes fail", 0, SQLITE_IOERR_WRITE, true},
+    };
     store = PrefStore::open(path);
     ASSERT_TRUE(store);
     store->SetInt("bank", 1000);
     store.reset();
-
-    sqlite3* tool = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &tool), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(tool, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    {
-        rp::log::Capture capture;
-        EXPECT_FALSE(PrefStore::open(path));
-        auto lines = capture.lines();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    const std::string bytes = readFile(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            testing_vfs::FaultVfs vfs;
+            vfs.failReads = c.failReads;
+            vfs.failWrites = c.failWrites;
+            store = PrefStore::open(path);
+            EXPECT_EQ(bool(store), c.opens);
+            if (store) {
+                EXPECT_EQ(store->GetInt("bank"), 1000);
+            }
+            store.reset();
+        }
+        EXPECT_TRUE(asideFiles().empty());
+        EXPECT_EQ(readFile(path), bytes);
     }
-    sqlite3_close(tool);
-
-    EXPECT_TRUE(asideFiles().empty());
     store = PrefStore::open(path);
     ASSERT_TRUE(store);
     EXPECT_EQ(store->GetInt("bank"), 1000);
+}
+
+// A hand-edited store: numbers too big for their type, text where a number belongs, keys no
+// game code can ask for. Each is read sensibly or skipped, with one line each, a few at most.
+TEST_F(PrefStoreTest, OddValuesAreReadSensiblyAndSaidInOneLineEach) {
+    store = PrefStore::open(path);
+    ASSERT_TRUE(store);
+    store->SetInt("fine", 7);
+    store.reset();
+    rawSql(path,
+           "PRAGMA ignore_check_constraints=1;"
+           "INSERT INTO prefs VALUES('TotalEarning', 0, 5000000000);"
+           "INSERT INTO prefs VALUES('debt', 0, -5000000000);"
+           "INSERT INTO prefs VALUES('words', 0, 'lots');"
+           "INSERT INTO prefs VALUES('whole', 0, 3.0);"
+           "INSERT INTO prefs VALUES(CAST(x'610062' AS TEXT), 0, 1);"
+           "INSERT INTO prefs VALUES(x'6b6579', 0, 1);"
+           "INSERT INTO prefs VALUES('huge', 1, 1e300);"
+           "INSERT INTO prefs VALUES('kind9', 9, 1);");
+    rp::log::Capture capture;
+    store = PrefStore::open(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("fine"), 7);
+    EXPECT_EQ(store->GetInt("TotalEarning"), INT_MAX);
+    EXPECT_EQ(store->GetInt("debt"), INT_MIN);
+    EXPECT_FALSE(store->HasKey("words"));
+    EXPECT_EQ(store->GetInt("whole"), 3);
+    EXPECT_FALSE(store->HasKey(std::string("a\0b", 3)));
+    EXPECT_FALSE(store->HasKey("key"));
+    EXPECT_EQ(store->GetFloat("huge"), std::numeric_limits<float>::max());
+    EXPECT_FALSE(store->HasKey("kind9"));
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 6u);  // five named, then how many more
+    EXPECT_NE(lines[5].find("2 more"), std::string::npos) << lines[5];
+    for (const auto& l : lines) {
+        EXPECT_NE(l.find(path), std::string::npos) << l;
+        EXPECT_EQ(l.find('\0'), std::string::npos);
+    }
+    // The odd rows stay in the file as they were; the game never deletes a key.
+    EXPECT_EQ(rawInt(path, "SELECT count(*) FROM prefs"), 9);
 }
 
 TEST_F(PrefStoreTest, ASecondInvalidFileInTheSameSecondGetsANumber) {
     // Occupy the names for this second and the next, so the test cannot race the clock.
     std::time_t now = std::time(nullptr);
     for (std::time_t t : {now, now + 1}) writeFile(path + ".corrupt-" + stampAt(t), "earlier");
-    writeFile(path, "garbage garbage garbage garbage garbage garbage garbage garbage garbage");
+    damage(path);
 
     rp::log::Capture capture;
     store = PrefStore::open(path);

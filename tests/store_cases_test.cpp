@@ -1,0 +1,406 @@
+// Every kind of trouble a store path can hold, opened to play and to look: what the game
+// gets, what it says, and that nothing but our own damaged store is ever moved, replaced or
+// written over.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fault_vfs.h"
+#include "permissions.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+
+namespace fs = std::filesystem;
+using rp::PrefStore;
+using Status = PrefStore::Status;
+using Access = PrefStore::Access;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+void rawSql(const std::string& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    std::string msg = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << msg;
+}
+
+// A store of ours with a bank of 750, closed cleanly.
+void makeStore(const std::string& file) {
+    auto store = PrefStore::open(file);
+    ASSERT_TRUE(store);
+    store->SetInt("TotalEarning", 750);
+    store->SetInt("UnlockedLevel", 4);
+}
+
+// Our store with everything after SQLite's header garbled: SQLite itself says it is damaged.
+void makeDamagedStore(const std::string& file) {
+    makeStore(file);
+    rawSql(file, "CREATE TABLE filler(a); INSERT INTO filler VALUES(randomblob(20000));");
+    std::string bytes = readFile(file);
+    for (size_t n = 100; n < bytes.size(); ++n) bytes[n] = char(n * 7);
+    writeFile(file, bytes);
+}
+
+// What is in the folder: every name with its kind and its bytes, to compare before and after.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_symlink()) found[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file()) found[name] = "file " + readFile(e.path());
+        else if (e.is_directory()) found[name] = "directory";
+        else found[name] = "other";
+    }
+    return found;
+}
+
+struct Fixture {
+    fs::path dir;
+    std::string path;  // where the store is looked for
+};
+
+// Something that must hold while the store is opened: a full disk, a lock, dropped rights.
+using During = std::function<std::shared_ptr<void>(Fixture&)>;
+
+struct Case {
+    const char* name;
+    std::function<void(Fixture&)> make;
+    Status play, look;
+    const char* why;  // what the message says, besides the path
+    int bank;         // the bank a store given by the open reads (-1: no store)
+    During during = nullptr;
+};
+
+std::shared_ptr<void> permissions(Fixture&) {
+    auto p = std::make_shared<PermissionsApply>();
+    EXPECT_TRUE(p->ok()) << "running as root without the right to drop CAP_DAC_OVERRIDE";
+    return p;
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"missing", [](Fixture&) {}, Status::Ok, Status::Missing, "", 0},
+        {"a good store", [](Fixture& f) { makeStore(f.path); }, Status::Ok, Status::Ok, "", 750},
+        {"an empty file", [](Fixture& f) { writeFile(f.path, ""); }, Status::Ok, Status::Ok, "", 0},
+        {"a text file", [](Fixture& f) { writeFile(f.path, "bank = 1000000\n"); }, Status::NotAStore,
+         Status::NotAStore, "is not a ramprider store: it is not an SQLite database", -1},
+        {"a few bytes", [](Fixture& f) { writeFile(f.path, "hi"); }, Status::NotAStore, Status::NotAStore,
+         "it is not an SQLite database", -1},
+        {"a directory", [](Fixture& f) { fs::create_directory(f.path); }, Status::NotAStore,
+         Status::NotAStore, "is not a ramprider store: it is a directory", -1},
+        {"a device", [](Fixture& f) { f.path = "/dev/null"; }, Status::NotAStore, Status::NotAStore,
+         "/dev/null is not a ramprider store: it is a device", -1},
+        {"a FIFO", [](Fixture& f) { ASSERT_EQ(mkfifo(f.path.c_str(), 0644), 0); }, Status::NotAStore,
+         Status::NotAStore, "it is a FIFO", -1},
+        {"a symlink to a directory",
+         [](Fixture& f) {
+             fs::create_directory(f.dir / "elsewhere");
+             fs::create_symlink(f.dir / "elsewhere", f.path);
+         },
+         Status::NotAStore, Status::NotAStore, "it is a symbolic link to a directory", -1},
+        {"a symlink to a device", [](Fixture& f) { fs::create_symlink("/dev/null", f.path); },
+         Status::NotAStore, Status::NotAStore, "it is a symbolic link to a device", -1},
+        {"a symlink to nothing", [](Fixture& f) { fs::create_symlink(f.dir / "nowhere.db", f.path); },
+         Status::NotAStore, Status::NotAStore, "it is a symbolic link to nothing", -1},
+        {"a symlink to a good store",
+         [](Fixture& f) {
+             makeStore((f.dir / "real.db").string());
+             fs::create_symlink(f.dir / "real.db", f.path);
+         },
+         Status::Ok, Status::Ok, "", 750},
+        {"another program's database",
+         [](Fixture& f) { rawSql(f.path, "CREATE TABLE scores(name TEXT, points INTEGER);"); },
+         Status::NotAStore, Status::NotAStore, "another program's database", -1},
+        {"a damaged store", [](Fixture& f) { makeDamagedStore(f.path); }, Status::Recovered,
+         Status::Damaged, "damaged", 0},
+        {"our marker but the table is missing",
+         [](Fixture& f) {
+             rawSql(f.path, "PRAGMA application_id=1380995654; PRAGMA user_version=1; CREATE TABLE other(a);");
+         },
+         Status::Recovered, Status::Damaged, "the prefs table is missing", 0},
+        {"a damaged store behind a symlink",
+         [](Fixture& f) {
+             makeDamagedStore((f.dir / "real.db").string());
+             fs::create_symlink(f.dir / "real.db", f.path);
+         },
+         Status::Damaged, Status::Damaged, "is damaged", -1},
+        {"a newer version",
+         [](Fixture& f) {
+             rawSql(f.path, "PRAGMA application_id=1380995654; PRAGMA user_version=2;"
+                            "CREATE TABLE prefs(key, kind, data);");
+         },
+         Status::Newer, Status::Newer, "a newer version of ramprider (store version 2", -1},
+        {"a read-only file",
+         [](Fixture& f) {
+             makeStore(f.path);
+             fs::permissions(f.path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         Status::ReadOnly, Status::Ok, "read-only", 750, permissions},
+        {"a read-only folder",
+         [](Fixture& f) {
+             makeStore(f.path);
+             fs::permissions(f.dir, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         Status::ReadOnly, Status::Ok, "read-only", 750, permissions},
+        {"an unreadable file",
+         [](Fixture& f) {
+             makeStore(f.path);
+             fs::permissions(f.path, fs::perms::owner_write);
+         },
+         Status::Unreadable, Status::Unreadable, "Permission denied", -1, permissions},
+        {"a full disk",
+         [](Fixture& f) { makeStore(f.path); },
+         Status::Ok, Status::Ok, "", 750,
+         [](Fixture&) {
+             auto vfs = std::make_shared<testing_vfs::FaultVfs>();
+             vfs->failWrites = SQLITE_FULL;
+             return vfs;
+         }},
+        {"an I/O error",
+         [](Fixture& f) { makeStore(f.path); },
+         Status::Unreadable, Status::Unreadable, "disk I/O error", -1,
+         [](Fixture&) {
+             auto vfs = std::make_shared<testing_vfs::FaultVfs>();
+             vfs->failReads = SQLITE_IOERR_READ;
+             return vfs;
+         }},
+        {"locked by another program",
+         [](Fixture& f) { makeStore(f.path); },
+         Status::Unreadable, Status::Unreadable, "locked", -1,
+         [](Fixture& f) -> std::shared_ptr<void> {
+             sqlite3* tool = nullptr;
+             EXPECT_EQ(sqlite3_open(f.path.c_str(), &tool), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(tool, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             return std::shared_ptr<sqlite3>(tool, sqlite3_close);
+         }},
+        {"in use by another ramprider",
+         [](Fixture& f) { makeStore(f.path); },
+         Status::InUse, Status::Ok, "in use by another ramprider", 750,
+         [](Fixture& f) -> std::shared_ptr<void> {
+             std::shared_ptr<PrefStore> other = PrefStore::open(f.path);
+             EXPECT_TRUE(other);
+             return other;
+         }},
+    };
+    return all;
+}
+
+class StoreCases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "store_cases_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(root, ec))
+            if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, ec);
+        fs::remove_all(root, ec);
+    }
+    fs::path root;
+};
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+TEST_F(StoreCases, EachKindOfTroubleIsNamedAndNothingButOurDamagedStoreMoves) {
+    int round = 0;
+    for (const Case& c : cases()) {
+        for (Access access : {Access::Play, Access::Look}) {
+            const bool play = access == Access::Play;
+            const Status want = play ? c.play : c.look;
+            SCOPED_TRACE(std::string(c.name) + (play ? ", to play" : ", to look"));
+            Fixture f{root / std::to_string(round++), ""};
+            fs::create_directory(f.dir);
+            f.path = (f.dir / "prefs.db").string();
+            c.make(f);
+            if (::testing::Test::HasFatalFailure()) return;
+            const std::string name = fs::path(f.path).filename().string();
+            const auto before = snapshot(f.dir);
+            const bool devExisted = fs::exists("/dev/null.lock");
+
+            {
+                std::shared_ptr<void> during = c.during ? c.during(f) : nullptr;
+                rp::log::Capture capture;
+                PrefStore::Opened o = PrefStore::openFor(f.path, access);
+                EXPECT_EQ(int(o.status), int(want)) << o.message;
+                EXPECT_TRUE(capture.lines().empty()) << "openFor leaves the telling to its caller";
+                if (want == Status::Ok || want == Status::Missing) {
+                    EXPECT_TRUE(o.message.empty()) << o.message;
+                } else {
+                    EXPECT_NE(o.message.find(f.path), std::string::npos) << o.message;
+                    EXPECT_NE(o.message.find(c.why), std::string::npos) << o.message;
+                }
+                EXPECT_EQ(o.notice.empty(), want != Status::Recovered && want != Status::ReadOnly) << o.notice;
+                const bool given = want == Status::Ok || want == Status::Recovered || want == Status::ReadOnly;
+                ASSERT_EQ(bool(o.store), given);
+                if (o.store) {
+                    EXPECT_EQ(o.store->GetInt("TotalEarning"), want == Status::Recovered ? 0 : std::max(c.bank, 0));
+                    EXPECT_EQ(o.store->readOnly(), want == Status::ReadOnly || !play);
+                }
+                if (o.store && want == Status::ReadOnly) {
+                    // The session goes on in memory; the file is not touched.
+                    o.store->SetInt("TotalEarning", 900);
+                    EXPECT_EQ(o.store->GetInt("TotalEarning"), 900);
+                    EXPECT_GT(o.store->unsavedWrites(), 0u);
+                }
+                // A full disk: the progress shows, and what the player does stays in memory.
+                if (o.store && play && std::string(c.name) == "a full disk") {
+                    EXPECT_FALSE(o.store->readOnly());
+                    o.store->SetInt("TotalEarning", 900);
+                    EXPECT_EQ(o.store->GetInt("TotalEarning"), 900);
+                }
+            }
+
+            const auto after = snapshot(f.dir);
+            if (want == Status::Recovered) {
+                // The damaged file went aside whole, and a fresh store took its place.
+                int aside = 0;
+                for (const auto& [n, what] : after)
+                    if (startsWith(n, name + ".corrupt-") && n.find("-wal") == std::string::npos &&
+                        n.find("-shm") == std::string::npos) {
+                        ++aside;
+                        EXPECT_EQ(what, before.at(name));
+                    }
+                EXPECT_EQ(aside, 1);
+                continue;
+            }
+            // Looking adds nothing at all; playing may add our lock file and, for a store
+            // it opened, SQLite's own journal files beside it. Nothing else changes.
+            for (const auto& [n, what] : before) {
+                EXPECT_TRUE(after.count(n)) << n << " is gone";
+                // An empty file is an empty store: playing makes it a real one.
+                const bool growsUp = play && what == "file ";
+                if (after.count(n) && n != name + ".lock" && !growsUp && (c.bank < 0 || !play || n == name)) {
+                    EXPECT_EQ(after.at(n), what) << n << " changed";
+                }
+            }
+            const bool opened = want == Status::Ok || want == Status::ReadOnly;
+            for (const auto& [n, what] : after) {
+                if (before.count(n)) continue;
+                const bool ours = n == name || startsWith(n, name + "-") || startsWith(n, "real.db-");
+                const bool allowed = play && (n == name + ".lock" || (opened && ours));
+                EXPECT_TRUE(allowed) << n << " appeared";
+            }
+            if (want == Status::NotAStore) {
+                for (const auto& [n, what] : after)
+                    EXPECT_FALSE(n.find(".lock") != std::string::npos && !before.count(n)) << n;
+            }
+            EXPECT_EQ(fs::exists("/dev/null.lock"), devExisted);
+            EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        }
+    }
+}
+
+// The lock is what keeps two games from overwriting each other: the second is refused, and
+// the lock goes with the process that held it, however that process ends.
+TEST_F(StoreCases, ASecondProcessIsRefusedUntilTheFirstEndsEvenByAKill) {
+    const std::string path = (root / "prefs.db").string();
+    makeStore(path);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        auto store = PrefStore::open(path);
+        char c = store ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(c, 'y');
+    EXPECT_EQ(int(PrefStore::openFor(path, Access::Play).status), int(Status::InUse));
+    // Looking while a game plays is fine.
+    auto look = PrefStore::openFor(path, Access::Look);
+    ASSERT_TRUE(look.store);
+    EXPECT_EQ(look.store->GetInt("TotalEarning"), 750);
+    look.store.reset();
+
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    auto again = PrefStore::openFor(path, Access::Play);
+    EXPECT_EQ(int(again.status), int(Status::Ok)) << again.message;
+    ASSERT_TRUE(again.store);
+    EXPECT_EQ(again.store->GetInt("TotalEarning"), 750);
+}
+
+// Several first launches at the same instant: one makes the store, the others are refused,
+// and none ever sees a half-made store and moves it aside.
+TEST_F(StoreCases, FirstLaunchesAtTheSameMomentNeverMoveAFreshStoreAside) {
+    constexpr int kRounds = 15;
+    constexpr int kGames = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const fs::path dir = root / std::to_string(round);
+        const std::string path = (dir / "ramprider" / "prefs.db").string();
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> games;
+        for (int g = 0; g < kGames; ++g) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) < 0) _exit(9);  // all start when the pipe closes
+                auto o = PrefStore::openFor(path, Access::Play);
+                if (o.store) o.store->SetInt("game", g);
+                _exit(o.status == Status::Ok ? 0 : o.status == Status::InUse ? 1 : 2);
+            }
+            games.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        int made = 0;
+        for (pid_t pid : games) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_LT(WEXITSTATUS(status), 2) << "a game met neither the store nor the lock";
+            if (WEXITSTATUS(status) == 0) ++made;
+        }
+        EXPECT_GE(made, 1);
+        for (const auto& e : fs::directory_iterator(dir / "ramprider"))
+            EXPECT_EQ(e.path().string().find(".corrupt-"), std::string::npos) << e.path();
+        rp::log::Capture capture;
+        auto store = PrefStore::open(path);
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(capture.lines().empty());
+        EXPECT_TRUE(store->HasKey("game"));
+    }
+}
