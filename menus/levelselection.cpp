@@ -51,8 +51,10 @@ void Levelselection::Awake() {
 
 void Levelselection::OnEnable() {
     if (rp::PlayerPrefs::GetInt(keys::UnlockedLevel) == 0) {
-        rp::PlayerPrefs::SetInt(keys::UnlockedLevel, 1);
-        rp::PlayerPrefs::SetString(keys::FirstUnlock, "1 0");
+        rp::PrefStore::Batch first;
+        first.SetInt(keys::UnlockedLevel, 1);
+        first.SetString(keys::FirstUnlock, "1 0");
+        rp::PlayerPrefs::Commit(first);
     }
     int n = rp::PlayerPrefs::GetInt(keys::UnlockedLevel);
     levelNum = 1;
@@ -155,8 +157,10 @@ rp::Sequence Levelselection::WaitforBack() {
 
 void Levelselection::unlocklevelbutton() {
     playClickSound();
-    rp::PlayerPrefs::SetInt(keys::UnlockedLevel, menus::addSaturated(rp::PlayerPrefs::GetInt(keys::UnlockedLevel), 1));
-    rp::PlayerPrefs::SetInt(keys::UnlockLevelAdd, 1);
+    rp::PrefStore::Batch unlock;
+    unlock.SetInt(keys::UnlockedLevel, menus::addSaturated(rp::PlayerPrefs::GetInt(keys::UnlockedLevel), 1));
+    unlock.SetInt(keys::UnlockLevelAdd, 1);
+    rp::PlayerPrefs::Commit(unlock);
     unlockLevelNum = rp::PlayerPrefs::GetInt(keys::UnlockedLevel);
     unlockLevels(unlockLevelNum);
 }

@@ -187,8 +187,10 @@ void VehicleSelection::NextBtnFun() {
 rp::Sequence VehicleSelection::waitforNext11() {
     co_await rp::WaitForSeconds{1.0f};
     menus::setActive(loading, false);
-    rp::PlayerPrefs::SetInt(keys::Vehicle, activeObjectIdx + 1);
-    rp::PlayerPrefs::SetInt(keys::Texture, activeObjectIdx);
+    rp::PrefStore::Batch chosen;
+    chosen.SetInt(keys::Vehicle, activeObjectIdx + 1);
+    chosen.SetInt(keys::Texture, activeObjectIdx);
+    rp::PlayerPrefs::Commit(chosen);
     if (loadingbar) loadingbar->setValue(0.0f);
     check = false;
     // Hiding our own object ends this sequence after this step; the rest still runs.

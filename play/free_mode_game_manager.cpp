@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/ad_service.h"
+#include "core/attempt_outcome.h"
 #include "core/keys.h"
 #include "play/countdown.h"
 #include "core/scene_load.h"
@@ -149,16 +150,12 @@ void FreeModeGameManager::TimeCalcultion() {
 }
 
 void FreeModeGameManager::LevelComplete() {
-    rp::PlayerPrefs::SetInt(keys::Earning, 150);
-    rp::PlayerPrefs::SetInt(keys::Time, wholeSeconds(mytime));
-    rp::PlayerPrefs::SetString(keys::GameOver, outcome::LevelComplete);
+    outcome::save(outcome::LevelComplete, 150, wholeSeconds(mytime));
     rp::SceneManager::LoadSceneAsync(scenes::GameOver)->allowSceneActivation = true;
 }
 
 void FreeModeGameManager::TimeOver() {
-    rp::PlayerPrefs::SetInt(keys::Earning, 0);
-    rp::PlayerPrefs::SetInt(keys::Time, 0);
-    rp::PlayerPrefs::SetString(keys::GameOver, outcome::TimeUp);
+    outcome::save(outcome::TimeUp, 0, 0);
     // Asked again every frame until the results land; the engine hands back the load in flight.
     rp::SceneManager::LoadSceneAsync(scenes::GameOver)->allowSceneActivation = true;
 }

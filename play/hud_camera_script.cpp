@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/attempt_outcome.h"
 #include "core/keys.h"
 #include "play/countdown.h"
 #include "platform/audio.h"
@@ -237,16 +238,12 @@ void HudCameraScript::SettingTootgle() {
 }
 
 void HudCameraScript::LevelComplete() {
-    rp::PlayerPrefs::SetInt(keys::Earning, 150);
-    rp::PlayerPrefs::SetInt(keys::Time, wholeSeconds(mytime));
-    rp::PlayerPrefs::SetString(keys::GameOver, outcome::LevelComplete);
+    outcome::save(outcome::LevelComplete, 150, wholeSeconds(mytime));
     rp::SceneManager::LoadScene(scenes::GameOver);
 }
 
 void HudCameraScript::TimeOver() {
-    rp::PlayerPrefs::SetInt(keys::Earning, 0);
-    rp::PlayerPrefs::SetInt(keys::Time, 0);
-    rp::PlayerPrefs::SetString(keys::GameOver, outcome::TimeUp);
+    outcome::save(outcome::TimeUp, 0, 0);
     rp::SceneManager::LoadScene(scenes::GameOver);
 }
 

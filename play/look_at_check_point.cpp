@@ -1,5 +1,6 @@
 #include "play/look_at_check_point.h"
 
+#include "core/attempt_outcome.h"
 #include "core/keys.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
@@ -57,9 +58,7 @@ void LookAtCheckPoint::OnTriggerEnter(rp::GameObject& other) {
 }
 
 void LookAtCheckPoint::Crash() {
-    rp::PlayerPrefs::SetInt(keys::Earning, 0);
-    rp::PlayerPrefs::SetInt(keys::Time, 0);
-    rp::PlayerPrefs::SetString(keys::GameOver, outcome::Crash);
+    outcome::save(outcome::Crash, 0, 0);
     rp::SceneManager::LoadScene(scenes::GameOver);
 }
 

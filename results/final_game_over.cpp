@@ -67,28 +67,35 @@ void FinalGameOver::Awake() {
 }
 
 void FinalGameOver::Start() {
-    int bank = addSaturated(rp::PlayerPrefs::GetInt(keys::TotalEarning), rp::PlayerPrefs::GetInt(keys::Earning));
-    rp::PlayerPrefs::SetInt(keys::TotalEarning, bank);
-    showText(timeTxt, fmt::format(" {} Sec", rp::PlayerPrefs::GetInt(keys::Time)));
-    showText(earningTxt, fmt::format(" $ {}", rp::PlayerPrefs::GetInt(keys::Earning)));
+    const int earning = rp::PlayerPrefs::GetInt(keys::Earning);
+    const std::string result = rp::PlayerPrefs::GetString(keys::GameOver);
+    const int level = rp::PlayerPrefs::GetInt(keys::Level);
+    // The bank, the unlock and the rate prompt's mark go to the store in one commit: a kill
+    // between two writes would leave the money banked and the next level still locked.
+    rp::PrefStore::Batch banking;
+    banking.SetInt(keys::TotalEarning, addSaturated(rp::PlayerPrefs::GetInt(keys::TotalEarning), earning));
+    const bool complete = result == outcome::LevelComplete;
+    const bool askRating = complete && level % 3 == 0 && rp::PlayerPrefs::GetInt(keys::RateUs) == 0;
+    if (complete) {
+        const int unlocked = rp::PlayerPrefs::GetInt(keys::UnlockedLevel);
+        if (unlocked == level) banking.SetInt(keys::UnlockedLevel, addSaturated(unlocked, 1));
+        if (askRating) banking.SetInt(keys::RateusShown, 1);
+    }
+    rp::PlayerPrefs::Commit(banking);
 
-    if (rp::PlayerPrefs::GetString(keys::GameOver) == outcome::TimeUp) {
+    showText(timeTxt, fmt::format(" {} Sec", rp::PlayerPrefs::GetInt(keys::Time)));
+    showText(earningTxt, fmt::format(" $ {}", earning));
+    if (result == outcome::TimeUp) {
         playCrashSound();
         setActive(timeUp, true);
     }
-    if (rp::PlayerPrefs::GetString(keys::GameOver) == outcome::Crash) {
+    if (result == outcome::Crash) {
         playCrashSound();
         setActive(crash, true);
     }
-    if (rp::PlayerPrefs::GetString(keys::GameOver) == outcome::LevelComplete) {
+    if (complete) {
         playCompleteSound();
-        int level = rp::PlayerPrefs::GetInt(keys::Level);
-        int unlocked = rp::PlayerPrefs::GetInt(keys::UnlockedLevel);
-        if (unlocked == level) rp::PlayerPrefs::SetInt(keys::UnlockedLevel, addSaturated(unlocked, 1));
-        if (level % 3 == 0 && rp::PlayerPrefs::GetInt(keys::RateUs) == 0) {
-            setActive(dialog, true);
-            rp::PlayerPrefs::SetInt(keys::RateusShown, 1);
-        }
+        if (askRating) setActive(dialog, true);
         setActive(levelComplete, true);
     }
 }

@@ -1,14 +1,26 @@
 // The results screen on a small "Game Over" scene: what it banks, shows, unlocks and loads
 // for every outcome the level scenes leave in the store.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <random>
+#include <thread>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/keys.h"
+#include "fault_vfs.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -239,6 +251,110 @@ TEST_F(ResultsTest, BankAtTheTopOfTheRangeStaysThere) {
     attempt(3, "LevelComplete", 150, 1);
     open();
     EXPECT_EQ(GetInt(keys::TotalEarning), std::numeric_limits<int>::max());
+}
+
+// A store on disk that refuses every write, the way a full disk does: the screen still shows
+// and unlocks what the player earned, and Next still goes to the next level.
+TEST_F(ResultsTest, AFailedWriteNeitherLosesTheOutcomeNorLoadsTheWrongLevel) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "results_full_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string path = tmpl + "/prefs.db";
+    {
+        auto store = rp::PrefStore::open(path);
+        ASSERT_TRUE(store);
+        rp::PlayerPrefs::setStore(store.get());
+        SetInt(keys::UnlockedLevel, 4);
+        SetInt(keys::TotalEarning, 100);
+        attempt(4, "LevelComplete", 150, 12);
+        {
+            testing_vfs::FaultVfs full;
+            full.failWrites = SQLITE_FULL;
+            open();
+            EXPECT_EQ(GetInt(keys::TotalEarning), 250);
+            EXPECT_EQ(GetInt(keys::UnlockedLevel), 5);
+            frame([&] { screen().Next(); });
+            frame();
+            EXPECT_EQ(counter.loaded, std::vector<std::string>{"Level5"});
+        }
+        SetInt(keys::Vehicle, 2);  // space again: this write carries the ones that failed
+        rp::PlayerPrefs::setStore(nullptr);
+    }
+    auto reopened = rp::PrefStore::open(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetInt(keys::TotalEarning), 250);
+    EXPECT_EQ(reopened->GetInt(keys::UnlockedLevel), 5);
+    EXPECT_EQ(reopened->GetInt(keys::Level), 5);
+    reopened.reset();
+    std::filesystem::remove_all(tmpl);
+}
+
+// Kills a game showing the results screen at random moments around its banking, with every
+// write slowed to widen the moments between commits, and checks that each outcome is whole:
+// the bank and the unlock both moved, or neither did.
+TEST(ResultsKill, EveryOutcomeIsWholeAfterAKill) {
+    constexpr int kRounds = 30;
+    constexpr int kBank = 1000;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "results_kill_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::mt19937 rng(0x5eed);
+    std::uniform_int_distribution<int> delayUs(0, 40000);
+    int before = 0, after = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string path = tmpl + "/prefs" + std::to_string(round) + ".db";
+        const int level = 1 + round % 14;
+        {
+            auto store = rp::PrefStore::open(path);
+            ASSERT_TRUE(store);
+            store->SetInt(keys::TotalEarning, kBank);
+            store->SetInt(keys::UnlockedLevel, level);
+            store->SetInt(keys::Level, level);
+            store->SetInt(keys::Earning, 150);
+            store->SetInt(keys::Time, 20);
+            store->SetString(keys::GameOver, "LevelComplete");
+        }
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            testing_vfs::FaultVfs slow;
+            slow.slowWritesUs = 2000;
+            auto store = rp::PrefStore::open(path);
+            if (!store) _exit(2);
+            rp::PlayerPrefs::setStore(store.get());
+            rp::Engine engine;
+            engine.registerSceneText(scenes::GameOver, kResults);
+            if (write(ready[1], "r", 1) != 1) _exit(3);
+            engine.openScene(scenes::GameOver);
+            engine.runFrame();
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself, status " << status;
+
+        auto store = rp::PrefStore::open(path);
+        ASSERT_TRUE(store);
+        const int bank = store->GetInt(keys::TotalEarning);
+        const int unlocked = store->GetInt(keys::UnlockedLevel);
+        const bool untouched = bank == kBank && unlocked == level;
+        const bool banked = bank == kBank + 150 && unlocked == level + 1;
+        EXPECT_TRUE(untouched || banked) << "bank " << bank << ", unlocked " << unlocked << " of " << level;
+        (banked ? after : before)++;
+    }
+    // Both sides of the commit were hit, so the kills did land around it.
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
+    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
