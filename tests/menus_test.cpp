@@ -534,7 +534,7 @@ TEST_F(MenusTest, APurchaseTheBankNoLongerCoversChangesNothing) {
 }
 
 // The bank and the unlock go to the file together: a store that refuses the unlock key must
-// keep the money too.
+// keep the money too. The session goes on with the purchase made, as the player saw it.
 TEST_F(MenusTest, APurchaseIsOneWriteOfTheStore) {
     auto dir = std::filesystem::temp_directory_path() / ("rp_menus_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -564,8 +564,9 @@ TEST_F(MenusTest, APurchaseIsOneWriteOfTheStore) {
     press("Canvas/VehicleSelection/Buy");
     ASSERT_TRUE(shown("Canvas/UnlockDialog"));
     press("Canvas/UnlockDialog/Box/Yes");
-    EXPECT_EQ(GetInt(keys::TotalEarning), 5000);
-    EXPECT_EQ(GetInt("Vehicle3"), 0);
+    EXPECT_LT(GetInt(keys::TotalEarning), 5000);
+    EXPECT_EQ(GetInt("Vehicle3"), 1);
+    EXPECT_EQ(store->unsavedWrites(), 2u);
 
     engine.reset();
     rp::PlayerPrefs::setStore(nullptr);
@@ -573,6 +574,7 @@ TEST_F(MenusTest, APurchaseIsOneWriteOfTheStore) {
     auto reopened = rp::PrefStore::open(path);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->GetInt(keys::TotalEarning), 5000);
+    EXPECT_EQ(reopened->GetInt("Vehicle3"), 0);
     reopened.reset();
     std::filesystem::remove_all(dir);
 }

@@ -16,9 +16,13 @@
 
 #include "fault_vfs.h"
 #include "platform/log.h"
+#include "store_files.h"
 
 namespace fs = std::filesystem;
 using rp::PrefStore;
+using store_files::rawSql;
+using store_files::readFile;
+using store_files::writeFile;
 
 namespace {
 
@@ -38,18 +42,6 @@ protected:
     void reopen() {
         store.reset();  // the old connection closes before the new one opens
         store = PrefStore::open(path);
-    }
-
-    // Runs SQL on the file through a separate connection, as another program would.
-    void rawSql(const std::string& file, const char* sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        char* err = nullptr;
-        int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-        std::string msg = err ? err : "";
-        sqlite3_free(err);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << msg;
     }
 
     // The first column of the first row, or -1.
@@ -81,15 +73,6 @@ protected:
     std::string path;
     std::unique_ptr<PrefStore> store;
 };
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // Our store with everything after SQLite's header garbled: SQLite itself says it is damaged.
 void damage(const std::string& file) {

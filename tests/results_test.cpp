@@ -21,6 +21,7 @@
 
 #include "core/keys.h"
 #include "fault_vfs.h"
+#include "store_files.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -298,7 +299,7 @@ TEST(ResultsKill, EveryOutcomeIsWholeAfterAKill) {
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     std::mt19937 rng(0x5eed);
     std::uniform_int_distribution<int> delayUs(0, 40000);
-    int before = 0, after = 0;
+    int untouchedRounds = 0, bankedRounds = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string path = tmpl + "/prefs" + std::to_string(round) + ".db";
@@ -313,47 +314,47 @@ TEST(ResultsKill, EveryOutcomeIsWholeAfterAKill) {
             store->SetInt(keys::Time, 20);
             store->SetString(keys::GameOver, "LevelComplete");
         }
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            testing_vfs::FaultVfs slow;
-            slow.slowWritesUs = 2000;
-            auto store = rp::PrefStore::open(path);
-            if (!store) _exit(2);
-            rp::PlayerPrefs::setStore(store.get());
-            rp::Engine engine;
-            engine.registerSceneText(scenes::GameOver, kResults);
-            if (write(ready[1], "r", 1) != 1) _exit(3);
-            engine.openScene(scenes::GameOver);
-            engine.runFrame();
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
+        // The child opens the store with every write slowed, says so, and shows the screen.
+        std::unique_ptr<testing_vfs::FaultVfs> slow;
+        std::unique_ptr<rp::PrefStore> store;
+        std::unique_ptr<rp::Engine> engine;
+        char ready = 0;
+        pid_t child = store_files::childThatWaits(
+            [&] {
+                slow = std::make_unique<testing_vfs::FaultVfs>();
+                slow->slowWritesUs = 2000;
+                store = rp::PrefStore::open(path);
+                if (!store) return 'n';
+                rp::PlayerPrefs::setStore(store.get());
+                engine = std::make_unique<rp::Engine>();
+                engine->registerSceneText(scenes::GameOver, kResults);
+                return 'r';
+            },
+            ready,
+            [&] {
+                engine->openScene(scenes::GameOver);
+                engine->runFrame();
+            });
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(ready, 'r');
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself, status " << status;
 
-        auto store = rp::PrefStore::open(path);
-        ASSERT_TRUE(store);
-        const int bank = store->GetInt(keys::TotalEarning);
-        const int unlocked = store->GetInt(keys::UnlockedLevel);
+        auto after = rp::PrefStore::open(path);
+        ASSERT_TRUE(after);
+        const int bank = after->GetInt(keys::TotalEarning);
+        const int unlocked = after->GetInt(keys::UnlockedLevel);
         const bool untouched = bank == kBank && unlocked == level;
         const bool banked = bank == kBank + 150 && unlocked == level + 1;
         EXPECT_TRUE(untouched || banked) << "bank " << bank << ", unlocked " << unlocked << " of " << level;
-        (banked ? after : before)++;
+        (banked ? bankedRounds : untouchedRounds)++;
     }
     // Both sides of the commit were hit, so the kills did land around it.
-    EXPECT_GT(before, 0);
-    EXPECT_GT(after, 0);
+    EXPECT_GT(untouchedRounds, 0);
+    EXPECT_GT(bankedRounds, 0);
     std::filesystem::remove_all(tmpl);
 }
 

@@ -23,6 +23,7 @@
 #include "permissions.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "store_files.h"
 
 namespace fs = std::filesystem;
 using rp::PrefStore;
@@ -31,53 +32,7 @@ using Access = PrefStore::Access;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-void rawSql(const std::string& file, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-    std::string msg = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << msg;
-}
-
-// A store of ours with a bank of 750, closed cleanly.
-void makeStore(const std::string& file) {
-    auto store = PrefStore::open(file);
-    ASSERT_TRUE(store);
-    store->SetInt("TotalEarning", 750);
-    store->SetInt("UnlockedLevel", 4);
-}
-
-// Our store with everything after SQLite's header garbled: SQLite itself says it is damaged.
-void makeDamagedStore(const std::string& file) {
-    makeStore(file);
-    rawSql(file, "CREATE TABLE filler(a); INSERT INTO filler VALUES(randomblob(20000));");
-    std::string bytes = readFile(file);
-    for (size_t n = 100; n < bytes.size(); ++n) bytes[n] = char(n * 7);
-    writeFile(file, bytes);
-}
-
-// What is in the folder: every name with its kind and its bytes, to compare before and after.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> found;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (e.is_symlink()) found[name] = "link to " + fs::read_symlink(e.path()).string();
-        else if (e.is_regular_file()) found[name] = "file " + readFile(e.path());
-        else if (e.is_directory()) found[name] = "directory";
-        else found[name] = "other";
-    }
-    return found;
-}
+using namespace store_files;
 
 struct Fixture {
     fs::path dir;
@@ -214,18 +169,8 @@ const std::vector<Case>& cases() {
 
 class StoreCases : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "store_cases_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(root, ec))
-            if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, ec);
-        fs::remove_all(root, ec);
-    }
-    fs::path root;
+    TempDir temp{"store_cases"};
+    const fs::path& root = temp.path();
 };
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
@@ -326,22 +271,15 @@ TEST_F(StoreCases, EachKindOfTroubleIsNamedAndNothingButOurDamagedStoreMoves) {
 TEST_F(StoreCases, ASecondProcessIsRefusedUntilTheFirstEndsEvenByAKill) {
     const std::string path = (root / "prefs.db").string();
     makeStore(path);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        auto store = PrefStore::open(path);
-        char c = store ? 'y' : 'n';
-        if (write(ready[1], &c, 1) != 1) _exit(3);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
     char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
+    std::unique_ptr<PrefStore> held;  // the child's, kept open until it is killed
+    pid_t child = childThatWaits(
+        [&] {
+            held = PrefStore::open(path);
+            return held ? 'y' : 'n';
+        },
+        c);
+    ASSERT_GT(child, 0);
     EXPECT_EQ(c, 'y');
     EXPECT_EQ(int(PrefStore::openFor(path, Access::Play).status), int(Status::InUse));
     // Looking while a game plays is fine.
