@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // For scripts/play: whether to start windowed.
-    if (opt.hasWindow) return rp::app::hasWindowFactory() ? 0 : 1;
+    if (opt.hasWindow) return rp::app::hasWindow() ? 0 : 1;
     if (opt.printPrefs) return printPrefs(opt.prefsPath);
 
     if (opt.logPath && !rp::log::toFile(*opt.logPath)) {

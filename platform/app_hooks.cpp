@@ -1,21 +1,18 @@
 #include "platform/app_hooks.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdio>
 
+#include "platform/ads_sim/ad_sim.h"
+#include "platform/ads_sim/dialog_plugin.h"
+#include "platform/audio_module.h"
 #include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/ui_module.h"
+#include "platform/window.h"
 
 namespace rp::app {
 namespace {
-
-struct Registry {
-    WindowFactory window;
-    std::map<std::string, ModuleRegistration> modules;
-};
-Registry& registry() {
-    static Registry r;
-    return r;
-}
 
 // Per-frame input (keys that went down, pointer movement) starts each frame empty.
 class InputFrameModule : public EngineModule {
@@ -25,51 +22,74 @@ public:
 
 }  // namespace
 
-bool registerWindowFactory(WindowFactory f) {
-    registry().window = std::move(f);
-    return true;
+std::vector<ModuleSpec> gameModules() {
+    return {
+        // The window first: its beginFrame turns the frame's OS events into input before any
+        // other module looks at keys or the pointer, its render draws the 3D scene under
+        // every overlay, and its endFrame takes the screenshot and presents the frame after
+        // everyone has drawn. It paces windowed runs.
+        {"window", true, true,
+         [](const AppOptions& o) -> std::unique_ptr<EngineModule> {
+             auto w = std::make_unique<WindowModule>(o.width, o.height, o.fullscreen, o.offscreen);
+             if (!w->ok()) {
+                 // Before any log is set up, and not a game line: standard error only.
+                 std::fprintf(stderr, "%s\n", w->error().c_str());
+                 return nullptr;
+             }
+             return w;
+         }},
+        // The widgets, headless runs too (layout, hit tests and GUI passes are the same
+        // without a window): after the window, whose events it routes to the widgets, and
+        // before the ads, whose full-screen ads take the pointer from it. It draws the
+        // widgets over the 3D scene.
+        {"ui", false, false,
+         [](const AppOptions&) -> std::unique_ptr<EngineModule> {
+             auto m = std::make_unique<UIModule>();
+             if (WindowModule* w = WindowModule::current(); w && w->ok()) m->attachTo(*w);
+             return m;
+         }},
+        // Sound: headless runs have no sound device by definition; windowed and offscreen
+        // runs try one and go on silent without it.
+        {"audio", true, false, [](const AppOptions&) -> std::unique_ptr<EngineModule> { return makeAudioModule(); }},
+        // The physics world, stepped in the frame's fixed steps.
+        {"physics", false, false, [](const AppOptions&) -> std::unique_ptr<EngineModule> {
+             return std::make_unique<PhysicsModule>();
+         }},
+        // The simulated ad networks, headless runs too: loads, events and full-screen state
+        // work without a window. Their full-screen ads draw over the widgets.
+        {"ads", false, false, [](const AppOptions&) -> std::unique_ptr<EngineModule> {
+             return std::make_unique<adsim::AdSim>();
+         }},
+        // After the ads: a toast or dialog draws over a full-screen ad.
+        {"dialogs", false, false, [](const AppOptions&) -> std::unique_ptr<EngineModule> {
+             return std::make_unique<DialogModule>();
+         }},
+    };
 }
 
-bool hasWindowFactory() { return static_cast<bool>(registry().window); }
-
-bool registerModule(ModuleRegistration r) {
-    std::string name = r.name;
-    registry().modules[name] = std::move(r);
-    return true;
-}
+bool hasWindow() { return true; }
 
 std::unique_ptr<App> App::create(Engine& engine, const AppOptions& options, std::string* why) {
+    return create(engine, options, gameModules(), why);
+}
+
+std::unique_ptr<App> App::create(Engine& engine, const AppOptions& options, const std::vector<ModuleSpec>& modules,
+                                 std::string* why) {
     std::unique_ptr<App> app(new App(engine, options));
     app->add("input", std::make_unique<InputFrameModule>());
-
-    if (options.wantsWindow()) {
-        if (!hasWindowFactory()) {
-            if (why)
-                *why = options.headless ? "offscreen drawing not available in this build; use --headless"
-                                        : "windowed mode not available in this build; use --headless";
-            return nullptr;
-        }
-        auto w = registry().window(options);
-        if (!w) {
+    for (const ModuleSpec& spec : modules) {
+        if (spec.needsWindow && !options.wantsWindow()) continue;
+        if (!spec.required && !options.onlyModules.empty() &&
+            std::find(options.onlyModules.begin(), options.onlyModules.end(), spec.name) == options.onlyModules.end())
+            continue;
+        std::unique_ptr<EngineModule> m = spec.create ? spec.create(options) : nullptr;
+        if (!m) {
+            if (!spec.required) continue;
             if (why) *why = options.headless ? "cannot open an offscreen buffer" : "cannot open a window";
             return nullptr;
         }
-        app->window_ = w.get();
-        app->add("window", std::move(w));
-    }
-
-    std::vector<const ModuleRegistration*> regs;
-    for (auto& [name, r] : registry().modules) regs.push_back(&r);
-    // The map already orders by name; a stable sort keeps that among equal order numbers.
-    std::stable_sort(regs.begin(), regs.end(),
-                     [](const ModuleRegistration* a, const ModuleRegistration* b) { return a->order < b->order; });
-    for (const ModuleRegistration* r : regs) {
-        if (r->needsWindow && !app->window_) continue;
-        if (!options.onlyModules.empty() &&
-            std::find(options.onlyModules.begin(), options.onlyModules.end(), r->name) == options.onlyModules.end())
-            continue;
-        if (!r->create) continue;
-        if (auto m = r->create(options)) app->add(r->name, std::move(m));
+        if (auto* pacer = dynamic_cast<FramePacer*>(m.get())) app->pacer_ = pacer;
+        app->add(spec.name, std::move(m));
     }
     return app;
 }
@@ -91,7 +111,7 @@ App::~App() {
 }
 
 void App::runFrame(const std::function<void()>& input) {
-    if (window_ && !options_.headless) engine_.setFrameTime(window_->measureFrame());
+    if (pacer_ && !options_.headless) engine_.setFrameTime(pacer_->measureFrame());
     engine_.runFrame(input);
 }
 

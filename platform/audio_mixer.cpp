@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 
-#include "platform/app_hooks.h"
 #include "platform/audio.h"
 #include "platform/audio_module.h"
 #include "platform/log.h"
@@ -135,14 +134,5 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioModule> makeAudioModule() { return std::make_unique<MixerAudio>(); }
-
-namespace {
-// Headless runs have no sound device by definition; windowed and offscreen runs try one
-// and go on silent without it.
-[[maybe_unused]] const bool kAudioRegistered = app::registerModule(
-    {"audio", app::order::Audio, true, [](const app::AppOptions&) -> std::unique_ptr<EngineModule> {
-         return makeAudioModule();
-     }});
-}  // namespace
 
 }  // namespace rp

@@ -3,7 +3,6 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/app_hooks.h"
 #include "platform/physics_world.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -59,11 +58,6 @@ PhysicsModule::~PhysicsModule() {
 PhysicsModule* PhysicsModule::current() { return gModule; }
 
 void PhysicsModule::physicsStep(float dt) { world_->step(dt); }
-
-namespace {
-[[maybe_unused]] const bool physicsRegistered = app::registerModule(
-    {"physics", app::order::Physics, false, [](const app::AppOptions&) { return std::make_unique<PhysicsModule>(); }});
-}  // namespace
 
 // ---- Rigidbody ----------------------------------------------------------------------------------
 

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/app_hooks.h"
 #include "platform/device.h"
 #include "platform/gui.h"
 #include "platform/input.h"
@@ -211,17 +210,5 @@ void UIModule::sceneUnloading(Scene&) {
     // The press belonged to objects that are going; a release must not click what replaces them.
     ui::cancelPress();
 }
-
-namespace {
-
-// Headless runs too: layout, hit tests and GUI passes are the same without a window.
-[[maybe_unused]] const bool kModuleRegistered = app::registerModule(
-    {"ui", app::order::UI, false, [](const app::AppOptions&) -> std::unique_ptr<EngineModule> {
-         auto m = std::make_unique<UIModule>();
-         if (WindowModule* w = WindowModule::current(); w && w->ok()) m->attachTo(*w);
-         return m;
-     }});
-
-}  // namespace
 
 }  // namespace rp

@@ -378,17 +378,6 @@ void WindowModule::endFrame() {
 
 namespace {
 
-[[maybe_unused]] const bool kWindowRegistered = app::registerWindowFactory(
-    [](const app::AppOptions& o) -> std::unique_ptr<app::WindowModule> {
-        auto w = std::make_unique<WindowModule>(o.width, o.height, o.fullscreen, o.offscreen);
-        if (!w->ok()) {
-            // Before any log is set up, and not a game line: standard error only.
-            std::fprintf(stderr, "%s\n", w->error().c_str());
-            return nullptr;
-        }
-        return w;
-    });
-
 [[maybe_unused]] const bool kScreenshotRegistered = [] {
     automation::registerCommand("screenshot", [](automation::Context& ctx, const std::vector<std::string>& args) {
         if (args.size() != 1) return automation::Result::error("screenshot FILE: expected one file name");

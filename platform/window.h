@@ -2,7 +2,7 @@
 // The SDL window, its OpenGL context and the frame clock (platform-internal: SDL inside;
 // game code never includes this).
 //
-// The contract with the modules made after it (app_hooks.h fixes the creation order):
+// The contract with the modules made after it (gameModules() in app_hooks.cpp lists them in order):
 //   - One window at a time: WindowModule::current(). window() and glContext() are valid for
 //     the module's whole life; the context is current on the main thread from construction on.
 //     An OpenGL 3.3 core context; shaders keep to what OpenGL ES 3.0 also has.
@@ -38,7 +38,7 @@ namespace render {
 class Renderer;
 }
 
-class WindowModule : public app::WindowModule {
+class WindowModule : public EngineModule, public app::FramePacer {
 public:
     WindowModule(int width, int height, bool fullscreen, bool offscreen);
     ~WindowModule() override;
@@ -79,7 +79,7 @@ public:
 
     render::Renderer* renderer() const { return renderer_.get(); }
 
-    // app::WindowModule and EngineModule.
+    // app::FramePacer and EngineModule.
     double measureFrame() override;
     void beginFrame() override;
     void render() override;

@@ -562,74 +562,87 @@ public:
 
 std::vector<std::string> gCalls;
 
-class FakeWindow : public rp::app::WindowModule {
+class FakeWindow : public rp::EngineModule, public rp::app::FramePacer {
 public:
     double measureFrame() override { return 0.05; }
     void beginFrame() override { gCalls.push_back("window"); }
 };
 
-TEST(AppHooks, ModulesAreMadeInOrderAndWindowOnlyOnesWaitForAWindow) {
-    using rp::app::registerModule;
+TEST(AppHooks, ModulesAreMadeInTheirListedOrderAndWindowOnlyOnesWaitForAWindow) {
     auto make = [](const char* name) {
         return [name](const rp::app::AppOptions&) { return std::make_unique<RecordingModule>(name, gCalls); };
     };
-    registerModule({"zz-test-late", 950, false, make("zz-test-late")});
-    registerModule({"zz-test-b", 900, false, make("zz-test-b")});
-    registerModule({"zz-test-a", 900, false, make("zz-test-a")});
-    registerModule({"zz-test-drawing", 920, true, make("zz-test-drawing")});
-    registerModule({"zz-test-absent", 930, false, [](const rp::app::AppOptions&) { return nullptr; }});
-
-    // None of the real modules: they would open a sound device or load fonts.
-    const std::vector<std::string> testModules = {"zz-test-late", "zz-test-b", "zz-test-a", "zz-test-drawing",
-                                                  "zz-test-absent"};
+    const std::vector<rp::app::ModuleSpec> modules = {
+        {"window", true, true, [](const rp::app::AppOptions&) { return std::make_unique<FakeWindow>(); }},
+        {"test-b", false, false, make("test-b")},
+        {"test-a", false, false, make("test-a")},
+        {"test-drawing", true, false, make("test-drawing")},
+        {"test-absent", false, false, [](const rp::app::AppOptions&) { return nullptr; }},
+        {"test-late", false, false, make("test-late")},
+    };
     {
         rp::Engine engine;
         rp::app::AppOptions o;
         o.headless = true;
-        o.onlyModules = testModules;
-        auto app = rp::app::App::create(engine, o, nullptr);
+        auto app = rp::app::App::create(engine, o, modules, nullptr);
         ASSERT_TRUE(app);
-        EXPECT_EQ(app->moduleNames(), (std::vector<std::string>{"input", "zz-test-a", "zz-test-b", "zz-test-late"}));
+        EXPECT_EQ(app->moduleNames(), (std::vector<std::string>{"input", "test-b", "test-a", "test-late"}));
         gCalls.clear();
         engine.runFrame();
-        EXPECT_EQ(gCalls, (std::vector<std::string>{"zz-test-a", "zz-test-b", "zz-test-late"}));
+        EXPECT_EQ(gCalls, (std::vector<std::string>{"test-b", "test-a", "test-late"}));
     }
-
-    rp::app::registerWindowFactory([](const rp::app::AppOptions&) { return std::make_unique<FakeWindow>(); });
     {
         rp::Engine engine;
         rp::app::AppOptions o;  // windowed
-        o.onlyModules = testModules;
-        auto app = rp::app::App::create(engine, o, nullptr);
+        auto app = rp::app::App::create(engine, o, modules, nullptr);
         ASSERT_TRUE(app);
         EXPECT_EQ(app->moduleNames(),
-                  (std::vector<std::string>{"input", "window", "zz-test-a", "zz-test-b", "zz-test-drawing", "zz-test-late"}));
+                  (std::vector<std::string>{"input", "window", "test-b", "test-a", "test-drawing", "test-late"}));
         // The window paces a windowed run and sees the frame's events first.
         gCalls.clear();
         app->runFrame();
         EXPECT_FLOAT_EQ(engine.unscaledDeltaTime(), 0.05f);
-        EXPECT_EQ(gCalls, (std::vector<std::string>{"window", "zz-test-a", "zz-test-b", "zz-test-drawing", "zz-test-late"}));
+        EXPECT_EQ(gCalls, (std::vector<std::string>{"window", "test-b", "test-a", "test-drawing", "test-late"}));
     }
     {
         rp::Engine engine;
         rp::app::AppOptions o;
         o.headless = o.offscreen = true;
-        o.onlyModules = testModules;
+        o.onlyModules = {"test-a"};
         o.frameTime = 0.02;
         engine.setFrameTime(0.02);
-        auto app = rp::app::App::create(engine, o, nullptr);
+        auto app = rp::app::App::create(engine, o, modules, nullptr);
         ASSERT_TRUE(app);
+        EXPECT_EQ(app->moduleNames(), (std::vector<std::string>{"input", "window", "test-a"}))
+            << "only the modules asked for, and the window a run that draws cannot do without";
         app->runFrame();
         EXPECT_FLOAT_EQ(engine.unscaledDeltaTime(), 0.02f) << "offscreen frames keep the fixed frame time";
     }
+    {
+        const std::vector<rp::app::ModuleSpec> noWindow = {
+            {"window", true, true, [](const rp::app::AppOptions&) { return nullptr; }}};
+        rp::Engine engine;
+        std::string why;
+        EXPECT_FALSE(rp::app::App::create(engine, rp::app::AppOptions{}, noWindow, &why));
+        EXPECT_EQ(why, "cannot open a window");
+    }
+}
+
+// The game's own list: a headless run has no window and no sound device.
+TEST(AppHooks, HeadlessRunsMakeTheGameModulesThatNeedNoWindow) {
+    rp::Engine engine;
+    rp::app::AppOptions o;
+    o.headless = true;
+    auto app = rp::app::App::create(engine, o, nullptr);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->moduleNames(), (std::vector<std::string>{"input", "ui", "physics", "ads", "dialogs"}));
 }
 
 TEST(AppHooks, PerFrameInputIsClearedEachFrame) {
     rp::Engine engine;
     rp::app::AppOptions o;
     o.headless = true;
-    o.onlyModules = {"no such module"};
-    auto app = rp::app::App::create(engine, o, nullptr);
+    auto app = rp::app::App::create(engine, o, {}, nullptr);
     ASSERT_TRUE(app);
     app->runFrame([] { rp::Input::setKey("Space", true); });
     EXPECT_TRUE(rp::Input::GetKeyDown("Space"));
