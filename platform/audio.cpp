@@ -3,30 +3,117 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+
+#include "platform/audio/effect_clips.h"
+#include "platform/prefs.h"
 
 namespace rp {
 namespace {
 AudioBackend* gAudio = nullptr;
 float gListenerVolume = 1.0f;
+float gMusicVolume = AudioMix::kDefaultMusicVolume;
+float gEffectsVolume = AudioMix::kDefaultEffectsVolume;
+bool gSuspended = false;
+std::string gSong;
 std::vector<PlayedSound>& played() {
     static std::vector<PlayedSound> v;
     return v;
+}
+
+float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+// Music under a pause (listener volume 0) plays on at this share.
+constexpr float kPausedMusic = 0.35f;
+
+void applyVolumes() {
+    if (!gAudio) return;
+    gAudio->setListenerVolume(gListenerVolume * gEffectsVolume);
+    gAudio->setMusicGain(gMusicVolume * (gListenerVolume > 0.0f ? 1.0f : kPausedMusic));
 }
 }  // namespace
 
 void setAudioBackend(AudioBackend* b) {
     gAudio = b;
-    if (gAudio) gAudio->setListenerVolume(gListenerVolume);
+    applyVolumes();
+    if (gAudio && gSuspended) gAudio->setSuspended(true);
 }
 AudioBackend* audioBackend() { return gAudio; }
 
 namespace AudioListener {
 float volume() { return gListenerVolume; }
 void setVolume(float v) {
-    gListenerVolume = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-    if (gAudio) gAudio->setListenerVolume(gListenerVolume);
+    gListenerVolume = unit(v);
+    applyVolumes();
 }
 }  // namespace AudioListener
+
+namespace AudioMix {
+float musicVolume() { return gMusicVolume; }
+float effectsVolume() { return gEffectsVolume; }
+void setMusicVolume(float v) {
+    gMusicVolume = unit(v);
+    PlayerPrefs::SetFloat(kMusicVolumeKey, gMusicVolume);
+    applyVolumes();
+}
+void setEffectsVolume(float v) {
+    gEffectsVolume = unit(v);
+    PlayerPrefs::SetFloat(kEffectsVolumeKey, gEffectsVolume);
+    applyVolumes();
+}
+void loadSaved() {
+    gMusicVolume = unit(PlayerPrefs::GetFloat(kMusicVolumeKey, kDefaultMusicVolume));
+    gEffectsVolume = unit(PlayerPrefs::GetFloat(kEffectsVolumeKey, kDefaultEffectsVolume));
+    applyVolumes();
+}
+void setSuspended(bool on) {
+    gSuspended = on;
+    if (gAudio) gAudio->setSuspended(on);
+}
+}  // namespace AudioMix
+
+namespace Music {
+void play(const std::string& song) {
+    if (song == gSong) return;
+    gSong = song;
+    if (gAudio) gAudio->playMusic(song.empty() ? std::string() : pathOf(song));
+}
+const std::string& current() { return gSong; }
+std::string pathOf(const std::string& song) {
+    Engine* e = Engine::tryCurrent();
+    std::filesystem::path scenes = e ? std::filesystem::path(e->sceneDir()) : std::filesystem::path();
+    if (!scenes.has_filename()) scenes = scenes.parent_path();  // "…/scenes/"
+    return (scenes.parent_path() / "music" / (song + ".song")).string();
+}
+}  // namespace Music
+
+void SynthSound::start(const SynthSpec& spec) {
+    stop();
+    playing_ = true;
+    pitch_ = amount_ = volume_ = 0.0f;
+    if (gAudio) voice_ = gAudio->startSynth(spec);
+}
+
+void SynthSound::steer(float pitch, float amount, float volume) {
+    if (!playing_) return;
+    pitch_ = pitch;
+    amount_ = unit(amount);
+    volume_ = unit(volume);
+    if (gAudio && voice_) gAudio->steerSynth(voice_, pitch_, amount_, volume_);
+}
+
+void SynthSound::stop() {
+    if (gAudio && voice_) gAudio->stop(voice_);
+    voice_ = 0;
+    playing_ = false;
+}
+
+void playClip(const std::string& clip, float volume) {
+    float own = unit(volume);
+    float v = own * gListenerVolume;
+    played().push_back({clip, v});
+    if (gAudio && v > 0.0f && !clip.empty()) gAudio->play(clip, own);
+}
 
 const std::vector<PlayedSound>& playedSounds() { return played(); }
 void clearPlayedSounds() { played().clear(); }
@@ -45,11 +132,8 @@ RP_COMPONENT(AudioSource)
 void AudioSource::PlayOneShot(const AudioClipRef& clip, float volumeScale) {
     ++playCount;
     lastClip = clip.name;
-    float own = std::clamp(volume * volumeScale, 0.0f, 1.0f);
-    float v = own * gListenerVolume;
-    played().push_back({clip.name, v});
     // A muted listener starts nothing: the pause click must not sound when unmuted later.
-    if (gAudio && v > 0.0f && !clip.empty()) gAudio->play(clip.name, own);
+    playClip(clip.name, volume * volumeScale);
 }
 
 void AudioSource::Play() {
@@ -121,7 +205,11 @@ void normalise(std::vector<float>& v, float peak) {
 }  // namespace
 
 const std::vector<std::string>& knownClips() {
-    static const std::vector<std::string> names{"click", "browse", "score", "levelComplete", "crash", "engine"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n{"click", "browse", "score", "levelComplete", "crash", "engine"};
+        for (const auto& e : audio::effectClipNames()) n.push_back(e);
+        return n;
+    }();
     return names;
 }
 
@@ -129,6 +217,7 @@ bool isLoopClip(const std::string& name) { return name == "engine"; }
 
 std::vector<float> synthesizeClip(const std::string& name, int rate) {
     if (rate <= 0) return {};
+    if (auto effect = audio::synthesizeEffectClip(name, rate); !effect.empty()) return effect;
     std::vector<float> out;
     auto at = [rate](float seconds) { return static_cast<size_t>(seconds * static_cast<float>(rate)); };
     if (name == "click") {

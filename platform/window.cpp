@@ -1,6 +1,5 @@
 #include "platform/window.h"
 
-#include <SDL_mixer.h>
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
@@ -11,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "platform/audio.h"
 #include "platform/automation.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -185,14 +185,8 @@ void WindowModule::setMinimised(bool on) {
     if (on == minimised_) return;
     minimised_ = on;
     // Held at the mixer, not through the game's listener volume (the audio module owns
-    // that): sounds stop where they are and carry on when the window comes back.
-    if (on) {
-        Mix_Pause(-1);
-        Mix_PauseMusic();
-    } else {
-        Mix_Resume(-1);
-        Mix_ResumeMusic();
-    }
+    // that): sounds and music stop where they are and carry on when the window comes back.
+    AudioMix::setSuspended(on);
     if (on) releaseKeys();
 }
 

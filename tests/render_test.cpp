@@ -25,6 +25,8 @@
 
 #include <unistd.h>
 
+#include "platform/audio.h"
+#include "platform/audio_module.h"
 #include "platform/automation.h"
 #include "platform/camera.h"
 #include "platform/device.h"
@@ -528,21 +530,21 @@ TEST_F(Gl, GamepadDrives) {
 // ---- minimising and pacing -------------------------------------------------------------------
 
 TEST_F(Gl, MinimisedWindowPausesFramesAndSound) {
-    if (Mix_OpenAudio(22050, AUDIO_S16SYS, 1, 512) != 0) GTEST_SKIP() << "no audio: " << Mix_GetError();
-    Mix_AllocateChannels(2);
-    static Uint8 silence[4096] = {};
-    Mix_Chunk* hum = Mix_QuickLoad_RAW(silence, sizeof silence);
-    ASSERT_TRUE(hum);
-    int channel = Mix_PlayChannel(-1, hum, -1);
-    ASSERT_GE(channel, 0);
-    Mix_MasterVolume(77);  // the game's listener volume
+    auto audio = makeAudioModule();
+    if (!audio->hasDevice()) GTEST_SKIP() << "no sound device here";
+    auto* speaker = engine->createObject("Speaker")->AddComponent<AudioSource>();
+    speaker->clip = {"engine"};
+    speaker->loop = true;
+    speaker->Play();
+    AudioListener::setVolume(0.77f);  // the game's listener volume
+    const int master = Mix_MasterVolume(-1);
 
     window->setFrameRateCap(60);
     window->beginFrame();  // the window's own start-up events (shown, exposed)
     window->measureFrame();
     window->handleEvent(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
     EXPECT_TRUE(window->minimised());
-    EXPECT_EQ(Mix_Paused(channel), 1);
+    EXPECT_GE(Mix_Paused(-1), 1) << "the loop plays on while minimised";
 
     std::thread restorer([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -556,12 +558,12 @@ TEST_F(Gl, MinimisedWindowPausesFramesAndSound) {
     EXPECT_GE(waited, 0.25) << "frames went on while minimised";
     EXPECT_LT(frame, 0.05) << "the time away must not count as a frame";
     EXPECT_FALSE(window->minimised());
-    EXPECT_EQ(Mix_Paused(channel), 0);
-    EXPECT_EQ(Mix_MasterVolume(-1), 77) << "the listener volume is the game's";
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_EQ(Mix_MasterVolume(-1), master) << "the listener volume is the game's";
+    EXPECT_FLOAT_EQ(AudioListener::volume(), 0.77f);
 
-    Mix_HaltChannel(-1);
-    Mix_FreeChunk(hum);
-    Mix_CloseAudio();
+    speaker->Stop();
+    AudioListener::setVolume(1.0f);
 }
 
 TEST_F(Gl, FrameRateCap) {

@@ -1,0 +1,84 @@
+#include "core/sound_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/audio.h"
+
+namespace {
+constexpr int kStep = 10;
+
+int percentOf(float v) { return static_cast<int>(std::lround(v * 100.0f)); }
+// One step up or down from where the volume is, landing on a whole step.
+int stepped(float v, int direction) {
+    int p = percentOf(v);
+    int base = direction > 0 ? (p / kStep) * kStep : ((p + kStep - 1) / kStep) * kStep;
+    return std::clamp(base + direction * kStep, 0, 100);
+}
+}  // namespace
+
+void SoundSettings::Reflect(rp::ClassBuilder<SoundSettings>& c) {
+    c.field("panel", &SoundSettings::panel)
+        .field("musicBar", &SoundSettings::musicBar)
+        .field("effectsBar", &SoundSettings::effectsBar)
+        .field("musicValue", &SoundSettings::musicValue)
+        .field("effectsValue", &SoundSettings::effectsValue)
+        .field("click", &SoundSettings::click)
+        .method("Open", &SoundSettings::Open)
+        .method("Close", &SoundSettings::Close)
+        .method("MusicUp", &SoundSettings::MusicUp)
+        .method("MusicDown", &SoundSettings::MusicDown)
+        .method("EffectsUp", &SoundSettings::EffectsUp)
+        .method("EffectsDown", &SoundSettings::EffectsDown)
+        .method("SetMusic", &SoundSettings::SetMusic)
+        .method("SetEffects", &SoundSettings::SetEffects);
+}
+RP_COMPONENT(SoundSettings)
+
+void SoundSettings::Awake() {
+    // Headless runs have no sound device to have read them: the store is the truth.
+    rp::AudioMix::loadSaved();
+    show();
+}
+
+void SoundSettings::Open() {
+    playClick();
+    show();
+    if (panel) panel->SetActive(true);
+}
+
+void SoundSettings::Close() {
+    playClick();
+    if (panel) panel->SetActive(false);
+}
+
+void SoundSettings::MusicUp() { SetMusic(stepped(rp::AudioMix::musicVolume(), 1)); }
+void SoundSettings::MusicDown() { SetMusic(stepped(rp::AudioMix::musicVolume(), -1)); }
+void SoundSettings::EffectsUp() { SetEffects(stepped(rp::AudioMix::effectsVolume(), 1)); }
+void SoundSettings::EffectsDown() { SetEffects(stepped(rp::AudioMix::effectsVolume(), -1)); }
+
+void SoundSettings::SetMusic(int percent) {
+    rp::AudioMix::setMusicVolume(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f);
+    show();
+}
+
+void SoundSettings::SetEffects(int percent) {
+    rp::AudioMix::setEffectsVolume(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f);
+    show();
+    // Heard at the new level, so the player knows what it sounds like.
+    playClick();
+}
+
+void SoundSettings::show() {
+    auto put = [](const rp::Ref<rp::ProgressBar>& bar, const rp::Ref<rp::Text>& label, float v) {
+        if (bar) bar->setValue(v * (bar->maxValue - bar->minValue) + bar->minValue);
+        if (label) label->text = std::to_string(percentOf(v)) + "%";
+    };
+    put(musicBar, musicValue, rp::AudioMix::musicVolume());
+    put(effectsBar, effectsValue, rp::AudioMix::effectsVolume());
+}
+
+void SoundSettings::playClick() {
+    if (auto* src = go().GetComponent<rp::AudioSource>()) src->PlayOneShot(click);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The sound settings panel, reached from the main menu and from the pause panel: the music
+// and the effects volumes in steps of a tenth, each shown as a bar and a percentage, kept in
+// the preference store as soon as they change (platform/audio.h names the keys).
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+class SoundSettings : public rp::Component {
+public:
+    static void Reflect(rp::ClassBuilder<SoundSettings>& c);
+
+    rp::Ref<rp::GameObject> panel;
+    rp::Ref<rp::ProgressBar> musicBar;
+    rp::Ref<rp::ProgressBar> effectsBar;
+    rp::Ref<rp::Text> musicValue;
+    rp::Ref<rp::Text> effectsValue;
+    rp::AudioClipRef click;
+
+    void Awake() override;
+    void Open();
+    void Close();
+    void MusicUp();
+    void MusicDown();
+    void EffectsUp();
+    void EffectsDown();
+    // Sets both from 0 to 100 (scripts and tests; the buttons step by 10).
+    void SetMusic(int percent);
+    void SetEffects(int percent);
+
+private:
+    void show();
+    void playClick();
+};
