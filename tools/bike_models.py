@@ -18,20 +18,27 @@ import json
 import os
 import sys
 
-# name, colours (frame, tank), and the tuning that tells the bikes apart.
+# name, colours (frame, tank), the tuning that tells the bikes apart, and the engine's
+# sound (cylinders, idle and top revs, and how raspy its pipe is).
 BIKES = [
     dict(name="Scooter", frame=[0.75, 0.75, 0.78, 1], tank=[0.30, 0.65, 0.95, 1],
-         topSpeed=65, acceleration=5.0, brakeForce=7.0, grip=2.0, weight=160, wheelie=3.0, airControl=2.0, wheelbase=1.25),
+         topSpeed=65, acceleration=5.0, brakeForce=7.0, grip=2.0, weight=160, wheelie=3.0, airControl=2.0, wheelbase=1.25,
+         cylinders=1, idleRpm=1700, redlineRpm=8500, tone=0.35),
     dict(name="Trail", frame=[0.25, 0.25, 0.25, 1], tank=[0.95, 0.55, 0.10, 1],
-         topSpeed=75, acceleration=5.8, brakeForce=8.0, grip=2.3, weight=170, wheelie=3.6, airControl=2.4, wheelbase=1.35),
+         topSpeed=75, acceleration=5.8, brakeForce=8.0, grip=2.3, weight=170, wheelie=3.6, airControl=2.4, wheelbase=1.35,
+         cylinders=1, idleRpm=1400, redlineRpm=9500, tone=0.65),
     dict(name="Street", frame=[0.20, 0.20, 0.22, 1], tank=[0.85, 0.10, 0.10, 1],
-         topSpeed=85, acceleration=6.5, brakeForce=8.5, grip=2.6, weight=180, wheelie=4.2, airControl=2.7, wheelbase=1.40),
+         topSpeed=85, acceleration=6.5, brakeForce=8.5, grip=2.6, weight=180, wheelie=4.2, airControl=2.7, wheelbase=1.40,
+         cylinders=2, idleRpm=1200, redlineRpm=10000, tone=0.5),
     dict(name="Cross", frame=[0.90, 0.90, 0.90, 1], tank=[0.20, 0.75, 0.25, 1],
-         topSpeed=95, acceleration=7.3, brakeForce=9.0, grip=2.9, weight=175, wheelie=5.0, airControl=3.2, wheelbase=1.40),
+         topSpeed=95, acceleration=7.3, brakeForce=9.0, grip=2.9, weight=175, wheelie=5.0, airControl=3.2, wheelbase=1.40,
+         cylinders=1, idleRpm=1600, redlineRpm=11500, tone=0.85),
     dict(name="Sport", frame=[0.10, 0.10, 0.12, 1], tank=[0.95, 0.85, 0.10, 1],
-         topSpeed=110, acceleration=8.2, brakeForce=10.0, grip=3.2, weight=185, wheelie=5.5, airControl=3.5, wheelbase=1.45),
+         topSpeed=110, acceleration=8.2, brakeForce=10.0, grip=3.2, weight=185, wheelie=5.5, airControl=3.5, wheelbase=1.45,
+         cylinders=4, idleRpm=1500, redlineRpm=13000, tone=0.6),
     dict(name="Super", frame=[0.05, 0.05, 0.05, 1], tank=[0.55, 0.15, 0.85, 1],
-         topSpeed=130, acceleration=9.5, brakeForce=11.0, grip=3.6, weight=190, wheelie=6.0, airControl=4.0, wheelbase=1.50),
+         topSpeed=130, acceleration=9.5, brakeForce=11.0, grip=3.6, weight=190, wheelie=6.0, airControl=4.0, wheelbase=1.50,
+         cylinders=4, idleRpm=1400, redlineRpm=14500, tone=0.8),
 ]
 
 WHEEL_RADIUS = 0.34
@@ -90,6 +97,7 @@ def bike_object(n, name=None, position=(0, 0, 0), rotation=(0, 0, 0), active=Tru
             {"type": "BoxCollider", "center": [0, 0.62, 0], "size": [0.34, 0.42, b["wheelbase"] - 0.1], "friction": 0.4},
             dict({"type": "BikeController", "wheelRadius": WHEEL_RADIUS,
                   "frontWheel": "@./WheelFront", "rearWheel": "@./WheelRear", "handlebar": "@./Fork"}, **tuning),
+            dict({"type": "BikeSound"}, **{k: b[k] for k in ("cylinders", "idleRpm", "redlineRpm", "tone")}),
         ],
         "children": [
             {"name": "Arrow", "position": [0, 2.2, 0]},

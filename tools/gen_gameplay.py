@@ -274,6 +274,7 @@ def gameplay_scene():
         bikes(with_score),
         manager(),
         canvas(),
+        scene_json.music("coast"),
     ]
     return {"objects": objects}
 

@@ -22,6 +22,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import bike_models  # noqa: E402  the six bikes every level carries
+import look  # noqa: E402  the settings' music (and materials)
+import scene_json  # noqa: E402
 from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, RED, SOFT_WHITE,  # noqa: E402,F401
                         WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render, text,
                         write_outputs, loading_screen)
@@ -173,7 +175,7 @@ class Course:
             z = start + (k + 1) * length / (len(kinds) + 1)
             x = self.rng.uniform(-spread, spread)
             name = "%s%d" % (kind[0].upper() + kind[1:], len(self.scoring) + 1)
-            self.scoring.append((kind, scorer(kind, name, [x, 0, z])))
+            self.scoring.append((kind, look.with_impact(scorer(kind, name, [x, 0, z]), kind)))
 
     def gate(self):
         i = len(self.gates) + 1
@@ -201,13 +203,15 @@ class Course:
 
     def water(self, length):
         i = len(self.crash) + 1
-        self.crash.append(zone("Water%d" % i, [TRACK_WIDTH + 30, 3, length], [0, -4.5, self.z + length / 2], "GameOver"))
+        self.crash.append(look.with_splash(
+            zone("Water%d" % i, [TRACK_WIDTH + 30, 3, length], [0, -4.5, self.z + length / 2], "GameOver")))
 
     def slalom(self, start, length, count):
         for k in range(count):
             z = start + (k + 0.5) * length / count
             x = (3.5 if k % 2 else -3.5) + self.rng.uniform(-0.5, 0.5)
-            self.track.append(solid("Cone%d" % len(self.track), "cylinder", [1.2, 1.6, 1.2], [x, 0.8, z], ORANGE))
+            self.track.append(look.with_impact(
+                solid("Cone%d" % len(self.track), "cylinder", [1.2, 1.6, 1.2], [x, 0.8, z], ORANGE), "cone"))
 
 
 def build_course(n):
@@ -238,7 +242,7 @@ def build_course(n):
     end_z = c.z - 8
     c.path.append([0, 0, end_z])
     # Below everything: the sea. Falling off an edge ends there.
-    c.crash.append(zone("OutOfBounds", [400, 4, c.z + 400], [0, -12, c.z / 2], "GameOver"))
+    c.crash.append(look.with_splash(zone("OutOfBounds", [400, 4, c.z + 400], [0, -12, c.z / 2], "GameOver")))
     for k in range(int(c.z // 30)):
         side = -1 if k % 2 else 1
         x = side * c.rng.uniform(20, 45)
@@ -263,7 +267,7 @@ def roadside(course):
             o = solid("Barrel%d" % (k + 1), "cylinder", [0.9, 1.3, 0.9], [x, 0.65, z], [0.2, 0.4, 0.75, 1], "mesh",
                       body={"mass": 5})
         o["components"].append(dict(dent))
-        out.append(o)
+        out.append(look.with_impact(o, "barrel" if k % 2 else "crate"))
     return out
 
 
@@ -368,7 +372,10 @@ def hud(n, target, total):
         panel("Pause", "PAUSED", ["Take a breath."],
               row_buttons([("Resume", "RESUME", [call(m, fm, "resumeFunction")], GREEN),
                            ("Restart", "RESTART", [call(m, fm, "restart")], ORANGE),
-                           ("Menu", "MENU", [call(m, fm, "Menu")], GREY)])),
+                           ("Menu", "MENU", [call(m, fm, "Menu")], GREY)])
+              + [button("Sound", "SOUND", rect((0.5, 0), (0.5, 0), (-110, 160), (110, 222)),
+                        [call(scene_json.SOUND_SETTINGS, "SoundSettings", "Open")], BLUE, 30)]),
+        scene_json.sound_settings_panel(),
         loading_screen(),
     ]
     return obj("Canvas", [fill()], widgets)
@@ -430,6 +437,8 @@ def level_scene(n):
         obj("StoredCountdown", [{"type": "Timer"}]),
         obj("Bikes", [], [bike(b) for b in range(1, BIKES + 1)]),
         hud(n, target, total),
+        scene_json.sound_settings_holder("Canvas/SoundPanel"),
+        scene_json.music(look.song_for(look.setting_of_level(n))),
     ]
     spark = solid("PlusSpark", "sphere", [0.5] * 3, [0, 0, 0], [0.5, 1.0, 0.6, 1], None, emissive=1.0)
     return {"templates": {"PlusSpark": spark}, "objects": objects}
@@ -476,7 +485,7 @@ def game_over_scene():
         obj("AdsManager", [{"type": "AdsPluginScript"}]),
         obj("Main Camera", [{"type": "Camera", "clearFlags": "color", "backgroundColor": [0.04, 0.06, 0.12, 1.0]}],
             tag="MainCamera"),
-        canvas, screen]}
+        canvas, screen, scene_json.music(look.MENU_SONG)]}
 
 
 def outputs():

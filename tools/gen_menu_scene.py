@@ -113,6 +113,8 @@ def main_menu_panel():
         button("Rate", "RATE US", centred(0.37, 0.8, 270, 78), [call(ctl, "MainMenu", "RateUs")], BLUE, 32),
         button("MoreGames", "MORE GAMES", centred(0.63, 0.8, 270, 78), [call(ctl, "MainMenu", "MoreAppsButton")], GREEN, 32),
         label("Hint", "Esc: quit", rect((0, 1), (0, 1), (20, -44), (260, -14)), 22, [0.7, 0.75, 0.85, 0.8], align=0),
+        button("Sound", "SOUND", rect((1, 1), (1, 1), (-204, -88), (-24, -24)),
+               [call(scene_json.SOUND_SETTINGS, "SoundSettings", "Open")], GREY, 28),
     ])
 
 
@@ -302,7 +304,7 @@ def main_menu_scene(with_3d):
         main_menu_panel(),
         vehicle_selection_panel(),
         level_selection_panel(),
-    ] + dialogs() + [loading_screen()])
+    ] + dialogs() + [scene_json.sound_settings_panel(), loading_screen()])
 
     panel = "@Canvas/"
     vs_fields = {
@@ -367,7 +369,9 @@ def main_menu_scene(with_3d):
         # A copy of the ad manager, so the menu also runs when opened first (a tester's
         # --scene); it removes itself when the start-up scene's one is already there.
         obj("AdsManager", [{"type": "AdsPluginScript"}]),
-    ] + (showroom() if with_3d else []) + [canvas] + controllers
+        scene_json.music("menu"),
+    ] + (showroom() if with_3d else []) + [canvas] + controllers + [
+        scene_json.sound_settings_holder("Canvas/SoundPanel", CLICK)]
     return {
         "objects": objects,
         "bindings": [
@@ -389,6 +393,7 @@ def splash_scene(with_3d):
     objects = [
         {"name": "AdsManager", "components": [{"type": "AdsPluginScript"}]},
         {"name": "Splash", "components": [{"type": "SplashController"}]},
+        scene_json.music("menu"),
     ]
     if with_3d:
         # The canvas covers the view; the camera only keeps the renderer from complaining.
