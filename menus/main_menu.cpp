@@ -7,8 +7,13 @@
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
+#include "platform/process_state.h"
 
 bool MainMenu::isfirsttimeplay = false;
+namespace {
+// A new run (a test case) shows no interstitial on its first press of play again.
+[[maybe_unused]] const bool kResetRegistered = rp::addProcessReset([] { MainMenu::isfirsttimeplay = false; });
+}  // namespace
 
 void MainMenu::Reflect(rp::ClassBuilder<MainMenu>& c) {
     c.field("Loading", &MainMenu::Loading)

@@ -47,6 +47,8 @@ float GetAxis(std::string_view axis) {
 
 void setAxis(std::string_view axis, float value) { st().axes[std::string(axis)] = value; }
 
+void reset() { st() = State{}; }
+
 void beginFrame() {
     for (const std::string& k : st().releaseNextFrame) st().held.erase(k);
     st().releaseNextFrame.clear();

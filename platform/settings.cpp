@@ -20,6 +20,8 @@ std::string trim(const std::string& s) {
 }
 }  // namespace
 
+void reset() { values().clear(); }
+
 void load(const std::string& path) {
     std::ifstream in(path);
     if (!in) return;

@@ -10,6 +10,8 @@ namespace rp::Settings {
 void load(const std::string& path);
 std::string get(const std::string& key, const std::string& fallback);
 void set(const std::string& key, const std::string& value);  // tests
+// Every key back to its default, as before load (rp::resetProcessState).
+void reset();
 std::string defaultPath();  // $XDG_CONFIG_HOME/ramprider/settings.ini (~/.config/... when unset)
 
 }  // namespace rp::Settings

@@ -474,7 +474,9 @@ TEST_F(AdsPluginTest, DeactivationDetachesAllNineteenAndReactivationAttachesOnce
     EXPECT_EQ(w.count("didCacheInterstitial: Default"), 1);
 }
 
-TEST(AdsPluginTeardown, NoHandlerOutlivesTheAdManager) {
+using AdsPluginTeardown = EngineFixture;
+
+TEST_F(AdsPluginTeardown, NoHandlerOutlivesTheAdManager) {
     {
         AdsWorld w;
         ASSERT_TRUE(w.openScene("Start", kStartScene));

@@ -286,7 +286,9 @@ TEST(AdSimSecondNetwork, ShowAsksFirstAndKeepsTheAdWhenRefused) {
     ev.didCloseInterstitial.remove(c);
 }
 
-TEST(DialogPlugin, ToastsQueueAndLastTheirTime) {
+using DialogPlugin = EngineFixture;
+
+TEST_F(DialogPlugin, ToastsQueueAndLastTheirTime) {
     double t = 0.0;
     auto& p = rp::DialogPlugin::get();
     p.reset();
@@ -312,7 +314,7 @@ TEST(DialogPlugin, ToastsQueueAndLastTheirTime) {
     p.reset();
 }
 
-TEST(DialogPlugin, ButtonsReportWithTheTag) {
+TEST_F(DialogPlugin, ButtonsReportWithTheTag) {
     auto& p = rp::DialogPlugin::get();
     p.reset();
     std::vector<std::string> got;
@@ -344,7 +346,7 @@ TEST(DialogPlugin, ButtonsReportWithTheTag) {
     p.reset();
 }
 
-TEST(DialogPlugin, BindingIsTheSceneInstanceWhileItLives) {
+TEST_F(DialogPlugin, BindingIsTheSceneInstanceWhileItLives) {
     AdsWorld w;
     EXPECT_EQ(rp::DialogPluginBinding::Instance(), nullptr);
     ASSERT_TRUE(w.openScene("Dialogs", R"({"objects": [

@@ -1,6 +1,7 @@
 #pragma once
 // A small world for ad tests: an engine whose frames last a fixed time, the ad simulation as
-// its module, the dialog plugin reset and the log captured.
+// its module and the log captured, with the process-wide state reset around it
+// (tests/engine_fixture.h).
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -11,11 +12,10 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "tests/engine_fixture.h"
 
 struct AdsWorld {
     explicit AdsWorld(double frameTime = 0.1, double latency = 0.5) {
-        rp::DialogPlugin::get().reset();
-        rp::Input::setBlocked(false);
         rp::EngineConfig cfg;
         cfg.frameTime = frameTime;
         engine = std::make_unique<rp::Engine>(cfg);
@@ -28,7 +28,6 @@ struct AdsWorld {
         // The engine goes first: its teardown ends the components, which may still hold ads.
         engine.reset();
         sim.reset();
-        rp::DialogPlugin::get().reset();
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine->runFrame();
@@ -54,6 +53,7 @@ struct AdsWorld {
         return -1;
     }
 
+    FreshProcess fresh;  // first: reset before anything here is made, and after it has gone
     rp::log::Capture log;
     std::unique_ptr<rp::Engine> engine;
     std::unique_ptr<rp::adsim::AdSim> sim;

@@ -21,6 +21,7 @@
 #include "platform/audio_module.h"
 #include "platform/engine.h"
 #include "platform/vehicle/bike_controller.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -105,7 +106,9 @@ int peak(const std::vector<int16_t>& v, size_t from = 0) {
     return p;
 }
 
-TEST(AudioDevice, OneShotsAreHeardUnlessTheListenerIsMuted) {
+using AudioDevice = EngineFixture;
+
+TEST_F(AudioDevice, OneShotsAreHeardUnlessTheListenerIsMuted) {
     struct Case {
         const char* what;
         float listener;
@@ -130,7 +133,7 @@ TEST(AudioDevice, OneShotsAreHeardUnlessTheListenerIsMuted) {
     }
 }
 
-TEST(AudioDevice, MutingSilencesALoopAlreadyPlaying) {
+TEST_F(AudioDevice, MutingSilencesALoopAlreadyPlaying) {
     bool opened = false;
     auto out = deviceOutput(
         [](rp::Engine&, rp::AudioSource& src) {
@@ -155,7 +158,7 @@ TEST(AudioDevice, MutingSilencesALoopAlreadyPlaying) {
 // A bike's engine through the real mixer: ridden slowly, then (after a pause that marks
 // the change in the recording) fast; the note heard is the firing rate of the revs the bike's
 // sound asked for, and the fast one is clearly higher.
-TEST(AudioDevice, EngineSoundsHigherAtSpeed) {
+TEST_F(AudioDevice, EngineSoundsHigherAtSpeed) {
     bool opened = false;
     float rpm[2] = {0.0f, 0.0f};
     rp::audio::EngineProfile profile;
@@ -197,7 +200,7 @@ TEST(AudioDevice, EngineSoundsHigherAtSpeed) {
 // music volume of 0. The song is one steady chord, so its level is the volume's alone; the
 // parts are told apart in the recording by silences between them (music volume 0), since the
 // disk driver's pace drifts from the clock on a busy machine.
-TEST(AudioDevice, MusicPlaysAtThePlayersVolume) {
+TEST_F(AudioDevice, MusicPlaysAtThePlayersVolume) {
     namespace fs = std::filesystem;
     fs::path data = fs::path(::testing::TempDir()) / ("ramprider_music_" + std::to_string(getpid()));
     fs::create_directories(data / "scenes");

@@ -15,6 +15,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/ui.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -124,10 +125,7 @@ protected:
         probe = engine.findComponent<AutoProbe>();
         ASSERT_NE(probe, nullptr);
     }
-    void TearDown() override {
-        rp::PlayerPrefs::setStore(nullptr);
-        rp::Input::setScriptDrive(std::nullopt);
-    }
+    void TearDown() override { rp::PlayerPrefs::setStore(nullptr); }
 
     Result exec(std::initializer_list<std::string> words) { return runner.execute(words); }
     static rp::automation::Script script(const std::string& text) {
@@ -138,6 +136,7 @@ protected:
         return s.value_or(rp::automation::Script{});
     }
 
+    FreshProcess fresh;
     std::unique_ptr<rp::PrefStore> store = rp::PrefStore::openInMemory();
     InputFrames inputFrames;
     rp::Engine engine;
@@ -568,7 +567,9 @@ public:
     void beginFrame() override { gCalls.push_back("window"); }
 };
 
-TEST(AppHooks, ModulesAreMadeInTheirListedOrderAndWindowOnlyOnesWaitForAWindow) {
+using AppHooks = EngineFixture;
+
+TEST_F(AppHooks, ModulesAreMadeInTheirListedOrderAndWindowOnlyOnesWaitForAWindow) {
     auto make = [](const char* name) {
         return [name](const rp::app::AppOptions&) { return std::make_unique<RecordingModule>(name, gCalls); };
     };
@@ -629,7 +630,7 @@ TEST(AppHooks, ModulesAreMadeInTheirListedOrderAndWindowOnlyOnesWaitForAWindow) 
 }
 
 // The game's own list: a headless run has no window and no sound device.
-TEST(AppHooks, HeadlessRunsMakeTheGameModulesThatNeedNoWindow) {
+TEST_F(AppHooks, HeadlessRunsMakeTheGameModulesThatNeedNoWindow) {
     rp::Engine engine;
     rp::app::AppOptions o;
     o.headless = true;
@@ -638,7 +639,7 @@ TEST(AppHooks, HeadlessRunsMakeTheGameModulesThatNeedNoWindow) {
     EXPECT_EQ(app->moduleNames(), (std::vector<std::string>{"input", "ui", "physics", "ads", "dialogs"}));
 }
 
-TEST(AppHooks, PerFrameInputIsClearedEachFrame) {
+TEST_F(AppHooks, PerFrameInputIsClearedEachFrame) {
     rp::Engine engine;
     rp::app::AppOptions o;
     o.headless = true;

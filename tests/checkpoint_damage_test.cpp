@@ -8,6 +8,7 @@
 #include "platform/mesh.h"
 #include "platform/physics.h"
 #include "play/mesh_damage.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
@@ -27,6 +28,7 @@ void expectNear(Vec3 got, Vec3 want, float tol = 1e-5f) {
 }
 
 struct DamageFixture : ::testing::Test {
+    FreshProcess fresh;
     Engine engine;
     GameObject* crate = nullptr;
     MeshFilter* filter = nullptr;

@@ -9,23 +9,13 @@
 #include "platform/device.h"
 #include "platform/gui.h"
 #include "platform/ui_module.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
 namespace {
 
-struct Screens : ::testing::Test {
-    void SetUp() override {
-        headlessDevice().setSize(1280, 720);
-        GUI::resetStyle();
-        ui::resetPointer();
-    }
-    void TearDown() override {
-        headlessDevice().setSize(1280, 720);
-        GUI::resetStyle();
-        ui::resetPointer();
-    }
-};
+using Screens = EngineFixture;
 
 // A press and release at the centre of the GUI button with that label, within one frame.
 void clickGui(Engine& e, const std::string& label) {
@@ -127,8 +117,8 @@ TEST_F(Screens, DialogScreenWithoutThePluginBindingDoesNothing) {
 }
 
 TEST_F(Screens, AdScreenLaysOutNineButtonsFromTheScreenAndSetsTheSharedFontSize) {
-    headlessDevice().setSize(1920, 1080);
     AdsWorld world;
+    headlessDevice().setSize(1920, 1080);
     ASSERT_TRUE(world.engine->openScene("Ad Test"));
     world.frames(1);
     const auto& pass = GUI::lastPass();

@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 #include "play/mouse_orbit_script.h"
 #include "play/way_points_csharp.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
@@ -15,6 +16,7 @@ namespace {
 
 // One physics step per frame, the driver heading along +z from the origin.
 struct Road {
+    FreshProcess fresh;
     Engine engine{[] {
         EngineConfig c;
         c.frameTime = 0.02;
@@ -136,7 +138,9 @@ TEST(WayPointDriver, LoadTargetsFillsTheListFromTheChildrenKeepingItsLength) {
     EXPECT_FALSE(road.driver->waypoints[2]);
 }
 
-TEST(OrbitCamera, ClampAngleWrapsOnceThenClamps) {
+using OrbitCamera = EngineFixture;
+
+TEST_F(OrbitCamera, ClampAngleWrapsOnceThenClamps) {
     struct Case {
         float angle, min, max, want;
     } cases[] = {{-400.0f, -20.0f, 80.0f, -20.0f}, {30.0f, -20.0f, 80.0f, 30.0f}, {400.0f, -20.0f, 80.0f, 40.0f},
@@ -145,7 +149,7 @@ TEST(OrbitCamera, ClampAngleWrapsOnceThenClamps) {
         EXPECT_EQ(MouseOrbitScript::ClampAngle(c.angle, c.min, c.max), c.want) << c.angle;
 }
 
-TEST(OrbitCamera, DraggingTurnsItAndWithoutDragItSettlesOnTheLastPlacement) {
+TEST_F(OrbitCamera, DraggingTurnsItAndWithoutDragItSettlesOnTheLastPlacement) {
     EngineConfig cfg;
     cfg.frameTime = 0.02;
     Engine e(cfg);
@@ -183,7 +187,7 @@ TEST(OrbitCamera, DraggingTurnsItAndWithoutDragItSettlesOnTheLastPlacement) {
     EXPECT_NEAR(yawDegrees(e.findObject("Cam")->rotation()), 90.0f, 1e-2f);
 }
 
-TEST(OrbitCamera, ATriggerThatOutlivesTheCameraIsSafeToFire) {
+TEST_F(OrbitCamera, ATriggerThatOutlivesTheCameraIsSafeToFire) {
     Engine e;
     GameObject* pad = e.createObject("Pad");
     auto* trigger = pad->AddComponent<EventTrigger>();

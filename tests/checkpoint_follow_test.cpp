@@ -11,6 +11,7 @@
 #include "play/smooth_follow_arrow.h"
 #include "play/smooth_follow_csharp.h"
 #include "play/smooth_follow_csharp_vehicles.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
@@ -28,9 +29,7 @@ float signedYaw(const GameObject& g) {
     return y > 180.0f ? y - 360.0f : y;
 }
 
-struct FollowFixture : ::testing::Test {
-    void SetUp() override { PlayerPrefs::DeleteAll(); }
-    void TearDown() override { PlayerPrefs::DeleteAll(); }
+struct FollowFixture : EngineFixture {
     EngineConfig cfg() {
         EngineConfig c;
         c.frameTime = 0.02;

@@ -12,6 +12,7 @@
 #include "play/get_points.h"
 #include "play/hud_camera_script.h"
 #include "play/smooth_follow_csharp.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
@@ -67,24 +68,14 @@ const char* kScene = R"({
   ]
 })";
 
-struct ManagerFixture : ::testing::Test {
-    std::unique_ptr<Engine> engine;
-    void SetUp() override {
-        PlayerPrefs::DeleteAll();
-        clearPlayedSounds();
-    }
-    void TearDown() override {
-        engine.reset();
-        PlayerPrefs::DeleteAll();
-    }
+struct ManagerFixture : EngineFixture {
     // Opens the scene for the saved vehicle and level and runs its first frame.
     HudCameraScript& open(int vehicle, int level, double frameTime = 0.1) {
         PlayerPrefs::SetInt("Vehicle", vehicle);
         PlayerPrefs::SetInt("Level", level);
         EngineConfig cfg;
         cfg.frameTime = frameTime;
-        engine.reset();  // one engine at a time
-        engine = std::make_unique<Engine>(cfg);
+        makeEngine(cfg);
         engine->registerSceneText("Game Play", kScene);
         for (const char* other : {"Game Over", "Main Menu"}) engine->registerSceneText(other, R"({"objects": []})");
         EXPECT_TRUE(engine->openScene("Game Play"));
@@ -336,7 +327,9 @@ TEST_F(ManagerFixture, RestartAndMenuLoadAfterTwoSecondsEvenFromPause) {
 }
 
 // The shipped "Game Play" scene: every level record, spawn point and bike lines up.
-TEST(GamePlayScene, EachLevelShowsItsGroupAndStartsTheBikeOnItsSpawnPoint) {
+using GamePlayScene = EngineFixture;
+
+TEST_F(GamePlayScene, EachLevelShowsItsGroupAndStartsTheBikeOnItsSpawnPoint) {
     struct Case {
         int vehicle, level;
     } cases[] = {{1, 1}, {2, 3}, {6, 15}, {4, 8}};

@@ -8,15 +8,13 @@
 #include "play/multiresolution_object.h"
 #include "play/rotatecamera.h"
 #include "play/scroll_rect_snap.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
 namespace {
 
-struct ScreenFixture : ::testing::Test {
-    void SetUp() override { headlessDevice().setSize(1280, 720); }
-    void TearDown() override { headlessDevice().setSize(1280, 720); }
-};
+using ScreenFixture = EngineFixture;
 
 }  // namespace
 
@@ -81,7 +79,9 @@ TEST_F(ScreenFixture, MultiScaleXMovesOnlyTheGivenObjectSideways) {
     EXPECT_EQ(other->localScale().x, 2.0f);
 }
 
-TEST(SceneUtilities, CirclingCameraCompletesACircleInNineSeconds) {
+using SceneUtilities = EngineFixture;
+
+TEST_F(SceneUtilities, CirclingCameraCompletesACircleInNineSeconds) {
     EngineConfig cfg;
     cfg.frameTime = 0.1;
     Engine e(cfg);
@@ -102,7 +102,7 @@ TEST(SceneUtilities, CirclingCameraCompletesACircleInNineSeconds) {
     EXPECT_NEAR(cam->position().y, 2.0f, 1e-4f);
 }
 
-TEST(SceneUtilities, BlendingCameraFollowsTheGameClockSinceStartUp) {
+TEST_F(SceneUtilities, BlendingCameraFollowsTheGameClockSinceStartUp) {
     EngineConfig cfg;
     cfg.frameTime = 0.5;
     Engine e(cfg);
@@ -129,7 +129,7 @@ TEST(SceneUtilities, BlendingCameraFollowsTheGameClockSinceStartUp) {
     EXPECT_NEAR(yawDegrees(late->rotation()), 90.0f, 1e-2f);
 }
 
-TEST(SceneUtilities, SnappingRowSizesEachButtonByItsDistanceFromTheCentre) {
+TEST_F(SceneUtilities, SnappingRowSizesEachButtonByItsDistanceFromTheCentre) {
     // d = centre x − button x; width = Height = 1, speed 10, a physics step of 0.02 s:
     // a growing button moves a fifth of the way from its current scale each step.
     struct Case {
@@ -170,7 +170,7 @@ TEST(SceneUtilities, SnappingRowSizesEachButtonByItsDistanceFromTheCentre) {
     }
 }
 
-TEST(SceneUtilities, SnappingRowScaleUpUsesTheLastPassOnly) {
+TEST_F(SceneUtilities, SnappingRowScaleUpUsesTheLastPassOnly) {
     EngineConfig cfg;
     cfg.frameTime = 0.05;
     Engine e(cfg);

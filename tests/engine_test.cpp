@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
@@ -93,7 +94,7 @@ public:
 };
 RP_COMPONENT(Hub)
 
-struct EngineTest : ::testing::Test {
+struct EngineTest : EngineFixture {
     void SetUp() override { gTrace.clear(); }
     EngineConfig cfg() {
         EngineConfig c;

@@ -26,6 +26,7 @@
 #include "platform/prefs.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -39,29 +40,18 @@ constexpr const char* kNotReady = "Interstitial is not ready yet";
 // A level scene small enough to load in tests: one object to tell it arrived.
 std::string levelSceneText() { return R"({"objects": [{"name": "Marker"}]})"; }
 
-class MenusTest : public ::testing::Test {
+class MenusTest : public EngineFixture {
 public:
     void SetUp() override {
-        rp::PlayerPrefs::setStore(nullptr);
-        rp::PlayerPrefs::DeleteAll();
-        MainMenu::isfirsttimeplay = false;
-        rp::Input::setKey("Escape", false);
-        rp::headlessDevice().openedURLs.clear();
         rp::Settings::set("store_url", kStoreUrl);
         rp::Settings::set("developer_url", kDeveloperUrl);
-        rp::clearPlayedSounds();
-    }
-    void TearDown() override {
-        rp::Input::setKey("Escape", false);
-        engine.reset();
-        rp::PlayerPrefs::setStore(nullptr);
     }
 
     void start(double frameTime = 1.0 / 60.0) {
         rp::EngineConfig cfg;
         cfg.frameTime = frameTime;
         cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
-        engine = std::make_unique<rp::Engine>(cfg);
+        makeEngine(cfg);
         for (int n = 1; n <= scenes::LevelCount; ++n) engine->registerSceneText(sceneload::levelSceneName(n), levelSceneText());
         ASSERT_TRUE(engine->openScene(scenes::MainMenu));
         frame();
@@ -69,14 +59,10 @@ public:
 
     // Keys set between frames count as this frame's events; the per-frame part of the input
     // ends with the frame, as the app's input step ends it.
-    void frame(const std::function<void()>& input = {}) {
+    void frame(const std::function<void()>& input = {}) override {
         engine->runFrame(input);
         rp::Input::beginFrame();
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    void advance(double seconds) { frames(static_cast<int>(std::ceil(seconds / engine->frameTime() - 1e-9))); }
 
     rp::GameObject* find(const std::string& path) {
         rp::GameObject* o = engine->findObject(path);
@@ -146,8 +132,6 @@ public:
     static constexpr const char* MENU = "MainMenuController";
     static constexpr const char* VS = "VehicleSelectionController";
     static constexpr const char* LS = "LevelSelectionController";
-
-    std::unique_ptr<rp::Engine> engine;
 };
 
 // ---- main menu ------------------------------------------------------------------------------
@@ -837,7 +821,7 @@ TEST_F(MenusTest, EveryBackFromTheLevelsShowsAnInterstitial) {
 TEST_F(MenusTest, StartUpSceneShowsTheTitleThenTheMenu) {
     rp::EngineConfig cfg;
     cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
-    engine = std::make_unique<rp::Engine>(cfg);
+    makeEngine(cfg);
     ASSERT_TRUE(engine->openScene(scenes::Startup));
     frame();
     EXPECT_EQ(textAt("Canvas/Title"), "RAMPRIDER");

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
@@ -146,6 +147,7 @@ TEST(Mesh, CopiesAreNewMeshes) {
 
 class Scenes : public ::testing::Test {
 protected:
+    FreshProcess fresh;
     Engine engine;
 };
 

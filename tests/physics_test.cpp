@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
@@ -66,6 +67,7 @@ EngineConfig fixedSteps() {
 
 // One engine, one world, one fixed step per frame.
 struct Rig {
+    FreshProcess fresh;
     Engine engine{fixedSteps()};
     PhysicsModule physics;
     Rig() {
@@ -285,7 +287,9 @@ TEST(PhysicsBodies, FrozenRotationAndNoGravity) {
     EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.0f, 1e-5f);
 }
 
-TEST(PhysicsColliders, RemovedColliderLetsThingsThroughAndReaddedOneHoldsThemAgain) {
+using PhysicsColliders = EngineFixture;
+
+TEST_F(PhysicsColliders, RemovedColliderLetsThingsThroughAndReaddedOneHoldsThemAgain) {
     Rig rig;
     rig.open(std::string(R"({"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},)") +
              R"({"name": "Deck", "position": [0, 2, 0], "components": [{"type": "BoxCollider", "size": [4, 0.2, 4]}]},)" +
@@ -304,7 +308,7 @@ TEST(PhysicsColliders, RemovedColliderLetsThingsThroughAndReaddedOneHoldsThemAga
     EXPECT_NEAR(rig.obj("Ball").position().y, 2.1f, 0.05f);
 }
 
-TEST(PhysicsColliders, ColliderAddedToABodyAtRunTimeJoinsItsShape) {
+TEST_F(PhysicsColliders, ColliderAddedToABodyAtRunTimeJoinsItsShape) {
     Rig rig;
     rig.open(std::string(kGround) + "," +
              R"({"name": "Box", "position": [0, 0.5, 0], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]})");
@@ -321,7 +325,7 @@ TEST(PhysicsColliders, ColliderAddedToABodyAtRunTimeJoinsItsShape) {
     EXPECT_NEAR(box.position().y, 0.7f, 0.05f);
 }
 
-TEST(PhysicsColliders, MeshColliderFollowsItsMeshAndCanBeSwapped) {
+TEST_F(PhysicsColliders, MeshColliderFollowsItsMeshAndCanBeSwapped) {
     Rig rig;
     rig.open(std::string(R"({"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},)") +
              R"({"name": "Block", "position": [0, 1, 0], "components": [{"type": "MeshFilter", "primitive": "box", "size": [4, 2, 4]}, {"type": "MeshCollider"}]},)" +
@@ -345,7 +349,7 @@ TEST(PhysicsColliders, MeshColliderFollowsItsMeshAndCanBeSwapped) {
     EXPECT_NEAR(rig.obj("Ball").position().y, 2.0f, 0.05f);  // on the lowered top face
 }
 
-TEST(PhysicsColliders, MeshColliderWithoutAMeshSaysSoAndStaysOutOfTheWay) {
+TEST_F(PhysicsColliders, MeshColliderWithoutAMeshSaysSoAndStaysOutOfTheWay) {
     Rig rig;
     log::Capture cap;
     rig.open(std::string(kGround) + "," +
@@ -355,7 +359,7 @@ TEST(PhysicsColliders, MeshColliderWithoutAMeshSaysSoAndStaysOutOfTheWay) {
     EXPECT_NEAR(rig.obj("Ball").position().y, 0.5f, 0.05f);
 }
 
-TEST(PhysicsColliders, BodiesAndCollidersLiveWithoutAWorldAndJoinOneMadeLater) {
+TEST_F(PhysicsColliders, BodiesAndCollidersLiveWithoutAWorldAndJoinOneMadeLater) {
     Engine engine{fixedSteps()};
     engine.registerSceneText("T", std::string(R"({"objects": [)") + kGround + "," + ball("Ball", {0, 3, 0}, R"(, "isKinematic": true)") + "]}");
     ASSERT_TRUE(engine.openScene("T"));

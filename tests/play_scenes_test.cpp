@@ -14,36 +14,25 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "results/final_game_over.h"
+#include "tests/engine_fixture.h"
 
 namespace {
-
-int pointsOf(const std::string& tag) {
-    if (tag == "football" || tag == "bottle" || tag == "plus" || tag == "block") return 10;
-    if (tag == "bottlePref" || tag == "plan" || tag == "coca" || tag == "box" || tag == "egg") return 20;
-    return 0;
-}
 
 bool isTrigger(const rp::GameObject& o) {
     auto* c = o.GetComponent<rp::Collider>();
     return c && c->isTrigger;
 }
 
-class SceneFiles : public ::testing::Test {
+class SceneFiles : public EngineFixture {
 public:
-    void SetUp() override {
-        rp::PlayerPrefs::setStore(nullptr);
-        rp::PlayerPrefs::DeleteAll();
-    }
     void open(const std::string& name) {
-        engine.reset();
         rp::EngineConfig cfg;
         cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
-        engine = std::make_unique<rp::Engine>(cfg);
+        makeEngine(cfg);
         ASSERT_TRUE(engine->openScene(name)) << name;
         engine->runFrame();
     }
     bool shown(const rp::Ref<rp::GameObject>& o) { return o && o->activeInHierarchy(); }
-    std::unique_ptr<rp::Engine> engine;
 };
 
 TEST_F(SceneFiles, EveryLevelIsWiredAndCanBeFinished) {
@@ -77,7 +66,7 @@ TEST_F(SceneFiles, EveryLevelIsWiredAndCanBeFinished) {
 
         int available = 0, crashZones = 0;
         engine->forEachObject([&](rp::GameObject& o) {
-            available += pointsOf(o.tag());
+            available += GetPoints::pointsFor(o.tag());
             if (o.tag() == "GameOver" && isTrigger(o)) ++crashZones;
         });
         EXPECT_GT(m->scoress, lastTarget) << "targets rise level by level";

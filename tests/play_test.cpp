@@ -24,6 +24,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/ui.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -77,29 +78,22 @@ struct LoadCounter : rp::EngineModule {
     void sceneLoaded(rp::Scene& s) override { loaded.push_back(s.name()); }
 };
 
-class PlayTest : public ::testing::Test {
+class PlayTest : public EngineFixture {
 public:
     void SetUp() override {
-        rp::PlayerPrefs::setStore(nullptr);
-        rp::PlayerPrefs::DeleteAll();
-        rp::clearPlayedSounds();
-        rp::AudioListener::setVolume(1.0f);
-        rp::Random::seed(rp::Random::kDefaultSeed);
         SetInt(keys::Vehicle, 1);
         SetInt(keys::Level, 4);
     }
     void TearDown() override {
         if (engine) engine->removeModule(&counter);
         engine.reset();
-        rp::AudioListener::setVolume(1.0f);
     }
 
     void open(const std::string& level = "Level4") {
         rp::EngineConfig cfg;
         cfg.frameTime = kFrame;
         if (engine) engine->removeModule(&counter);
-        engine.reset();
-        engine = std::make_unique<rp::Engine>(cfg);
+        makeEngine(cfg);
         engine->addModule(&counter);
         for (const char* name : {"Level2", "Level3", "Level4"}) engine->registerSceneText(name, levelText());
         engine->registerSceneText(scenes::GameOver, R"({"objects": [{"name": "Results"}]})");
@@ -107,11 +101,6 @@ public:
         ASSERT_TRUE(engine->openScene(level));
         frame();
     }
-    void frame(const std::function<void()>& input = {}) { engine->runFrame(input); }
-    void frames(int n) {
-        for (int k = 0; k < n; ++k) frame();
-    }
-    void advance(double seconds) { frames(static_cast<int>(std::lround(seconds / kFrame))); }
 
     rp::GameObject* find(const std::string& path) {
         rp::GameObject* o = engine->findObject(path);
@@ -146,7 +135,6 @@ public:
     // Past the objective dialog into play on a level of 4 or more.
     void play() { frame([&] { manager().objectiveok(); }); }
 
-    std::unique_ptr<rp::Engine> engine;
     LoadCounter counter;
 };
 

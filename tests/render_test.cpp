@@ -36,6 +36,7 @@
 #include "platform/render/gpu_mesh_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/window.h"
+#include "tests/engine_fixture.h"
 
 // Mesa's and SDL's allocations outlive the tests and no suppression matches them, so leak
 // checks stay off in this binary only. The drivers are set here rather than through ctest,
@@ -93,6 +94,7 @@ std::string tempPath(const std::string& name) {
 class Gl : public ::testing::Test {
 protected:
     static constexpr int W = 640, H = 360;
+    FreshProcess fresh;
     void SetUp() override {
         window = std::make_unique<WindowModule>(W, H, false, true);
         if (!window->ok()) GTEST_SKIP() << "no GL context here: " << window->error();
@@ -363,7 +365,9 @@ TEST_F(Gl, ScreenshotCommand) {
     fs::remove(path);
 }
 
-TEST(Screenshot, NeedsAWindow) {
+using Screenshot = EngineFixture;
+
+TEST_F(Screenshot, NeedsAWindow) {
     ASSERT_EQ(WindowModule::current(), nullptr);
     Engine engine;
     EngineContext ctx(engine);

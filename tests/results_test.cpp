@@ -30,6 +30,7 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "results/final_game_over.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -55,15 +56,9 @@ struct LoadCounter : rp::EngineModule {
     void sceneLoaded(rp::Scene& s) override { loaded.push_back(s.name()); }
 };
 
-class ResultsTest : public ::testing::Test {
+class ResultsTest : public EngineFixture {
 public:
-    void SetUp() override {
-        rp::PlayerPrefs::setStore(nullptr);
-        rp::PlayerPrefs::DeleteAll();
-        rp::clearPlayedSounds();
-        rp::headlessDevice().openedURLs.clear();
-        rp::Settings::set("store_url", "https://store.test/ramprider");
-    }
+    void SetUp() override { rp::Settings::set("store_url", "https://store.test/ramprider"); }
     void TearDown() override {
         if (engine) engine->removeModule(&counter);
         engine.reset();
@@ -77,8 +72,7 @@ public:
     }
     void open() {
         if (engine) engine->removeModule(&counter);
-        engine.reset();
-        engine = std::make_unique<rp::Engine>();
+        makeEngine();
         engine->addModule(&counter);
         engine->registerSceneText(scenes::GameOver, kResults);
         engine->registerSceneText(scenes::MainMenu, R"({"objects": [{"name": "Menu"}]})");
@@ -87,10 +81,6 @@ public:
         ASSERT_TRUE(engine->openScene(scenes::GameOver));
         counter.loaded.clear();
         engine->runFrame();
-    }
-    void frame(const std::function<void()>& input = {}) { engine->runFrame(input); }
-    void frames(int n) {
-        for (int k = 0; k < n; ++k) frame();
     }
     FinalGameOver& screen() { return *engine->findComponent<FinalGameOver>(); }
     bool shown(const std::string& path) { return engine->findObject(path)->activeInHierarchy(); }
@@ -101,7 +91,6 @@ public:
         return out;
     }
 
-    std::unique_ptr<rp::Engine> engine;
     LoadCounter counter;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/vehicle/bike_controller.h"
 #include "platform/vehicle/bike_follow_camera.h"
 #include "platform/vehicle/touch_drive_button.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 using nlohmann::json;
@@ -50,6 +51,7 @@ EngineConfig fixedSteps() {
 }
 
 struct Ride {
+    FreshProcess fresh;
     Engine engine{fixedSteps()};
     PhysicsModule physics;
     explicit Ride(std::vector<json> objects) {
@@ -268,7 +270,9 @@ public:
 };
 RP_COMPONENT(FakeManager)
 
-TEST(BikeCamera, TakesTheManagersLoaderEvenWhenItStartsFirstAndSettlesBehindIt) {
+using BikeCamera = EngineFixture;
+
+TEST_F(BikeCamera, TakesTheManagersLoaderEvenWhenItStartsFirstAndSettlesBehindIt) {
     // The camera comes first in the scene, so its first frame runs before the manager's.
     json cam = json::parse(R"({"name": "Cam", "components": [{"type": "BikeFollowCamera", "targetComponent": "FakeManager", "targetField": "Loader"}]})");
     json mgr = json::parse(R"({"name": "Manager", "components": [{"type": "FakeManager", "pick": "@Bike"}]})");
@@ -285,7 +289,7 @@ TEST(BikeCamera, TakesTheManagersLoaderEvenWhenItStartsFirstAndSettlesBehindIt) 
     EXPECT_GT(glm::dot(r.engine.findObject("Cam")->forward(), glm::normalize(bp - cp)), 0.98f);
 }
 
-TEST(BikeCamera, ANameThatIsNoObjectFieldIsSaidOnceAndLeavesTheCameraAlone) {
+TEST_F(BikeCamera, ANameThatIsNoObjectFieldIsSaidOnceAndLeavesTheCameraAlone) {
     json cam = json::parse(R"({"name": "Cam", "position": [1, 2, 3], "components": [{"type": "BikeFollowCamera", "targetComponent": "FakeManager", "targetField": "pick2"}]})");
     json mgr = json::parse(R"({"name": "Manager", "components": [{"type": "FakeManager"}]})");
     log::Capture cap;

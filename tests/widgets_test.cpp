@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/ui_module.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -116,16 +117,10 @@ const char* kScene = R"({
 
 struct WidgetFixture : ::testing::Test {
     WidgetFixture() {
-        rp::headlessDevice().setSize(1280, 720);
-        rp::Input::setBlocked(false);
         engine.addModule(&ui);
         engine.registerSceneText("W", kScene);
         EXPECT_TRUE(engine.openScene("W"));
         rec = engine.findObject("Rec")->GetComponent<ClickRecorder>();
-    }
-    ~WidgetFixture() override {
-        rp::Input::setBlocked(false);
-        rp::headlessDevice().setSize(1280, 720);
     }
     GameObject* obj(const char* path) { return engine.findObject(path); }
     rp::automation::Result click(const std::string& target) {
@@ -137,6 +132,7 @@ struct WidgetFixture : ::testing::Test {
     void move(Vec2 p) { engine.runFrame([p] { rp::ui::pointerMove(p); }); }
     void release(Vec2 p) { engine.runFrame([p] { rp::ui::pointerUp(p); }); }
 
+    FreshProcess fresh;
     rp::Engine engine;
     rp::UIModule ui{rp::UIModuleOptions{false}};
     FakeContext ctx{engine};
@@ -152,7 +148,9 @@ void expectRect(Rect r, Rect want) {
 
 // ---- layout ---------------------------------------------------------------------------------
 
-TEST(WidgetLayout, AnchorsFollowTheScreenAtTwoSizes) {
+using WidgetLayout = EngineFixture;
+
+TEST_F(WidgetLayout, AnchorsFollowTheScreenAtTwoSizes) {
     rp::Engine engine;
     struct Case {
         const char* what;
@@ -182,7 +180,7 @@ TEST(WidgetLayout, AnchorsFollowTheScreenAtTwoSizes) {
     rp::headlessDevice().setSize(1280, 720);
 }
 
-TEST(WidgetLayout, ChildrenFollowTheirParentsPositionAndScale) {
+TEST_F(WidgetLayout, ChildrenFollowTheirParentsPositionAndScale) {
     rp::Engine engine;
     GameObject* parent = engine.createObject("Dialog");
     auto* prt = parent->AddComponent<rp::RectTransform>();
@@ -373,7 +371,9 @@ TEST_F(WidgetFixture, DrawingFollowsHierarchyWithGroupAlphaAndHoverTint) {
     EXPECT_TRUE(obj("Canvas/Front")->GetComponent<rp::Button>()->hovered());
 }
 
-TEST(WidgetTestScene, EveryKindDrawsWhereTheLayoutPutsItAndButtonsWork) {
+using WidgetTestScene = EngineFixture;
+
+TEST_F(WidgetTestScene, EveryKindDrawsWhereTheLayoutPutsItAndButtonsWork) {
     rp::headlessDevice().setSize(1280, 720);
     rp::Engine engine;
     rp::UIModule ui{rp::UIModuleOptions{false}};
@@ -398,7 +398,9 @@ TEST(WidgetTestScene, EveryKindDrawsWhereTheLayoutPutsItAndButtonsWork) {
 
 // ---- progress bars ---------------------------------------------------------------------------
 
-TEST(ProgressBar, HoldsTheValueWithinItsRange) {
+using ProgressBar = EngineFixture;
+
+TEST_F(ProgressBar, HoldsTheValueWithinItsRange) {
     rp::Engine engine;
     auto* bar = engine.createObject("Bar")->AddComponent<rp::ProgressBar>();
     struct Case {
@@ -436,6 +438,7 @@ struct AnimatorFixture : ::testing::Test {
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.runFrame();
     }
+    FreshProcess fresh;
     rp::Engine engine;
     GameObject* dialog = nullptr;
     rp::Animator* anim = nullptr;
@@ -570,7 +573,9 @@ public:
     float listener = -1.0f;
 };
 
-TEST(Audio, ListenerVolumeZeroSilencesOneShots) {
+using Audio = EngineFixture;
+
+TEST_F(Audio, ListenerVolumeZeroSilencesOneShots) {
     rp::Engine engine;
     FakeAudio fake;
     rp::setAudioBackend(&fake);
@@ -596,7 +601,7 @@ TEST(Audio, ListenerVolumeZeroSilencesOneShots) {
     rp::setAudioBackend(nullptr);
 }
 
-TEST(Audio, SynthesisedClipsAreAudibleBoundedAndDistinct) {
+TEST_F(Audio, SynthesisedClipsAreAudibleBoundedAndDistinct) {
     const int rate = 22050;
     std::vector<std::vector<float>> all;
     auto names = rp::knownClips();
