@@ -33,6 +33,9 @@ void resetProcessState() {
     GUI::resetStyle();
     clearPlayedSounds();
     AudioListener::setVolume(1.0f);
+    AudioMix::loadSaved();  // the store is empty by now: the default volumes
+    AudioMix::setSuspended(false);
+    Music::play("");
     headlessDevice() = HeadlessDevice{};
     Settings::reset();
     DialogPlugin::get().reset();
