@@ -3,7 +3,6 @@
 // game quits or the script ends. README.md lists the options.
 #include <atomic>
 #include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,13 +69,6 @@ std::string defaultPrefsPath() {
     return std::string(home ? home : ".") + "/.local/share/ramprider/prefs.sqlite3";
 }
 
-bool parseSeconds(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && std::isfinite(out);
-}
-
 // Fills `o`; on a bad command line returns the one line to print.
 std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
     o.prefsPath = defaultPrefsPath();
@@ -115,7 +107,7 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
             if (opt == "--frame-time") {
                 double s = 0;
                 // Above a second the fixed physics steps of one frame would be cut short.
-                if (!parseSeconds(*v, s) || s <= 0.0 || s > 1.0)
+                if (!rp::automation::parseSeconds(*v, s) || s <= 0.0 || s > 1.0)
                     return fmt::format("--frame-time needs seconds above 0 and at most 1, found '{}'", *v);
                 o.app.frameTime = s;
             } else if (opt == "--seed") {
@@ -129,7 +121,7 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
                 o.adsFill = *v;
             } else if (opt == "--ads-latency") {
                 double s = 0;
-                if (!parseSeconds(*v, s) || s < 0.0)
+                if (!rp::automation::parseSeconds(*v, s) || s < 0.0)
                     return fmt::format("--ads-latency needs seconds, 0 or more, found '{}'", *v);
                 o.adsLatency = *v;
             } else if (v->empty()) {

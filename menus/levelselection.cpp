@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/ad_service.h"
+#include "core/counters.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "menus/menu_util.h"
@@ -158,7 +159,7 @@ rp::Sequence Levelselection::WaitforBack() {
 void Levelselection::unlocklevelbutton() {
     playClickSound();
     rp::PrefStore::Batch unlock;
-    unlock.SetInt(keys::UnlockedLevel, menus::addSaturated(rp::PlayerPrefs::GetInt(keys::UnlockedLevel), 1));
+    unlock.SetInt(keys::UnlockedLevel, counters::addSaturated(rp::PlayerPrefs::GetInt(keys::UnlockedLevel), 1));
     unlock.SetInt(keys::UnlockLevelAdd, 1);
     rp::PlayerPrefs::Commit(unlock);
     unlockLevelNum = rp::PlayerPrefs::GetInt(keys::UnlockedLevel);

@@ -9,14 +9,3 @@ void playOneShot(rp::GameObject& owner, const rp::AudioClipRef& clip) {
 }
 
 }  // namespace menus
-
-#include <limits>
-
-namespace menus {
-int addSaturated(int a, int b) {
-    long long s = static_cast<long long>(a) + b;
-    if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(s);
-}
-}  // namespace menus

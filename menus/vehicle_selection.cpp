@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/ad_service.h"
+#include "core/counters.h"
 #include "core/keys.h"
 #include "menus/menu_util.h"
 #include "platform/input.h"
@@ -277,5 +278,5 @@ void VehicleSelection::showAd() {
 }
 
 void VehicleSelection::GiveReward() {
-    rp::PlayerPrefs::SetInt(keys::TotalEarning, menus::addSaturated(bank(), 100));
+    rp::PlayerPrefs::SetInt(keys::TotalEarning, counters::addSaturated(bank(), 100));
 }

@@ -183,14 +183,7 @@ struct Runner::Impl {
         if (m->arg == ArgKind::None && arg)
             return Result::error(fmt::format("expected no argument for {}, found {}", a[0], quoteAlways(*arg)));
         if (m->arg != ArgKind::None && !arg) return Result::error(fmt::format("expected an argument for {}, found none", a[0]));
-        std::string bad;
-        int i;
-        float f;
-        bool b;
-        if (m->arg == ArgKind::Int) bad = parseIntArg(arg, i);
-        if (m->arg == ArgKind::Float) bad = parseFloatArg(arg, f);
-        if (m->arg == ArgKind::Bool) bad = parseBoolArg(arg, b);
-        if (!bad.empty()) return Result::error(a[0] + ": " + bad);
+        if (std::string bad = m->checkArg(arg); !bad.empty()) return Result::error(a[0] + ": " + bad);
         if (!engine.findComponentByClass(cls))
             return Result::error(fmt::format("expected a {} in the loaded scenes, found none", cls));
         return actInFrame([&]() -> Result {

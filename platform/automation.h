@@ -67,6 +67,9 @@ bool splitWords(std::string_view line, std::vector<std::string>& words, std::str
 std::optional<Script> parseScript(std::string name, std::string_view text, int* badLine, std::string* why);
 // Reads and parses a file; an unreadable file reports line 0.
 std::optional<Script> loadScript(const std::string& path, int* badLine, std::string* why);
+// Reads a whole word as seconds: a finite number, 0 or more (script words and the game's
+// command line both take seconds so).
+bool parseSeconds(const std::string& word, double& out);
 // Writes `s` as one word: bare when it reads back the same, otherwise quoted with escapes.
 std::string quoteWord(const std::string& s);
 // Always in quotes, escaped the same way: messages show strings so that an empty or blank one

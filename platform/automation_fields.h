@@ -23,7 +23,6 @@ inline constexpr double kFloatTolerance = 1e-4;
 
 bool parseInt(const std::string& s, int& out);
 bool parseFloat(const std::string& s, float& out);  // finite only
-bool parseSeconds(const std::string& s, double& out);  // finite, 0 or more
 bool parseBool(const std::string& s, bool& out);  // true or false
 std::string formatFloat(float f);
 

@@ -129,6 +129,20 @@ std::string parseBoolArg(const std::optional<std::string>& a, bool& out) {
     return {};
 }
 
+std::string MethodInfo::checkArg(const std::optional<std::string>& a) const {
+    int i;
+    float f;
+    bool b;
+    switch (arg) {
+        case ArgKind::Int: return parseIntArg(a, i);
+        case ArgKind::Float: return parseFloatArg(a, f);
+        case ArgKind::Bool: return parseBoolArg(a, b);
+        case ArgKind::None:
+        case ArgKind::String: return {};
+    }
+    return {};
+}
+
 // ---- EventList ----------------------------------------------------------------------------
 
 void EventList::Invoke() {

@@ -117,6 +117,9 @@ struct MethodInfo {
     ArgKind arg = ArgKind::None;
     // Returns an empty string on success, otherwise why the argument was refused.
     std::function<std::string(Component&, const std::optional<std::string>&)> invoke;
+    // Why invoke would refuse an int, float or bool argument ("'x' is not an int"), checked
+    // without calling anything; empty when it would take it, and for other methods.
+    std::string checkArg(const std::optional<std::string>& a) const;
 };
 
 struct ClassInfo {

@@ -227,20 +227,7 @@ void SceneLoader::fillEvents(EventList& list, const json& v, const std::string& 
             bind.arg = a.is_string() ? a.get<std::string>() : a.dump();
         }
         // Check the argument now rather than when the player presses the button.
-        if (mi->arg != ArgKind::None && mi->arg != ArgKind::String) {
-            std::string err;
-            if (mi->arg == ArgKind::Int) {
-                int x;
-                err = parseIntArg(bind.arg, x);
-            } else if (mi->arg == ArgKind::Float) {
-                float x;
-                err = parseFloatArg(bind.arg, x);
-            } else {
-                bool x;
-                err = parseBoolArg(bind.arg, x);
-            }
-            if (!err.empty()) fail(w + "/arg", err);
-        }
+        if (std::string err = mi->checkArg(bind.arg); !err.empty()) fail(w + "/arg", err);
         list.addBinding(std::move(bind));
     }
 }

@@ -5,6 +5,7 @@
 #include "core/ad_service.h"
 #include "core/attempt_outcome.h"
 #include "core/keys.h"
+#include "core/scene_refs.h"
 #include "play/countdown.h"
 #include "core/scene_load.h"
 #include "play/get_points.h"
@@ -57,12 +58,8 @@ void FreeModeGameManager::Reflect(rp::ClassBuilder<FreeModeGameManager>& c) {
 RP_COMPONENT(FreeModeGameManager)
 
 namespace {
-void setActive(const rp::Ref<rp::GameObject>& obj, bool on) {
-    if (obj) obj->SetActive(on);
-}
-void show(const rp::Ref<rp::Text>& label, std::string text) {
-    if (label) label->text = std::move(text);
-}
+using scene_refs::setActive;
+using scene_refs::setText;
 }  // namespace
 
 void FreeModeGameManager::Awake() { instance = this; }
@@ -93,11 +90,11 @@ void FreeModeGameManager::Start() {
     setActive(Loader, true);
 
     // The scene's own mytime, before totalTime replaces it below.
-    show(timeRemaning, fmt::format(" {} Sec", wholeSeconds(mytime)));
+    setText(timeRemaning, fmt::format(" {} Sec", wholeSeconds(mytime)));
     cameraPosition = 1;
     mytime = totalTime;
     switchCameraFunction();
-    show(totalpoints, fmt::format("/{}", scoress));
+    setText(totalpoints, fmt::format("/{}", scoress));
 }
 
 void FreeModeGameManager::Update() {
@@ -111,7 +108,7 @@ void FreeModeGameManager::Update() {
             pauseFunction();
     }
     GetPoints* holder = GetPoints::instance.get();
-    show(scoreshow, std::to_string(holder ? holder->score : 0));
+    setText(scoreshow, std::to_string(holder ? holder->score : 0));
     if (check) TimeCalcultion();
 }
 
@@ -146,7 +143,7 @@ void FreeModeGameManager::TimeCalcultion() {
         return;
     }
     mytime -= rp::Time::deltaTime();
-    show(timeRemaning, countdownText(mytime));
+    setText(timeRemaning, countdownText(mytime));
 }
 
 void FreeModeGameManager::LevelComplete() {

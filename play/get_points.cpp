@@ -1,5 +1,6 @@
 #include "play/get_points.h"
 
+#include "core/scene_refs.h"
 #include "play/free_mode_game_manager.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -21,9 +22,7 @@ void GetPoints::Reflect(rp::ClassBuilder<GetPoints>& c) {
 RP_COMPONENT(GetPoints)
 
 namespace {
-void setActive(const rp::Ref<rp::GameObject>& obj, bool on) {
-    if (obj) obj->SetActive(on);
-}
+using scene_refs::setActive;
 void freeBody(rp::GameObject& obj) {
     if (auto* body = obj.GetComponent<rp::Rigidbody>()) body->setKinematic(false);
 }

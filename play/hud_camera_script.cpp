@@ -4,6 +4,7 @@
 
 #include "core/attempt_outcome.h"
 #include "core/keys.h"
+#include "core/scene_refs.h"
 #include "play/countdown.h"
 #include "platform/audio.h"
 #include "platform/device.h"
@@ -24,13 +25,8 @@ void reflectLevelInfo(rp::RecordBuilder<LevelInfo>& r) {
         .field("levelscore", &LevelInfo::levelscore);
 }
 
-void show(const rp::Ref<rp::GameObject>& obj, bool on) {
-    if (obj) obj->SetActive(on);
-}
-
-void setText(const rp::Ref<rp::Text>& label, std::string text) {
-    if (label) label->text = std::move(text);
-}
+using scene_refs::setActive;
+using scene_refs::setText;
 
 // A stored number the scene has no entry for would index past the list: play the first entry
 // instead and say so once, so a bad save shows up in the log rather than as a crash.
@@ -96,7 +92,7 @@ void HudCameraScript::Start() {
     rp::Screen::setSleepTimeout(rp::Screen::kNeverSleep);
     if (auto* group = levelGroup()) group->SetActive(true);
     if (!BicycleList.empty()) Loader = BicycleList[vehicle - 1];
-    show(Loader, true);
+    setActive(Loader, true);
 
     if (loaderspawnobj)
         for (auto& child : loaderspawnobj->children()) Spawnpoints.emplace_back(child.get());
@@ -138,7 +134,7 @@ void HudCameraScript::switchCameraFunction() {
     rp::GameObject* onboard = Loader ? Loader->child(0) : nullptr;
     switch (cameraPosition) {
     case 1:
-        show(OutSideCamera, true);
+        setActive(OutSideCamera, true);
         if (onboard) onboard->SetActive(false);
         if (smoothFollowScript) {
             smoothFollowScript->distance = 3.0f;
@@ -154,7 +150,7 @@ void HudCameraScript::switchCameraFunction() {
         cameraPosition = 3;
         break;
     case 3:
-        show(OutSideCamera, false);
+        setActive(OutSideCamera, false);
         if (onboard) onboard->SetActive(true);
         cameraPosition = 1;
         break;
@@ -175,25 +171,25 @@ void HudCameraScript::PauseButton() {
 
 void HudCameraScript::pauseFunction() {
     rp::Time::setTimeScale(0.0f);
-    show(pauseMenu, true);
+    setActive(pauseMenu, true);
 }
 
 void HudCameraScript::resumeFunction() {
-    show(pauseMenu, false);
+    setActive(pauseMenu, false);
     rp::Time::setTimeScale(1.0f);
 }
 
 void HudCameraScript::restart() {
     playClickSound();
     rp::Time::setTimeScale(1.0f);
-    show(Loading, true);
+    setActive(Loading, true);
     StartCoroutine(Wait());
 }
 
 void HudCameraScript::Menu() {
     playClickSound();
     rp::Time::setTimeScale(1.0f);
-    show(Loading, true);
+    setActive(Loading, true);
     StartCoroutine(menuWait());
 }
 
@@ -226,8 +222,8 @@ void HudCameraScript::skipLevelNoButton() {
 void HudCameraScript::objectiveokbutton() { rp::Time::setTimeScale(1.0f); }
 
 void HudCameraScript::skipintro() {
-    show(skipintrobtn, false);
-    show(OutSideCamera, true);
+    setActive(skipintrobtn, false);
+    setActive(OutSideCamera, true);
     if (auto* group = levelGroup())
         if (auto* intro = group->child(1)) intro->SetActive(false);
 }

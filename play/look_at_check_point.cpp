@@ -2,6 +2,7 @@
 
 #include "core/attempt_outcome.h"
 #include "core/keys.h"
+#include "core/scene_refs.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
 #include "platform/log.h"
@@ -19,9 +20,7 @@ rp::GameObject* bikeChild(size_t index) {
     if (!manager || !manager->Loader) return nullptr;
     return manager->Loader->child(index);
 }
-void setActive(rp::GameObject* obj, bool on) {
-    if (obj) obj->SetActive(on);
-}
+using scene_refs::setActive;
 }  // namespace
 
 void LookAtCheckPoint::Update() {

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <limits>
-
 #include "core/ad_service.h"
+#include "core/counters.h"
 #include "core/game_settings.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
+#include "core/scene_refs.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -34,21 +34,9 @@ void FinalGameOver::Reflect(rp::ClassBuilder<FinalGameOver>& c) {
 RP_COMPONENT(FinalGameOver)
 
 namespace {
-void setActive(const rp::Ref<rp::GameObject>& obj, bool on) {
-    if (obj) obj->SetActive(on);
-}
-void showText(const rp::Ref<rp::GameObject>& obj, std::string text) {
-    if (!obj) return;
-    if (auto* label = obj->GetComponent<rp::Text>()) label->text = std::move(text);
-}
-// The bank and the unlocked count come from a store anyone may have edited by hand: adding
-// at the top of the int range stays there instead of wrapping.
-int addSaturated(int a, int b) {
-    long long sum = static_cast<long long>(a) + b;
-    if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (sum < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(sum);
-}
+using counters::addSaturated;
+using scene_refs::setActive;
+using scene_refs::setText;
 // The scene of a stored level number. A number that names no level scene (a hand-edited
 // store, an old save) would leave the player on this screen behind a load that fails:
 // say so and fall back to the first level.
@@ -83,8 +71,8 @@ void FinalGameOver::Start() {
     }
     rp::PlayerPrefs::Commit(banking);
 
-    showText(timeTxt, fmt::format(" {} Sec", rp::PlayerPrefs::GetInt(keys::Time)));
-    showText(earningTxt, fmt::format(" $ {}", earning));
+    setText(timeTxt, fmt::format(" {} Sec", rp::PlayerPrefs::GetInt(keys::Time)));
+    setText(earningTxt, fmt::format(" $ {}", earning));
     if (result == outcome::TimeUp) {
         playCrashSound();
         setActive(timeUp, true);
