@@ -573,8 +573,7 @@ void Engine::startLoadWork(AsyncLoad& load) {
     }
     (void)found;
     std::string path = load.work_->file;
-    // Reading and checking the text happens off the main thread; objects are made on it.
-    load.work_->text = std::async(std::launch::async, [path]() -> std::pair<std::string, std::string> {
+    auto readAndCheck = [path]() -> std::pair<std::string, std::string> {
         std::ifstream in(path, std::ios::binary);
         if (!in) return {"", "no such scene file"};
         std::stringstream ss;
@@ -582,7 +581,16 @@ void Engine::startLoadWork(AsyncLoad& load) {
         std::string text = ss.str();
         if (!nlohmann::json::accept(text)) return {"", "malformed JSON"};
         return {text, ""};
-    });
+    };
+#ifdef __EMSCRIPTEN__
+    // The page has no threads (and its files are in memory already): read it now.
+    std::promise<std::pair<std::string, std::string>> p;
+    p.set_value(readAndCheck());
+    load.work_->text = p.get_future();
+#else
+    // Reading and checking the text happens off the main thread; objects are made on it.
+    load.work_->text = std::async(std::launch::async, readAndCheck);
+#endif
 }
 
 std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(const std::string& name) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/device.h"
+#include "platform/gl.h"
 #include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -111,7 +112,7 @@ void UIModule::attachWindow(void* sdlWindow, void* glContext) {
         impl_->window = nullptr;
         return;
     }
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    if (!ImGui_ImplOpenGL3_Init(gl::kGlslVersion)) {
         log::line("UI: the ImGui OpenGL backend did not start; drawing nothing");
         ImGui_ImplSDL2_Shutdown();
         impl_->window = nullptr;
@@ -141,8 +142,25 @@ void UIModule::handleEvent(const void* ev) {
             sy = static_cast<float>(Screen::height()) / static_cast<float>(wh);
         }
     }
-    // Touch arrives as emulated mouse events too (SDL's default), so fingers need no path
-    // of their own and a touch is never counted twice.
+    // Fingers have a path of their own (several at once: steer and throttle together); the
+    // mouse events SDL makes up from the first finger are left out, or it would count twice.
+    auto finger = [](const SDL_TouchFingerEvent& f) {
+        return Vec2{f.x * static_cast<float>(Screen::width()), f.y * static_cast<float>(Screen::height())};
+    };
+    switch (e.type) {
+        case SDL_FINGERDOWN: ui::touchDown(static_cast<long>(e.tfinger.fingerId), finger(e.tfinger)); return;
+        case SDL_FINGERMOTION: ui::touchMove(static_cast<long>(e.tfinger.fingerId), finger(e.tfinger)); return;
+        case SDL_FINGERUP: ui::touchUp(static_cast<long>(e.tfinger.fingerId), finger(e.tfinger)); return;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) return;
+            break;
+        default:
+            break;
+    }
     switch (e.type) {
         case SDL_MOUSEMOTION:
             ui::pointerMove({static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy});

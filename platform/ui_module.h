@@ -57,6 +57,12 @@ Component* clickTargetAt(Vec2 px);
 void pointerDown(Vec2 px);
 void pointerMove(Vec2 px);
 void pointerUp(Vec2 px);
+// Fingers of a touch screen, by SDL's finger id. The first finger down acts as the pointer
+// above; each further finger held at the same time presses what it lands on (PointerDown),
+// releases it when lifted (PointerUp) and clicks it when lifted over it, without drags.
+void touchDown(long finger, Vec2 px);
+void touchMove(long finger, Vec2 px);
+void touchUp(long finger, Vec2 px);
 // Forgets the pointer and any press under way (a new run, tests).
 void resetPointer();
 

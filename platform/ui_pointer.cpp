@@ -1,5 +1,7 @@
 // Pointer state and routing: which widget a press, a release or a drag reaches.
 #include <cassert>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,9 +235,66 @@ void pointerUp(Vec2 px) {
     if (Component* c = done.clickTarget.get(); c && clickTargetAt(px) == c) deliverClick(c, px);
 }
 
+namespace {
+
+// Fingers on a touch screen: the first one down is the pointer; the others press, release
+// and click what they landed on, without drags.
+struct Touches {
+    std::optional<long> primary;
+    std::map<long, Ref<GameObject>> others;  // finger -> what it pressed
+};
+Touches& touches() {
+    static Touches t;
+    return t;
+}
+
+}  // namespace
+
+void touchDown(long finger, Vec2 px) {
+    auto& t = touches();
+    if (!t.primary) {
+        t.primary = finger;
+        pointerDown(px);
+        return;
+    }
+    // What is drawn above the widgets (an ad) answers the pointer only.
+    if (layerTaking(px) || Input::blocked()) return;
+    GameObject* hit = raycast(px);
+    t.others[finger] = hit;
+    PointerEvent e;
+    e.position = px;
+    e.pressPosition = px;
+    fire(hit, EventTrigger::Type::PointerDown, e);
+}
+
+void touchMove(long finger, Vec2 px) {
+    if (touches().primary == finger) pointerMove(px);
+}
+
+void touchUp(long finger, Vec2 px) {
+    auto& t = touches();
+    if (t.primary == finger) {
+        t.primary.reset();
+        pointerUp(px);
+        return;
+    }
+    auto it = t.others.find(finger);
+    if (it == t.others.end()) return;
+    Ref<GameObject> pressed = it->second;
+    t.others.erase(it);
+    PointerEvent e;
+    e.position = px;
+    e.pressPosition = px;
+    fire(pressed.get(), EventTrigger::Type::PointerUp, e);
+    // The pause button tapped with one thumb while the other holds the throttle.
+    if (Input::blocked()) return;
+    if (Component* c = clickHandlerOf(pressed.get()); c && clickTargetAt(px) == c) deliverClick(c, px);
+}
+
 void resetPointer() {
     pointer::mut() = pointer::State{};
     router() = Router{};
+    touches() = Touches{};
 }
 
 void addPointerLayer(PointerLayer* layer) {

@@ -1,10 +1,11 @@
 #include "platform/window.h"
 
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/render/renderer.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_page.h"
+#endif
 
 namespace rp {
 namespace {
@@ -93,6 +97,12 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         maxFps_ = 0;  // offscreen runs go as fast as the machine allows
     }
+#ifdef __EMSCRIPTEN__
+    maxFps_ = 0;  // the animation frames pace the game at the display's rate
+    // The page's frame-time=S: every frame is S long, as in a headless run, so that a slow
+    // browser plays a script slower instead of in coarser steps.
+    if (const char* s = std::getenv("RAMPRIDER_FRAME_TIME")) fixedFrameTime_ = std::clamp(std::atof(s), 0.0, 1.0);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = std::string("SDL video: ") + SDL_GetError();
         return;
@@ -101,9 +111,16 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
     // Gamepads are a bonus: a machine without them (or without udev) still plays.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
+#ifdef __EMSCRIPTEN__
+    // WebGL2, which is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -116,11 +133,14 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
         error_ = std::string("SDL window: ") + SDL_GetError();
         return;
     }
-    // Landscape: the layouts are made for wide screens.
+#ifndef __EMSCRIPTEN__
+    // Landscape: the layouts are made for wide screens. (The page's canvas is as large as the
+    // browser window, which the player turns; a smaller canvas would not fill it.)
     SDL_SetWindowMinimumSize(window_, 480, 270);
+#endif
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        error_ = std::string("OpenGL 3.3 context: ") + SDL_GetError();
+        error_ = std::string("OpenGL context: ") + SDL_GetError();
         return;
     }
     SDL_GL_MakeCurrent(window_, context_);
@@ -287,6 +307,11 @@ double WindowModule::measureFrame() {
         }
         pausedTicks_ += SDL_GetPerformanceCounter() - start;
     }
+#ifdef __EMSCRIPTEN__
+    // The browser paces the frames: each one starts on its animation frame.
+    web::waitForAnimationFrame();
+    if (fixedFrameTime_ > 0.0) return fixedFrameTime_;
+#endif
     Uint64 now = SDL_GetPerformanceCounter();
     if (lastMeasure_ == 0) {
         lastMeasure_ = now;

@@ -102,6 +102,7 @@ private:
     bool minimised_ = false;
     bool sdlStarted_ = false;
     int maxFps_ = 60;
+    double fixedFrameTime_ = 0.0;  // the page's frame-time=S (browser builds); 0: measured
     std::unique_ptr<render::Renderer> renderer_;
     std::unique_ptr<Device> device_;
     std::vector<std::pair<int, EventListener>> listeners_;

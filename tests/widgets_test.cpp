@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "platform/ui_module.h"
+#include "platform/vehicle/touch_drive_button.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -394,6 +395,60 @@ TEST_F(WidgetTestScene, EveryKindDrawsWhereTheLayoutPutsItAndButtonsWork) {
     EXPECT_TRUE(engine.findObject("Speaker")->GetComponent<rp::AudioSource>()->isPlaying());
     EXPECT_EQ((*clickCmd)(ctx, {"Canvas/Dialog/Garage"}).kind, rp::automation::Result::Ok);
     EXPECT_FALSE(engine.findObject("Canvas/Dialog/Sound")->GetComponent<rp::Toggle>()->isOn());
+}
+
+// ---- touch ----------------------------------------------------------------------------------
+
+// A phone's thumbs: the left one steers while the right one holds the throttle, and either can
+// tap the pause button meanwhile.
+using Touch = EngineFixture;
+
+TEST_F(Touch, FingersHoldTheirOwnButtonsAtOnceAndEachTapClicks) {
+    rp::Engine& engine = makeEngine();
+    engine.registerSceneText("T", R"({"objects": [
+      {"name": "Rec", "components": [{"type": "ClickRecorder"}]},
+      {"name": "Left", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "offsetMin": [0, -200], "offsetMax": [200, 0]},
+          {"type": "Image"}, {"type": "TouchDriveButton", "axis": "steer", "value": -1}]},
+      {"name": "Gas", "components": [
+          {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "offsetMin": [-200, -200], "offsetMax": [0, 0]},
+          {"type": "Image"}, {"type": "TouchDriveButton", "axis": "throttle", "value": 1}]},
+      {"name": "Pause", "components": [
+          {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "offsetMin": [-50, 0], "offsetMax": [50, 100]},
+          {"type": "Image"},
+          {"type": "Button", "onClick": [{"target": "@Rec", "component": "ClickRecorder", "method": "Hit", "arg": "pause"}]}]}]})");
+    ASSERT_TRUE(engine.openScene("T"));
+    engine.runFrame();  // the drive buttons hook into their event triggers on their first frame
+    auto* rec = engine.findObject("Rec")->GetComponent<ClickRecorder>();
+    const Vec2 gas{1180, 620}, left{100, 620}, pause{640, 50};
+    auto at = [&](auto fn) { engine.runFrame(fn); };
+    auto drive = [] { return rp::TouchDriveButton::combined(); };
+
+    at([&] { rp::ui::touchDown(7, gas); });
+    at([&] { rp::ui::touchDown(8, left); });
+    EXPECT_FLOAT_EQ(drive().throttle, 1.0f);
+    EXPECT_FLOAT_EQ(drive().steer, -1.0f);
+    at([&] { rp::ui::touchMove(8, left + Vec2{10, -20}); });  // a thumb never keeps still
+    at([&] { rp::ui::touchUp(8, left + Vec2{10, -20}); });
+    EXPECT_FLOAT_EQ(drive().throttle, 1.0f);
+    EXPECT_FLOAT_EQ(drive().steer, 0.0f);
+
+    at([&] { rp::ui::touchDown(9, pause); });
+    at([&] { rp::ui::touchUp(9, pause); });
+    EXPECT_EQ(rec->hits, std::vector<std::string>{"pause"});
+    EXPECT_FLOAT_EQ(drive().throttle, 1.0f);  // the throttle thumb is still down
+
+    // A second finger that slides off the button before lifting does not click it.
+    at([&] { rp::ui::touchDown(10, pause); });
+    at([&] { rp::ui::touchUp(10, {640, 400}); });
+    EXPECT_EQ(rec->hits.size(), 1u);
+
+    at([&] { rp::ui::touchUp(7, gas); });
+    EXPECT_FLOAT_EQ(drive().throttle, 0.0f);
+    // With every finger up, the next one is the pointer again: its tap clicks too.
+    at([&] { rp::ui::touchDown(11, pause); });
+    at([&] { rp::ui::touchUp(11, pause); });
+    EXPECT_EQ(rec->hits.size(), 2u);
 }
 
 // ---- progress bars ---------------------------------------------------------------------------

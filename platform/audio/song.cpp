@@ -4,16 +4,18 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace rp::audio {
 namespace {
 
+// strtod rather than from_chars: the browser build's C++ library has no floating from_chars.
 bool number(const std::string& w, double* out) {
-    if (w.empty()) return false;
-    const char* end = w.data() + w.size();
-    auto [p, ec] = std::from_chars(w.data(), end, *out);
-    return ec == std::errc() && p == end && std::isfinite(*out);
+    if (w.empty() || std::isspace(static_cast<unsigned char>(w[0]))) return false;
+    char* end = nullptr;
+    *out = std::strtod(w.c_str(), &end);
+    return end == w.c_str() + w.size() && std::isfinite(*out);
 }
 
 bool number(const std::string& w, float* out) {

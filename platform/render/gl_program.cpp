@@ -6,8 +6,10 @@ namespace rp::render {
 namespace {
 
 GLuint compile(GLenum kind, const char* source, std::string* error) {
+    const std::string text = gl::glslForContext(source);
+    const char* str = text.c_str();
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    glShaderSource(s, 1, &str, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

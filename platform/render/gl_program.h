@@ -2,7 +2,7 @@
 // A linked shader program with its uniforms looked up once (platform-internal: GL inside).
 // Shaders are "#version 330 core" kept to what OpenGL ES 3.0 also has, so that the phone
 // build only swaps the version line.
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include <string>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // GPU copies of meshes, keyed by MeshId. A mesh whose `version` moved on since its upload
 // (mesh damage, RecalculateNormals) is sent again before it is drawn; copies that nothing
 // drew for a while are freed, since a mesh may die without telling anyone.
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // Textures by the names scene files give. An empty name is plain white; "checker" and
 // "grid" are made here; any other name is looked for as textures/NAME.png beside the scenes
 // and, when it is not there, drawn as the checker so that a missing file is easy to spot.
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include <map>
 #include <string>

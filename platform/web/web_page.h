@@ -1,0 +1,10 @@
+#pragma once
+// The game's side of the browser page (emscripten builds only; web/pre.js is the page's side).
+namespace rp::web {
+
+// Returns on the browser's next animation frame: the frame drawn so far is shown, events are
+// delivered, and a hidden tab waits here until it is shown again (the browser sends no
+// animation frames to it).
+void waitForAnimationFrame();
+
+}  // namespace rp::web

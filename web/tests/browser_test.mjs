@@ -1,0 +1,273 @@
+// The WebAssembly build in a real browser: headless Chromium with SwiftShader's WebGL2 opens
+// the page served on 127.0.0.1 and plays it through the same automation scripts as the
+// desktop build (index.html?script=...), with touches and reloads from the outside.
+//
+// Run by `scripts/web --test`, which builds the site, installs playwright-core and sets:
+//   RAMPRIDER_WEB_SITE    the built site (index.html, ramprider.js/.wasm/.data, scripts/)
+//   RAMPRIDER_WEB_NODE    the folder whose node_modules holds playwright-core
+//   CHROMIUM              the browser (default: chromium on PATH)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const site = process.env.RAMPRIDER_WEB_SITE || path.join(root, 'build/web/site');
+const require = createRequire(path.join(process.env.RAMPRIDER_WEB_NODE || here, 'node_modules/'));
+const { chromium } = require('playwright-core');
+
+const mainMenu = JSON.parse(fs.readFileSync(path.join(root, 'scenes/Main Menu.json'), 'utf8'));
+
+// ---- the page's server and the browser ----------------------------------------------------
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.rps': 'text/plain' };
+
+function serve() {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(site, path.normalize(name === '/' ? '/index.html' : name));
+    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  // The first free port of 8702..8709 (8700 and 8701 are for scripts/web --serve).
+  return new Promise((resolve, reject) => {
+    let port = 8709;
+    const tryNext = () => {
+      server.once('error', (e) => {
+        if (e.code === 'EADDRINUSE' && port > 8702) { port -= 1; tryNext(); } else reject(e);
+      });
+      server.listen(port, '127.0.0.1', () => resolve({ server, base: `http://127.0.0.1:${port}/` }));
+    };
+    tryNext();
+  });
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+}
+
+let server, base, browser;
+
+before(async () => {
+  ({ server, base } = await serve());
+  browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-first-run', '--disable-quic'],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// A fresh browser profile (a fresh install of the game), landscape, touch optional.
+async function freshContext(options = {}) {
+  return browser.newContext({ viewport: { width: 1280, height: 720 }, ...options });
+}
+
+// Opens the page on a script and waits for its exit status on the canvas. A script that
+// prints "READY = ..." hands over to `onReady(page)` while it goes on (a tap, a screenshot);
+// its result is awaited with the run's.
+async function play(page, script, { timeout = 60_000, query = '', onReady } = {}) {
+  const lines = [];
+  let ready = null;
+  const listener = (m) => {
+    const text = m.text();
+    lines.push(text);
+    if (onReady && !ready && text.startsWith('READY =')) ready = onReady(page);
+  };
+  page.on('console', listener);
+  try {
+    await page.goto(`${base}index.html?script=scripts/${script}${query}`);
+    await page.waitForFunction(() => document.getElementById('canvas').dataset.status !== undefined,
+      null, { timeout, polling: 250 });
+    const status = await page.evaluate(() => document.getElementById('canvas').dataset.status);
+    if (onReady) assert.ok(ready, `${script} never said READY`);
+    return { status, lines, ready: await ready };
+  } finally {
+    page.off('console', listener);
+  }
+}
+
+function explain(run) {
+  return run.lines.filter((l) => !/^(Handle|Adapter|didCache|\*)/.test(l)).slice(-15).join('\n');
+}
+
+// Where the layout puts a widget of the main menu: its centre in CSS pixels of the page, and
+// its colour. The canvas scales its reference units by the screen's height over 720.
+function widget(pathName, width, height) {
+  let objs = mainMenu.objects, o;
+  for (const name of pathName.split('/')) {
+    o = objs.find((x) => x.name === name);
+    objs = o.children || [];
+  }
+  const rt = o.components.find((c) => c.type === 'RectTransform');
+  const image = o.components.find((c) => c.type === 'Image');
+  const scale = height / 720;
+  return {
+    x: rt.anchorMin[0] * width + ((rt.offsetMin[0] + rt.offsetMax[0]) / 2) * scale,
+    y: rt.anchorMin[1] * height + ((rt.offsetMin[1] + rt.offsetMax[1]) / 2) * scale,
+    rgb: image.color.slice(0, 3).map((c) => Math.round(c * 255)),
+  };
+}
+
+// The colour of the canvas at a page point, read from a screenshot of the page.
+async function colourAt(page, x, y) {
+  return page.evaluate(async ({ png, x, y }) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + png;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height).getContext('2d');
+    c.drawImage(img, 0, 0);
+    return Array.from(c.getImageData(Math.round(x), Math.round(y), 1, 1).data.slice(0, 3));
+  }, { png: (await page.screenshot()).toString('base64'), x, y });
+}
+
+const near = (a, b, tol = 40) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
+
+// ---- the tests ------------------------------------------------------------------------------
+
+describe('browser build', { timeout: 600_000 }, () => {
+  test('reaches the main menu with its buttons where the layout puts them', async () => {
+    const context = await freshContext();
+    const page = await context.newPage();
+    const run = await play(page, 'main_menu.rps', {
+      onReady: async () => {
+        const shot = await page.screenshot({ path: process.env.RAMPRIDER_WEB_SHOT || undefined });
+        const colours = [];
+        for (const name of ['Canvas/MainMenu/Play', 'Canvas/MainMenu/Rate', 'Canvas/MainMenu/MoreGames']) {
+          const w = widget(name, 1280, 720);
+          // Below the label, on the button's face.
+          colours.push({ name, w, got: await colourAt(page, w.x, w.y + 25) });
+        }
+        return { bytes: shot.length, colours };
+      },
+    });
+    assert.equal(run.status, '0', explain(run));
+    assert.ok(run.ready.bytes > 20_000, `the screenshot is nearly blank (${run.ready.bytes} bytes)`);
+    for (const { name, w, got } of run.ready.colours)
+      assert.ok(near(got, w.rgb), `${name} at ${w.x},${w.y}: colour ${got}, expected about ${w.rgb}`);
+    await context.close();
+  });
+
+  test('fills a phone-sized landscape screen at its pixel ratio, and a tap on PLAY opens the showroom', async () => {
+    // A phone held sideways: 844 × 390 points at three pixels a point, touch only.
+    const context = await freshContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3,
+      hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    const button = widget('Canvas/MainMenu/Play', 844, 390);
+    const run = await play(page, 'tap_play.rps', {
+      onReady: async () => {
+        const size = await page.evaluate(() => {
+          const c = document.getElementById('canvas');
+          return [c.width, c.height, c.clientWidth, c.clientHeight];
+        });
+        await page.touchscreen.tap(button.x, button.y);
+        return size;
+      },
+    });
+    assert.equal(run.status, '0', explain(run));
+    assert.deepEqual(run.ready, [844 * 3, 390 * 3, 844, 390]);
+    await context.close();
+  });
+
+  test('holds throttle and steering with two fingers at once', async () => {
+    const context = await freshContext({ hasTouch: true });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    // The level's Throttle and Left buttons, from the level's own layout.
+    const level = JSON.parse(fs.readFileSync(path.join(root, 'scenes/Level1.json'), 'utf8'));
+    const controls = level.objects.find((o) => o.name === 'Canvas').children.find((o) => o.name === 'Controls');
+    const at = (name) => {
+      const rt = controls.children.find((o) => o.name === name).components.find((c) => c.type === 'RectTransform');
+      return { x: rt.anchorMin[0] * 1280, y: rt.anchorMin[1] * 720 };
+    };
+    const fingers = [{ ...at('Throttle'), id: 1 }, { ...at('Left'), id: 2 }];
+    const run = await play(page, 'touch_drive.rps', {
+      query: '&scene=Level1',
+      onReady: () => cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers }),
+    });
+    assert.equal(run.status, '0', explain(run));
+    const speed = Number((run.lines.find((l) => l.startsWith('BikeController.speed =')) || '').split('=')[1]);
+    assert.ok(speed > 2, `the bike did not ride on the held throttle (speed ${speed})`);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await context.close();
+  });
+
+  test('the back gesture is the back key, and sound starts on the first touch', async () => {
+    const context = await freshContext({ hasTouch: true });
+    const page = await context.newPage();
+    const run = await play(page, 'back_gesture.rps', {
+      onReady: async () => {
+        const audio = () => page.evaluate(() => Module.rampriderAudio.map((c) => c.state));
+        // Headless Chromium lets sound start on its own; a phone's browser holds it back
+        // until the first touch, as this does.
+        await page.evaluate(() => Promise.all(Module.rampriderAudio.map((c) => c.suspend())));
+        const before = await audio();
+        // Below the menu's buttons, where a touch does nothing but count as the first one.
+        await page.touchscreen.tap(640, 700);
+        await page.waitForTimeout(300);
+        const after = await audio();
+        await page.goBack();
+        return { before, after };
+      },
+    });
+    assert.equal(run.status, '0', explain(run));
+    assert.deepEqual(run.ready.before, ['suspended']);
+    assert.deepEqual(run.ready.after, ['running'], 'the first touch did not start the sound');
+    await context.close();
+  });
+
+  test('plays the fresh install to a completed Level1 and keeps the progress across a reload', async () => {
+    // Small and in fixed frames: SwiftShader draws a large page at a dozen frames a second,
+    // and the rider is as sure as on the desktop only when its frames are as even.
+    const context = await freshContext({ viewport: { width: 640, height: 360 } });
+    const page = await context.newPage();
+    const ride = await play(page, 'fresh_install_level1.rps', { timeout: 400_000, query: '&frame-time=0.0333333' });
+    assert.equal(ride.status, '0', explain(ride));
+    // A reload is the player coming back: the store comes back from IndexedDB.
+    const again = await play(page, 'saved_progress.rps');
+    assert.equal(again.status, '0', explain(again));
+    await context.close();
+  });
+
+  test('a second tab plays but leaves the first tab\'s store alone, and refused storage says so', async () => {
+    const context = await freshContext();
+    // One after the other: a tab in the background does not play. The first tab keeps the
+    // store for as long as it is open, its game running or not.
+    const first = await context.newPage();
+    const one = await play(first, 'main_menu.rps');
+    assert.equal(one.status, '0', explain(one));
+    const second = await context.newPage();
+    const two = await play(second, 'main_menu.rps');
+    assert.equal(two.status, '0', explain(two));
+    assert.match(await second.textContent('#notice'), /another tab/);
+    assert.ok(await first.evaluate(() => document.getElementById('notice').style.display !== 'block'));
+    await context.close();
+
+    const refused = await freshContext();
+    await refused.addInitScript(() => {
+      Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
+    });
+    const page = await refused.newPage();
+    const run = await play(page, 'main_menu.rps');
+    assert.equal(run.status, '0', explain(run));
+    assert.match(await page.textContent('#notice'), /keeps no saved progress/);
+    await refused.close();
+  });
+});
