@@ -215,6 +215,13 @@
     setTimeout(function () { Module._ramprider_web_back(0); }, 100);
   });
 
+  // The second wait for an animation frame comes after the first frame was drawn.
+  var framesWaited = 0;
+  Module.rampriderFrame = function () {
+    if (++framesWaited === 2)
+      console.log('ramprider: first frame drawn ' + Math.round(performance.now()) + ' ms after the page opened');
+  };
+
   Module.postRun = (Module.postRun || []).concat([function () {
     if (statusEl) statusEl.style.display = 'none';
   }]);

@@ -8,7 +8,11 @@ namespace rp::web {
 namespace {
 
 // Asyncify unwinds the game's stack here and rewinds it on the animation frame.
-EM_ASYNC_JS(void, awaitAnimationFrame, (), { await new Promise(function(resolve) { requestAnimationFrame(resolve); }); });
+// The page hears of each frame (Module.rampriderFrame: the time to the first one drawn).
+EM_ASYNC_JS(void, awaitAnimationFrame, (), {
+    if (Module.rampriderFrame) Module.rampriderFrame();
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
 
 // Every committed transaction of any store connection: the page copies the store's folder to
 // IndexedDB once the running frame hands control back. No transaction spans that hand-over,
