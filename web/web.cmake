@@ -27,13 +27,18 @@ set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 function(ramprider_web_executable target)
   set(web ${CMAKE_CURRENT_SOURCE_DIR}/web)
   set(fonts /usr/share/fonts/truetype/dejavu)
+  # The game's files at the paths the desktop build reads them from.
   set(data
-    "--preload-file=${CMAKE_CURRENT_SOURCE_DIR}/scenes@${CMAKE_CURRENT_SOURCE_DIR}/scenes"
     "--preload-file=${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
     "--preload-file=${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/textures)
-    list(APPEND data "--preload-file=${CMAKE_CURRENT_SOURCE_DIR}/textures@${CMAKE_CURRENT_SOURCE_DIR}/textures")
-  endif()
+  foreach(dir scenes music textures)
+    set(d ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    if(EXISTS ${d})
+      list(APPEND data "--preload-file=${d}@${d}")
+      file(GLOB_RECURSE files CONFIGURE_DEPENDS ${d}/*)
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})
+    endif()
+  endforeach()
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728

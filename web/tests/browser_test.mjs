@@ -210,17 +210,17 @@ describe('browser build', { timeout: 600_000 }, () => {
   });
 
   test('the back gesture is the back key, and sound starts on the first touch', async () => {
-    const context = await freshContext({ hasTouch: true });
+    const context = await freshContext({ hasTouch: true, isMobile: true });
     const page = await context.newPage();
     const run = await play(page, 'back_gesture.rps', {
       onReady: async () => {
         const audio = () => page.evaluate(() => Module.rampriderAudio.map((c) => c.state));
-        // Headless Chromium lets sound start on its own; a phone's browser holds it back
+        // Headless Chromium may let sound start by itself; a phone's browser holds it back
         // until the first touch, as this does.
         await page.evaluate(() => Promise.all(Module.rampriderAudio.map((c) => c.suspend())));
         const before = await audio();
         // Below the menu's buttons, where a touch does nothing but count as the first one.
-        await page.touchscreen.tap(640, 700);
+        await page.touchscreen.tap(640, 710);
         await page.waitForTimeout(300);
         const after = await audio();
         await page.goBack();
