@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/ads_sim/dialog_plugin.h"
 #include "platform/app_hooks.h"
 #include "platform/automation.h"
+#include "platform/data_dir.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -28,8 +30,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ramprider [--headless] [--offscreen] [--fullscreen] [--frame-time S] [--seed N]\n"
-    "                 [--prefs PATH] [--log PATH] [--settings PATH] [--scene NAME] [--script PATH]\n"
-    "                 [--ads-fill ok|fail] [--ads-latency S] [--print-prefs] [--help] [--version]\n"
+    "                 [--prefs PATH] [--log PATH] [--settings PATH] [--data DIR] [--scene NAME]\n"
+    "                 [--script PATH] [--ads-fill ok|fail] [--ads-latency S] [--print-prefs]\n"
+    "                 [--has-window] [--help] [--version]\n"
     "\n"
     "  --headless        no window, no sound, no GPU; frames back to back with a fixed frame time\n"
     "  --offscreen       headless, but frames are drawn into an offscreen buffer (for screenshot)\n"
@@ -39,6 +42,8 @@ constexpr const char* kUsage =
     "  --prefs PATH      the preference store (default $XDG_DATA_HOME/ramprider/prefs.sqlite3)\n"
     "  --log PATH        write the engine log to PATH instead of standard error\n"
     "  --settings PATH   the settings file (default $XDG_CONFIG_HOME/ramprider/settings.ini)\n"
+    "  --data DIR        the game's data: scenes, music, textures, fonts (default: share/ramprider\n"
+    "                    beside the binary's folder, else the source tree it was built from)\n"
     "  --scene NAME      open NAME first instead of the start-up scene\n"
     "  --script PATH     play the automation script at PATH and exit when it ends\n"
     "  --ads-fill ok|fail  whether the simulated ad networks fill their loads (default ok)\n"
@@ -53,6 +58,7 @@ struct Options {
     std::string prefsPath;
     std::optional<std::string> logPath;
     std::string settingsPath;
+    std::optional<std::string> dataDir;
     std::optional<std::string> scene;
     std::optional<std::string> script;
     std::optional<std::string> adsFill;
@@ -100,8 +106,8 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
         else if (opt == "--help" || opt == "-h") bad = flag(o.help);
         else if (opt == "--version") bad = flag(o.version);
         else if (opt == "--frame-time" || opt == "--seed" || opt == "--prefs" || opt == "--log" ||
-                 opt == "--settings" || opt == "--scene" || opt == "--script" || opt == "--ads-fill" ||
-                 opt == "--ads-latency") {
+                 opt == "--settings" || opt == "--data" || opt == "--scene" || opt == "--script" ||
+                 opt == "--ads-fill" || opt == "--ads-latency") {
             auto v = value();
             if (!v) return fmt::format("{} needs a value", opt);
             if (opt == "--frame-time") {
@@ -129,6 +135,12 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
             } else if (opt == "--prefs") o.prefsPath = *v;
             else if (opt == "--log") o.logPath = *v;
             else if (opt == "--settings") o.settingsPath = *v;
+            else if (opt == "--data") {
+                std::error_code ec;
+                if (!std::filesystem::is_directory(std::filesystem::path(*v) / "scenes", ec))
+                    return fmt::format("--data needs a folder holding the game's scenes/, found '{}'", *v);
+                o.dataDir = *v;
+            }
             else if (opt == "--scene") o.scene = *v;
             else o.script = *v;
         } else {
@@ -212,6 +224,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (opt.dataDir) rp::setDataDir(*opt.dataDir);
     rp::Settings::load(opt.settingsPath);
     // The ad simulation reads its starting behaviour from the settings.
     if (opt.adsFill) rp::Settings::set("ads.fill", *opt.adsFill);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/data_dir.h"
 #include "platform/log.h"
 #include "platform/scene_loader.h"
 
@@ -110,7 +111,7 @@ struct AsyncLoad::Work {
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
     assert(!gCurrent && "only one engine at a time");
     gCurrent = this;
-    if (cfg_.sceneDir.empty()) cfg_.sceneDir = std::string(RAMPRIDER_SOURCE_DIR) + "/scenes";
+    if (cfg_.sceneDir.empty()) cfg_.sceneDir = dataPath("scenes");
 }
 
 Engine::~Engine() {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/data_dir.h"
 #include "platform/device.h"
 #include "platform/gl.h"
 #include "platform/gui.h"
@@ -60,13 +61,18 @@ UIModule::UIModule(UIModuleOptions o) : impl_(std::make_unique<Impl>()) {
     // Glyphs are baked large and drawn scaled down: labels stay crisp from small phone
     // screens up to 1080p buttons.
     constexpr float kBakeSize = 48.0f;
-    const char* dir = "/usr/share/fonts/truetype/dejavu/";
+    // The game's own copy first (an installed game carries its fonts), then the system's.
+    const std::string dirs[] = {dataPath("fonts/"), "/usr/share/fonts/truetype/dejavu/"};
     auto load = [&](const char* file) -> ImFont* {
-        std::string path = std::string(dir) + file;
-        std::error_code ec;
-        if (!o.loadFonts || !std::filesystem::exists(path, ec)) return nullptr;
-        static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0};
-        return io.Fonts->AddFontFromFileTTF(path.c_str(), kBakeSize, nullptr, ranges);
+        if (!o.loadFonts) return nullptr;
+        for (const std::string& dir : dirs) {
+            std::string path = dir + file;
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec)) continue;
+            static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0};
+            return io.Fonts->AddFontFromFileTTF(path.c_str(), kBakeSize, nullptr, ranges);
+        }
+        return nullptr;
     };
     impl_->regular = load("DejaVuSans.ttf");
     impl_->bold = load("DejaVuSans-Bold.ttf");

@@ -13,6 +13,7 @@
 
 #include "platform/audio.h"
 #include "platform/automation.h"
+#include "platform/data_dir.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -146,7 +147,7 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
 
-    renderer_ = std::make_unique<render::Renderer>(std::string(RAMPRIDER_SOURCE_DIR) + "/textures");
+    renderer_ = std::make_unique<render::Renderer>(dataPath("textures"));
     if (!renderer_->ok()) {
         error_ = "renderer: " + renderer_->error();
         SDL_GL_DeleteContext(context_);
