@@ -1,5 +1,6 @@
 #include "platform/input.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -60,7 +61,15 @@ DriveInput drive() {
     // A script's hands (drive, the built-in rider) are a tester's, like its calls: a
     // full-screen ad withholds only the player's devices.
     if (st().script) return *st().script;
-    return st().blocked ? DriveInput{} : st().device;
+    if (st().blocked) return DriveInput{};
+    auto key = [](const char* a, const char* b) { return GetKey(a) || GetKey(b) ? 1.0f : 0.0f; };
+    const DriveInput& pad = st().device;
+    DriveInput d;
+    d.throttle = std::clamp(key("Up", "W") - key("Down", "S") + pad.throttle, -1.0f, 1.0f);
+    d.steer = std::clamp(key("Right", "D") - key("Left", "A") + pad.steer, -1.0f, 1.0f);
+    // A stick in use steers as it stands; otherwise the steering is the keys'.
+    d.digitalSteer = pad.steer == 0.0f;
+    return d;
 }
 void setScriptDrive(std::optional<DriveInput> d) { st().script = d; }
 void setDeviceDrive(DriveInput d) { st().device = d; }

@@ -28,9 +28,15 @@ void reset();
 struct DriveInput {
     float throttle = 0.0f;
     float steer = 0.0f;
+    // All-or-nothing steering (keys, on-screen buttons, a rider limited to them), which the
+    // vehicle eases in and out; false for a stick or a script's value, taken as it is.
+    bool digitalSteer = false;
 };
+// A script's drive when one is set; otherwise the arrow and WASD keys (Up/W throttle,
+// Down/S brake, Left/A and Right/D steer), digital, plus the gamepad's analogue axes.
 DriveInput drive();
 void setScriptDrive(std::optional<DriveInput> d);
+// The gamepad's axes (the window module feeds them every frame).
 void setDeviceDrive(DriveInput d);
 
 // A full-screen ad is up: input is withheld from the game (keys, pointer and the devices'

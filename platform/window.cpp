@@ -280,11 +280,8 @@ void WindowModule::publishInput() {
     Input::setAxis("Mouse Y", -mouseDy_ * kMouseAxisPerPixel);  // up is positive
     mouseDx_ = mouseDy_ = 0.0f;
 
-    // The input's view of the keys, not our own list: a tap that went down and up between
-    // two frames still steers for one frame.
-    auto held = [](const char* a, const char* b) { return Input::GetKey(a) || Input::GetKey(b); };
-    float throttle = (held("Up", "W") ? 1.0f : 0.0f) - (held("Down", "S") ? 1.0f : 0.0f);
-    float steer = (held("Right", "D") ? 1.0f : 0.0f) - (held("Left", "A") ? 1.0f : 0.0f);
+    // The keys are the input's own (it reads them as held); the pads' axes come from here.
+    float throttle = 0.0f, steer = 0.0f;
     for (SDL_GameController* p : pads_) {
         steer += stick(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTX));
         throttle -= stick(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTY));

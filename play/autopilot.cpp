@@ -46,10 +46,9 @@ float angleTo(Vec3 a, Vec3 b) {
 
 // Distance over which the bike, from `v0`, reaches `v1` at the throttle the rider uses.
 float runUpDistance(const rp::BikeController& bc, float v0, float v1) {
-    float top = std::max(bc.topSpeed / 3.6f, 0.1f);
     float v = std::max(v0, 0.0f), d = 0.0f;
     for (int k = 0; k < 4000 && v < v1; ++k) {
-        float a = 0.9f * bc.acceleration * std::sqrt(std::max(0.0f, 1.0f - v / top)) - 0.3f;
+        float a = bc.driveAccel(v) - 0.3f;
         if (a <= 0.01f) return 1e9f;
         d += v * 0.02f;
         v += a * 0.02f;
@@ -395,10 +394,8 @@ Steering Autopilot::Ride::steering(const Senses& s) const {
     float alpha = angleTo(s.fwd, toTarget);
     float dist = std::max(horizontal(toTarget), 0.5f);
     float kappa = 2.0f * std::sin(alpha) / dist;
-    float wheelbase = 1.3f;
-    if (bc.frontWheel && bc.rearWheel)
-        wheelbase = std::max(glm::length(bc.frontWheel->localPosition() - bc.rearWheel->localPosition()), 0.5f);
-    float maxSteer = std::min(glm::radians(bc.steerAngle), std::atan(wheelbase * 7.0f / std::max(s.v * s.v, 1e-3f)));
+    float wheelbase = bc.wheelbase();
+    float maxSteer = bc.steerLimit(s.v);
     float steer = std::atan(kappa * wheelbase) / std::max(maxSteer, 1e-3f);
     if (std::abs(alpha) > 1.4f) steer = alpha > 0.0f ? 1.0f : -1.0f;  // facing away: turn round
     return {steer, alpha};
@@ -514,8 +511,7 @@ float Autopilot::Ride::throttleFor(const Senses& s, float wanted, float& steer) 
         steer = std::clamp(1.5f * angleTo(s.fwd, grid.along), -1.0f, 1.0f);
         return 0.4f;
     }
-    // Full throttle at low speed lifts the front wheel; just below it the bike stays flat.
-    if (v < wanted - 0.5f) return v < 14.0f ? 0.9f : 1.0f;
+    if (v < wanted - 0.5f) return 1.0f;
     if (wanted < 0.5f) return v > 0.2f ? -1.0f : 0.0f;  // stop, and stay stopped
     if (v > wanted + 1.0f) return -std::clamp((v - wanted) / 4.0f, 0.2f, 1.0f);
     return 0.35f;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,8 +41,10 @@ json bikeFromScenes(int n) {
     return {};
 }
 
+// Big enough for a minute at top speed, not so big that Bullet's ray test against it loses
+// precision (at 2 km a wheel's ray now and then misses the ground far from its centre).
 json flatGround() {
-    return json::parse(R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [2000, 1, 2000]}]})");
+    return json::parse(R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [1000, 1, 1000]}]})");
 }
 
 EngineConfig fixedSteps() {
@@ -166,7 +169,7 @@ TEST(Bike, JumpsARampAndLandsOnItsWheels) {
         highest = std::max(highest, r.bike().position().y);
     });
     EXPECT_GT(longestFlight, 10);  // a real jump, not a bump
-    EXPECT_GT(highest, 1.6f);      // above the ramp's lip
+    EXPECT_GT(highest, 1.2f);      // well above the lip (0.8 m: the wedge stands half in the ground)
     EXPECT_GT(r.bike().position().z, 40.0f);
     EXPECT_GT(r.uprightness(), 0.8f);
     EXPECT_EQ(r.controller().resets, 0);
@@ -359,6 +362,222 @@ TEST(BikeCommands, LaunchSendsTheBikeOffOnTheMarksHeadingWithItsWheelsTurning) {
     EXPECT_EQ((*launch)(ctx, {"Bike", "Mark", "fast"}).kind, automation::Result::Error);
     EXPECT_EQ((*launch)(ctx, {"Bike", "Nowhere", "3"}).kind, automation::Result::Error);
     EXPECT_EQ((*launch)(ctx, {"Bike", "Mark"}).kind, automation::Result::Error);
+}
+
+
+// ---- handling a player feels -------------------------------------------------------------------
+
+float headingDeg(GameObject& g) {
+    Vec3 f = g.forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+// Sets the bike rolling straight along +z at `v` m/s.
+void rollAt(Ride& r, float v) {
+    r.seconds(0.1f);
+    r.bike().GetComponent<Rigidbody>()->setVelocity({0.0f, 0.0f, v});
+    r.controller().SpinWheels(v);
+}
+
+// Holds a speed with the throttle alone, as a rider does with a key (on above the speed,
+// off below it): the steering under test is not disturbed by the hold.
+float keyThrottle(Ride& r, float v) { return r.controller().speed / 3.6f < v ? 1.0f : 0.0f; }
+
+TEST(Handling, ATapOfSteerTurnsALittleAndTheBikeThenHoldsItsNewHeading) {
+    struct Case {
+        int bike;
+        float speed;  // m/s
+        float tap;    // seconds the key is down
+        float steer;
+    } cases[] = {{1, 8.6f, 0.15f, 1.0f}, {1, 8.6f, 0.3f, -1.0f}, {3, 15.0f, 0.2f, 1.0f}, {6, 30.0f, 0.25f, -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "bike " << c.bike << " at " << c.speed << " m/s, tap " << c.tap << " s");
+        Ride r({flatGround(), namedBike(c.bike)});
+        rollAt(r, c.speed);
+        auto keys = [&](float steer) {
+            Input::setScriptDrive(Input::DriveInput{keyThrottle(r, c.speed), steer, true});
+        };
+        float widest = 0.0f;
+        auto each = [&](float steer) {
+            return [&r, &widest, &keys, steer] {
+                keys(steer);
+                widest = std::max(widest, std::abs(r.bike().position().x));
+            };
+        };
+        r.seconds(1.0f, each(0.0f));
+        float before = headingDeg(r.bike());
+        r.seconds(c.tap, each(c.steer));
+        r.seconds(1.0f, each(0.0f));
+        float settled = headingDeg(r.bike());
+        r.seconds(2.0f, each(0.0f));
+        float later = headingDeg(r.bike());
+        float turned = (settled - before) * c.steer;
+        EXPECT_GT(turned, 0.5f) << "the tap turns the bike its way";
+        EXPECT_LT(turned, 8.0f) << "a tap is a correction, not a turn";
+        EXPECT_NEAR(later, settled, 0.5f) << "with the bars centred it holds its heading";
+        EXPECT_LT(widest, 3.5f) << "it stays on a 7 m road";
+        EXPECT_LT(std::abs(glm::dot(r.bike().right(), kUp)), 0.03f) << "and stands upright again";
+    }
+}
+
+TEST(Handling, FullThrottleFromRestKeepsTheFrontWheelDown) {
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("bike " + std::to_string(n));
+        Ride r({flatGround(), namedBike(n)});
+        r.seconds(0.5f);
+        Input::setScriptDrive(Input::DriveInput{1.0f, 0.0f, true});
+        int steps = 0, frontUp = 0;
+        float steepest = 0.0f;
+        r.seconds(6.0f, [&] {
+            ++steps;
+            frontUp += !r.controller().frontGrounded;
+            steepest = std::max(steepest, glm::degrees(std::asin(r.bike().forward().y)));
+        });
+        EXPECT_EQ(frontUp, 0) << "of " << steps << " steps";
+        EXPECT_LT(steepest, 8.0f) << "degrees nose up";
+    }
+}
+
+// The courses lay no bend wider than this (tools/bike_models.py, WIDEST_BEND_RADIUS): every
+// bike must get round it at its top speed, within the road.
+constexpr float kWidestBend = 100.0f;
+
+TEST(Handling, AtTopSpeedTheSteeringHoldsTheWidestBendOnA7mRoad) {
+    constexpr float kHalfRoad = 3.5f;
+    constexpr float kBendStart = 40.0f;  // z where the straight turns into the bend
+    for (int n = 1; n <= 6; ++n) {
+        for (float side : {1.0f, -1.0f}) {
+            SCOPED_TRACE(::testing::Message() << "bike " << n << (side > 0 ? " right" : " left"));
+            Ride r({flatGround(), namedBike(n)});
+            float top = r.controller().topSpeed / 3.6f;
+            rollAt(r, top);
+            // The road's centre line: along +z to the bend, then round a centre R to the side.
+            Vec3 centre(side * kWidestBend, 0.0f, kBendStart);
+            auto along = [&](Vec3 p) {  // distance along the centre line from the bend's start
+                if (p.z < kBendStart) return p.z - kBendStart;
+                return kWidestBend * std::atan2(p.z - kBendStart, kWidestBend - side * p.x);
+            };
+            auto line = [&](float s) {
+                if (s < 0.0f) return Vec3(0.0f, 0.0f, kBendStart + s);
+                float a = s / kWidestBend;
+                return centre + Vec3(-side * kWidestBend * std::cos(a), 0.0f, kWidestBend * std::sin(a));
+            };
+            float worst = 0.0f, slowest = 1e9f;
+            bool round = false;
+            r.seconds(16.0f, [&] {
+                if (round) return;
+                Vec3 p = r.bike().position();
+                p.y = 0.0f;
+                float s = along(p);
+                float off = glm::length(p - line(s));
+                if (s > 0.0f) off = glm::length(p - centre) - kWidestBend;
+                worst = std::max(worst, std::abs(off));
+                slowest = std::min(slowest, r.controller().speed / 3.6f);
+                round = s > kWidestBend * glm::half_pi<float>();
+                // A rider on the keys, eyes on the line 0.8 s ahead: full steer toward it
+                // while it lies off the nose, none while the nose is on it.
+                Vec3 to = line(s + 0.8f * top) - p;
+                Vec3 f = r.bike().forward();
+                float across = glm::degrees(std::atan2(f.z * to.x - f.x * to.z, f.x * to.x + f.z * to.z));
+                float steer = across > 1.0f ? 1.0f : across < -1.0f ? -1.0f : 0.0f;
+                Input::setScriptDrive(Input::DriveInput{1.0f, steer, true});
+            });
+            ASSERT_TRUE(round) << "it got round a quarter of the bend";
+            EXPECT_LT(worst, kHalfRoad) << "m off the centre line at worst";
+            EXPECT_GT(slowest, 0.85f * top) << "the tyres hold: no slide, no stop";
+            EXPECT_EQ(r.controller().resets, 0);
+            EXPECT_GT(r.uprightness(), 0.7f);
+        }
+    }
+}
+
+TEST(Handling, AKerbStopsTheBikeInsteadOfLiftingIt) {
+    // A kerb as the levels lay them: 0.5 m high and wide, along z, its face at x = 3.
+    json kerb = json::parse(R"({"name": "Kerb", "position": [3.25, 0.25, 30],
+        "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 80]}]})");
+    for (float angle : {10.0f, 25.0f, 45.0f}) {
+        for (float speed : {6.0f, 14.0f}) {
+            SCOPED_TRACE(::testing::Message() << angle << " degrees at " << speed << " m/s");
+            Ride r({flatGround(), kerb, namedBike(2, {0, 0, 0}, angle)});
+            r.seconds(0.1f);
+            Vec3 dir(std::sin(glm::radians(angle)), 0.0f, std::cos(glm::radians(angle)));
+            r.bike().GetComponent<Rigidbody>()->setVelocity(dir * speed);
+            r.controller().SpinWheels(speed);
+            float highest = 0.0f, furthest = 0.0f;
+            r.seconds(3.0f, [&] {
+                Input::setScriptDrive(Input::DriveInput{keyThrottle(r, speed), 0.0f, true});
+                highest = std::max(highest, r.bike().position().y);
+                furthest = std::max(furthest, r.bike().position().x);
+            });
+            EXPECT_LT(highest, 0.2f) << "never up on the kerb";
+            EXPECT_LT(furthest, 3.0f) << "never over it";
+            EXPECT_EQ(r.controller().resets, 0);
+        }
+    }
+}
+
+// The showroom's bar (1 to 5) for bike n, as the shipped menu scene draws it.
+int showroomBar(int n, const std::string& stat) {
+    static const json doc = [] {
+        std::ifstream in(std::string(RAMPRIDER_SOURCE_DIR) + "/scenes/Main Menu.json");
+        return json::parse(in);
+    }();
+    std::function<const json*(const json&, const std::string&)> find = [&](const json& o, const std::string& name) -> const json* {
+        if (o.value("name", "") == name) return &o;
+        if (o.contains("children"))
+            for (const json& c : o["children"])
+                if (const json* f = find(c, name)) return f;
+        return nullptr;
+    };
+    for (const json& root : doc["objects"])
+        if (const json* card = find(root, "Info" + std::to_string(n)))
+            if (const json* bar = find(*card, stat))
+                if (const json* fill = find(*bar, "Fill")) {
+                    const json& rect = (*fill)["components"][0];
+                    return static_cast<int>(std::lround((rect["offsetMax"][0].get<float>() - rect["offsetMin"][0].get<float>()) / 33.0f));
+                }
+    ADD_FAILURE() << "no bar " << stat << " for bike " << n;
+    return 0;
+}
+
+TEST(Handling, TheShowroomBarsSayHowTheBikesRideDifferently) {
+    // What a player feels, measured: top speed, how soon 50 km/h comes, and how quickly the
+    // bike turns at 65 km/h (the slowest bike's top speed) at full steer.
+    struct Felt {
+        float top = 0.0f, toFifty = 0.0f, turn = 0.0f;
+    } felt[7];
+    for (int n = 1; n <= 6; ++n) {
+        {
+            Ride r({flatGround(), namedBike(n)});
+            r.seconds(0.2f);
+            r.drive(1.0f, 0.0f);
+            float t = 0.0f;
+            r.seconds(12.0f, [&] {
+                t += 0.02f;
+                if (felt[n].toFifty == 0.0f && r.controller().speed >= 50.0f) felt[n].toFifty = t;
+                felt[n].top = std::max(felt[n].top, r.controller().speed);
+            });
+        }
+        Ride turn({flatGround(), namedBike(n)});
+        rollAt(turn, 65.0f / 3.6f);
+        turn.drive(0.6f, 1.0f);
+        turn.seconds(1.5f);
+        felt[n].turn = turn.bike().GetComponent<Rigidbody>()->angularVelocity().y;
+    }
+    struct Stat {
+        const char* bar;
+        float (*better)(const Felt&);  // larger is better
+    } stats[] = {{"Speed", [](const Felt& f) { return f.top; }},
+                 {"Accel", [](const Felt& f) { return -f.toFifty; }},
+                 {"Grip", [](const Felt& f) { return f.turn; }}};
+    for (const Stat& s : stats) {
+        for (int a = 1; a <= 6; ++a)
+            for (int b = 1; b <= 6; ++b) {
+                if (showroomBar(a, s.bar) <= showroomBar(b, s.bar)) continue;
+                EXPECT_GT(s.better(felt[a]), s.better(felt[b])) << s.bar << ": bike " << a << " shows more than bike " << b;
+            }
+        EXPECT_GT(showroomBar(6, s.bar), showroomBar(1, s.bar)) << s.bar << " tells the bikes apart";
+    }
 }
 
 }  // namespace

@@ -32,25 +32,29 @@ PURPLE = [0.55, 0.25, 0.85, 1.0]
 CLICK = "click"
 BROWSE = "browse"
 
-# The showroom bikes: name, paint, listed and charged price, and the stat bars (of 5).
+# The showroom bikes: name, paint, listed and charged price, and the stat bars (of 5): top
+# speed, acceleration and grip, each scaled between the slowest and the best of the six from
+# the bikes' own tuning (tools/bike_models.py), so the bars say truly how the bikes differ.
 # Prices rise so that the last bike costs about ten completed levels (150 each).
 BIKES = [
-    {"name": "Dirt Kid", "paint": [0.95, 0.45, 0.08, 1.0], "price": 0, "speed": 2, "grip": 3, "stunt": 2},
-    {"name": "Trail Fox", "paint": [0.15, 0.55, 0.95, 1.0], "price": 300, "speed": 3, "grip": 3, "stunt": 3},
-    {"name": "Street Hawk", "paint": [0.9, 0.15, 0.2, 1.0], "price": 500, "speed": 3, "grip": 4, "stunt": 3},
-    {"name": "Desert Viper", "paint": [0.95, 0.8, 0.15, 1.0], "price": 800, "speed": 4, "grip": 3, "stunt": 4},
-    {"name": "Night Rider", "paint": [0.2, 0.2, 0.25, 1.0], "price": 1100, "speed": 4, "grip": 4, "stunt": 5},
-    {"name": "Thunder X", "paint": [0.55, 0.2, 0.85, 1.0], "price": 1500, "speed": 5, "grip": 5, "stunt": 5},
+    {"name": "Dirt Kid", "paint": [0.95, 0.45, 0.08, 1.0], "price": 0, "speed": 1, "accel": 1, "grip": 1},
+    {"name": "Trail Fox", "paint": [0.15, 0.55, 0.95, 1.0], "price": 300, "speed": 2, "accel": 2, "grip": 2},
+    {"name": "Street Hawk", "paint": [0.9, 0.15, 0.2, 1.0], "price": 500, "speed": 2, "accel": 2, "grip": 2},
+    {"name": "Desert Viper", "paint": [0.95, 0.8, 0.15, 1.0], "price": 800, "speed": 3, "accel": 3, "grip": 3},
+    {"name": "Night Rider", "paint": [0.2, 0.2, 0.25, 1.0], "price": 1100, "speed": 4, "accel": 4, "grip": 4},
+    {"name": "Thunder X", "paint": [0.55, 0.2, 0.85, 1.0], "price": 1500, "speed": 5, "accel": 5, "grip": 5},
 ]
 try:
     import bike_models as _bikes
 
-    def _stars(value, low, high):
-        return max(1, min(5, 1 + round(4 * (value - low) / (high - low))))
+    def _stars(key, b):
+        values = [x[key] for x in _bikes.BIKES]
+        low, high = min(values), max(values)
+        return max(1, min(5, 1 + round(4 * (b[key] - low) / (high - low))))
 
     for _i, _b in enumerate(_bikes.BIKES[:len(BIKES)]):
-        BIKES[_i].update(name=_b["name"], paint=_b["tank"], speed=_stars(_b["topSpeed"], 65, 130),
-                         grip=_stars(_b["grip"], 2.0, 3.6), stunt=_stars(_b["wheelie"], 3.0, 6.0))
+        BIKES[_i].update(name=_b["name"], paint=_b["tank"], speed=_stars("topSpeed", _b),
+                         accel=_stars("acceleration", _b), grip=_stars("grip", _b))
 except ImportError:
     pass
 LEVELS = 15
@@ -129,8 +133,8 @@ def stat_card(i, bike):
     return obj("Info%d" % (i + 1), [rect((0, 0), (0, 0), (24, 104), (344, 292)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
         label("Name", bike["name"].upper(), rect((0, 0), (1, 0), (20, 10), (-20, 56)), 34, YELLOW, bold=True, align=0),
         bar(0, "Speed", bike["speed"]),
-        bar(1, "Grip", bike["grip"]),
-        bar(2, "Stunts", bike["stunt"]),
+        bar(1, "Accel", bike["accel"]),
+        bar(2, "Grip", bike["grip"]),
     ], active=(i == 0))
 
 

@@ -25,8 +25,6 @@ constexpr float kLyingUp = 0.35f;
 constexpr float kLyingSeconds = 2.0f;
 // Past this lean the roll hold gives up: the bike has crashed and may fall.
 constexpr float kGiveUpLean = glm::radians(65.0f);
-// The sideways pull, m/s², that the steering asks of the tyres at speed.
-constexpr float kMaxSideways = 7.0f;
 
 // Wheel rays see the world but not the bike's own body.
 class BikeRaycaster : public btVehicleRaycaster {
@@ -57,6 +55,12 @@ private:
     const btCollisionObject* self_;
 };
 
+// Bars this close to centre count as centred: the bike holds its heading.
+constexpr float kCentred = 0.02f;
+// The steering asks a little less than the tyres hold, so full steer turns rather than slides.
+constexpr float kSteerShare = 0.9f;
+constexpr float kGravity = 9.81f;
+
 }  // namespace
 
 struct BikeController::Impl {
@@ -70,6 +74,7 @@ struct BikeController::Impl {
     Quat wheelRest[2];
     Quat barRest{1, 0, 0, 0};
     float airTime = 0.0f;
+    float steerRamp = 0.0f;  // the eased steering before its curve, −1 to 1
     float pendingSpin = 0.0f;  // m/s asked of the wheels before they existed
     bool spinPending = false;
 
@@ -89,10 +94,14 @@ void BikeController::Reflect(ClassBuilder<BikeController>& c) {
         .field("grip", &BikeController::grip)
         .field("weight", &BikeController::weight)
         .field("steerAngle", &BikeController::steerAngle)
+        .field("turnRate", &BikeController::turnRate)
+        .field("steerRampIn", &BikeController::steerRampIn)
+        .field("steerRampOut", &BikeController::steerRampOut)
         .field("leanAngle", &BikeController::leanAngle)
-        .field("wheelie", &BikeController::wheelie)
         .field("airControl", &BikeController::airControl)
         .field("stability", &BikeController::stability)
+        .field("headingHold", &BikeController::headingHold)
+
         .field("wheelRadius", &BikeController::wheelRadius)
         .field("suspensionLength", &BikeController::suspensionLength)
         .field("suspensionStiffness", &BikeController::suspensionStiffness)
@@ -101,7 +110,9 @@ void BikeController::Reflect(ClassBuilder<BikeController>& c) {
         .field("rearWheel", &BikeController::rearWheel)
         .field("handlebar", &BikeController::handlebar)
         .state("speed", &BikeController::speed)
+        .state("steering", &BikeController::steering)
         .state("grounded", &BikeController::grounded)
+        .state("frontGrounded", &BikeController::frontGrounded)
         .state("lyingTime", &BikeController::lyingTime)
         .state("resets", &BikeController::resets)
         .method("SetUpright", &BikeController::SetUpright);
@@ -123,6 +134,31 @@ void BikeController::SetUpright() {
     rb->Teleport(p, glm::angleAxis(yaw, kUp));
     lyingTime = 0.0f;
     ++resets;
+}
+
+float BikeController::wheelbase() const {
+    const Impl& m = *impl_;
+    if (m.vehicle) return std::max(glm::length(m.wheelLocal[kFront] - m.wheelLocal[kRear]), 0.5f);
+    if (frontWheel && rearWheel) return std::max(glm::length(frontWheel->localPosition() - rearWheel->localPosition()), 0.5f);
+    return 1.4f;
+}
+
+// A bike turns by leaning, and leans only as far as the tyres hold: at speed the front wheel
+// turns just enough for the sideways pull the tyres can give.
+// At low speed the tyres would allow more than a rider can place: there the turn is held to
+// `turnRate`.
+float BikeController::steerLimit(float forwardSpeed) const {
+    float v = std::max(std::abs(forwardSpeed), 0.03f);
+    float pull = kSteerShare * std::max(grip, 0.0f) * kGravity;
+    float rate = std::min(pull / v, glm::radians(turnRate));  // rad/s of heading
+    return std::min(glm::radians(steerAngle), std::atan(wheelbase() * rate / v));
+}
+
+float BikeController::driveAccel(float forwardSpeed) const {
+    // Full push at low speed, fading smoothly to none at top speed (a curve that does not
+    // steepen at the top, so the bike settles there instead of surging).
+    float x = std::clamp(forwardSpeed / std::max(topSpeed / kKmh, 0.1f), 0.0f, 1.0f);
+    return acceleration * (1.0f - x * x * x);
 }
 
 void BikeController::SpinWheels(float metresPerSecond) {
@@ -164,7 +200,8 @@ void BikeController::FixedUpdate() {
         m.tuning.m_suspensionDamping = suspensionDamping;
         m.tuning.m_suspensionCompression = suspensionDamping * 0.8f;
         m.tuning.m_maxSuspensionTravelCm = suspensionLength * 150.0f;
-        m.tuning.m_frictionSlip = grip;
+        // Tyres hold what the steering asks with room to spare for bumps and the brakes.
+        m.tuning.m_frictionSlip = std::max(grip, 0.1f) * 1.5f;
         m.tuning.m_maxSuspensionForce = weight * 9.81f * 12.0f;
         m.raycaster = std::make_unique<BikeRaycaster>(world, body);
         m.vehicle = std::make_unique<btRaycastVehicle>(m.tuning, body, m.raycaster.get());
@@ -204,15 +241,30 @@ void BikeController::FixedUpdate() {
 
     Input::DriveInput in = TouchDriveButton::combined();
     float throttle = std::clamp(in.throttle, -1.0f, 1.0f);
-    float steer = std::clamp(in.steer, -1.0f, 1.0f);
+    float wantSteer = std::clamp(in.steer, -1.0f, 1.0f);
     float mass = weight > 0.0f ? weight : rb->mass;
 
-    // Engine, brakes, reverse.
+    // Keys and buttons are all or nothing: ease the bars over, and back to centre quicker,
+    // so that a short tap is a small correction and a held key a full turn. The square keeps
+    // the first part of a tap gentle. A stick is already as gentle as the thumb on it.
+    if (in.digitalSteer) {
+        float& r = m.steerRamp;
+        bool back = wantSteer == 0.0f || (r != 0.0f && (wantSteer > 0.0f) != (r > 0.0f));
+        float goal = back ? 0.0f : wantSteer;
+        float rate = dt / std::max(back ? steerRampOut : steerRampIn, 1e-3f);
+        r += std::clamp(goal - r, -rate, rate);
+        steering = r * std::abs(r);
+    } else {
+        m.steerRamp = std::copysign(std::sqrt(std::abs(wantSteer)), wantSteer);
+        steering = wantSteer;
+    }
+
+    // Engine, brakes, reverse. Past top speed (downhill, off a ramp) the engine stops pushing
+    // and a governor brakes the excess away.
     float engine = 0.0f, brake = mass * 0.6f * dt * 0.5f;  // rolling resistance when coasting
     float top = topSpeed / kKmh;
     if (throttle > 0.0f) {
-        float left = 1.0f - std::clamp(forwardSpeed / std::max(top, 0.1f), 0.0f, 1.0f);
-        engine = mass * acceleration * throttle * std::sqrt(left);
+        engine = mass * driveAccel(forwardSpeed) * throttle;
         brake = 0.0f;
     } else if (throttle < 0.0f) {
         if (forwardSpeed > 1.0f) {
@@ -224,16 +276,11 @@ void BikeController::FixedUpdate() {
             brake = 0.0f;
         }
     }
+    if (forwardSpeed > 1.02f * top) brake = std::max(brake, mass * 2.0f * (forwardSpeed - 1.02f * top) * dt * 0.5f);
     m.vehicle->applyEngineForce(engine, kRear);
     m.vehicle->setBrake(brake, kFront);
     m.vehicle->setBrake(brake, kRear);
-    // A bike turns by leaning, and leans only as far as the tyres hold: at speed the front
-    // wheel turns just enough for a sideways pull the tyres can give.
-    float wheelbase = std::max(glm::length(m.wheelLocal[kFront] - m.wheelLocal[kRear]), 0.5f);
-    float v2 = forwardSpeed * forwardSpeed;
-    float maxSteer = std::min(glm::radians(steerAngle), std::atan(wheelbase * kMaxSideways / std::max(v2, 1e-3f)));
-    float steering = maxSteer * steer;
-    m.vehicle->setSteeringValue(steering, kFront);
+    m.vehicle->setSteeringValue(steerLimit(forwardSpeed) * steering, kFront);
     m.vehicle->updateVehicle(dt);
     int contacts = 0;
     for (int i = 0; i < m.vehicle->getNumWheels(); ++i)
@@ -242,7 +289,10 @@ void BikeController::FixedUpdate() {
     // A wheel skipping over a bump is not a jump: air control waits a moment.
     m.airTime = grounded ? 0.0f : m.airTime + dt;
     bool flying = m.airTime > 0.15f;
-    bool rearDown = m.vehicle->getWheelInfo(kRear).m_raycastInfo.m_isInContact;
+    const btWheelInfo::RaycastInfo& rearRay = m.vehicle->getWheelInfo(kRear).m_raycastInfo;
+    bool rearDown = rearRay.m_isInContact;
+    bool frontDown = m.vehicle->getWheelInfo(kFront).m_raycastInfo.m_isInContact;
+    frontGrounded = frontDown;
 
     // Attitude: lean (right side down is positive) and pitch (nose up is positive), and
     // their rates. Corrections go straight into the angular velocity, as accelerations, so
@@ -253,32 +303,36 @@ void BikeController::FixedUpdate() {
     float pitch = std::asin(std::clamp(glm::dot(fwd, kUp), -1.0f, 1.0f));
     float pitchRate = -glm::dot(w, right);
     float yawRate = glm::dot(w, kUp);
+    bool centred = std::abs(steering) <= kCentred;
 
     float leanAccel = 0.0f, pitchAccel = 0.0f, yawAccel = 0.0f;
     if (std::abs(lean) < kGiveUpLean && glm::dot(up, kUp) > kLyingUp) {
         // The lean that balances the turn being made (not the one asked for: the bike
         // leans as it turns), as far as it may lean.
         // With the bars straight it holds itself upright and on its heading.
-        float sideways = std::abs(steer) > 0.05f ? yawRate * forwardSpeed : 0.0f;
-        float wanted = !flying ? std::clamp(std::atan(sideways / 9.81f), -glm::radians(leanAngle), glm::radians(leanAngle)) : 0.0f;
+        float sideways = !centred ? yawRate * forwardSpeed : 0.0f;
+        float wanted = !flying ? std::clamp(std::atan(sideways / kGravity), -glm::radians(leanAngle), glm::radians(leanAngle)) : 0.0f;
         float kp = !flying ? stability : stability * 0.3f;
         float kd = 1.6f * std::sqrt(kp);
         leanAccel = kp * (wanted - lean) - kd * leanRate;
     }
-    const float wheelieTop = glm::radians(32.0f);
     if (!flying) {
-        if (std::abs(steer) <= 0.05f) yawAccel = -3.0f * yawRate;
-        if (rearDown && throttle > 0.9f && forwardSpeed > 0.5f && forwardSpeed < 14.0f && pitch < wheelieTop)
-            pitchAccel = wheelie * (1.0f - pitch / wheelieTop);
-        // Never over backwards: past the wheelie's top the nose is pulled down hard.
-        if (pitch > 0.7f * wheelieTop && pitchRate > 0.0f) pitchAccel = std::min(pitchAccel, -6.0f * pitchRate);
-        if (pitch > wheelieTop) pitchAccel = -40.0f * (pitch - wheelieTop) - 10.0f * pitchRate;
+        if (centred) yawAccel = -headingHold * yawRate;
+        // The front wheel stays on the ground: with the rear wheel down and the front up, the
+        // nose is brought back down to the ground under the rear wheel.
+        if (rearDown && !frontDown) {
+            Vec3 n = toRp(rearRay.m_contactNormalWS);
+            Vec3 flat = glm::length(Vec3(fwd.x, 0.0f, fwd.z)) > 1e-3f ? glm::normalize(Vec3(fwd.x, 0.0f, fwd.z)) : kForward;
+            float groundPitch = std::atan2(-glm::dot(n, flat), std::max(glm::dot(n, kUp), 1e-3f));
+            float lifted = pitch - groundPitch;
+            if (lifted > 0.02f) pitchAccel = -30.0f * lifted - 6.0f * pitchRate;
+        }
     } else {
         // In the air the bike levels itself for the landing, a little nose up; throttle
         // tips the nose down toward a downslope, brake lifts it.
         float wantedPitch = glm::radians(5.0f) - throttle * glm::radians(12.0f);
         pitchAccel = 2.0f * airControl * (wantedPitch - pitch) - 2.5f * pitchRate;
-        yawAccel = steer * airControl * 0.7f - 1.0f * yawRate;
+        yawAccel = steering * airControl * 0.7f - 1.0f * yawRate;
     }
     Vec3 dw = (fwd * -leanAccel + right * -pitchAccel + kUp * yawAccel) * dt;
     if (glm::length(dw) > 0.0f) body->setAngularVelocity(toBt(w + dw));

@@ -66,6 +66,8 @@ Input::DriveInput TouchDriveButton::combined() {
     Input::DriveInput d = Input::drive();
     if (Input::blocked()) return d;  // an ad covers the screen: no touch either
     Input::DriveInput t = total();
+    // A finger on a steering button steers all or nothing, like a key.
+    if (t.steer != 0.0f && d.steer == 0.0f) d.digitalSteer = true;
     d.throttle = std::clamp(d.throttle + t.throttle, -1.0f, 1.0f);
     d.steer = std::clamp(d.steer + t.steer, -1.0f, 1.0f);
     return d;
