@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 #include "play/autopilot_course.h"
@@ -32,6 +33,18 @@ constexpr float kSideAccel = 5.5f;   // m/s² the rider asks of the tyres in a b
 constexpr float kCollectSpeed = 8.0f;
 constexpr float kStuckSeconds = 1.2f;
 constexpr float kReverseSeconds = 1.5f;
+// The keyboard rider: a decision at most this often, each on what it saw this long before.
+constexpr float kDecisionSeconds = 0.2f;
+constexpr float kReactionSeconds = 0.25f;
+// Below these the keyboard rider leaves the key up.
+constexpr float kKeyThrottle = 0.25f;
+constexpr float kKeySteer = 0.3f;
+// Its corrections come late: it wants a longer straight before a jump to settle on its line.
+constexpr float kKeyRunUpExtra = 12.0f;  // m
+// Its steering looks this far ahead, trying each key for its next decisions on a model of the
+// bike it knows from riding (how the bars ease over, how the turn follows them).
+constexpr float kKeyHorizon = 1.2f;  // s
+constexpr float kKeyTurnLag = 0.15f;  // s for a turn to follow the bars
 
 rp::Ref<Autopilot> gRider;
 
@@ -80,6 +93,21 @@ struct Senses {
     float top;  // the bike's top speed
     Vec3 fwd;   // the heading, flat
     Vec2 here;  // where the bike is about to be, in course coordinates
+    bool grounded;
+    bool lying;     // on its side or roof, waiting to be set back on its wheels
+    float yawRate;  // rad/s, positive turning right
+};
+
+// One step's look at the bike, kept for a while: a rider limited like a player acts on what
+// it saw a moment ago.
+struct Seen {
+    float clock;
+    int score;
+    Vec3 pos, vel, fwd;
+    float yawRate;   // rad/s, positive turning right
+    float steering;  // the bars as the rider feels them, −1 to 1 after easing
+    float v;
+    bool grounded, lying;
 };
 
 struct Steering {
@@ -110,14 +138,20 @@ struct Autopilot::Ride {
     int lastResets = 0;
     bool dumped = false;
     float frameClear = 0.0f;  // height of the bike's lowest collider above the ground
+    std::deque<Seen> seen;    // the keyboard rider's memory, oldest first
+    float sinceDecision = 1e9f;
+    // The steering keys it pressed (from when, which way), as long as its memory goes back.
+    std::deque<std::pair<float, float>> keys;
 
     void drive(const rp::GameObject& bike, const rp::BikeController& bc, float throttle, float steer);
     void survey(FreeModeGameManager& m, rp::GameObject& bike, const rp::BikeController& bc);
     void dumpJumps();
+    void look(const rp::GameObject& bike, const rp::BikeController& bc, const rp::Rigidbody& rb);
     Senses sense(FreeModeGameManager& m, rp::GameObject& bike, rp::BikeController& bc, rp::Rigidbody& rb, float dt) const;
     bool planDue(const Senses& s) const;
     void replan(const Senses& s, int goal);
     Steering steering(const Senses& s) const;
+    float keySteer(const Senses& s) const;
     float bendSpeed(const Senses& s, float alpha) const;
     float jumpAhead(const Senses& s, float wanted);
     bool backUp(const Senses& s);
@@ -131,6 +165,7 @@ void Autopilot::Reflect(rp::ClassBuilder<Autopilot>& c) {
         .state("goal", &Autopilot::goal)
         .state("plannedPoints", &Autopilot::plannedPoints)
         .state("reversals", &Autopilot::reversals)
+        .state("keyboard", &Autopilot::keyboard)
         .state("trace", &Autopilot::trace);
 }
 RP_COMPONENT(Autopilot)
@@ -140,11 +175,13 @@ Autopilot::~Autopilot() = default;
 
 Autopilot* Autopilot::current() { return gRider.get(); }
 
-void Autopilot::switchOn() {
-    if (gRider) return;
-    rp::GameObject* o = rp::Engine::current().createObject("Autopilot");
-    o->DontDestroyOnLoad();
-    gRider = o->AddComponent<Autopilot>();
+void Autopilot::switchOn(bool keyboard) {
+    if (!gRider) {
+        rp::GameObject* o = rp::Engine::current().createObject("Autopilot");
+        o->DontDestroyOnLoad();
+        gRider = o->AddComponent<Autopilot>();
+    }
+    gRider->keyboard = keyboard;
 }
 
 void Autopilot::switchOff() {
@@ -171,7 +208,8 @@ void Autopilot::OnDisable() {
     if (phase_ != Phase::Waiting) rp::Input::setScriptDrive(std::nullopt);
 }
 
-void Autopilot::Update() {
+// On the physics step, as the bike's own controls are: the same ride at any frame rate.
+void Autopilot::FixedUpdate() {
     Ride& r = *ride_;
     FreeModeGameManager* m = FreeModeGameManager::instance.get();
     if (m != r.manager.get()) {
@@ -184,14 +222,19 @@ void Autopilot::Update() {
     }
     // Until the countdown runs (objective dialog, intro flight) the rider keeps its hands off.
     if (!m || !m->check || !m->Loader || !m->FinalPoint) return;
-    const float dt = rp::Time::deltaTime();
-    if (dt <= 0.0f) return;  // paused
+    const float step = rp::Time::fixedDeltaTime();
     rp::GameObject* bike = m->Loader.get();
     auto* bc = bike->GetComponent<rp::BikeController>();
     auto* rb = bike->GetComponent<rp::Rigidbody>();
     if (!bc || !rb) return;
-    r.clock += dt;
-    r.traceTime -= dt;
+    r.clock += step;
+    r.traceTime -= step;
+    r.sinceDecision += step;
+    r.look(*bike, *bc, *rb);
+    // A player's hands: one decision every so often, the keys held as they are in between.
+    if (keyboard && r.sinceDecision + 1e-4f < kDecisionSeconds) return;
+    const float dt = std::min(r.sinceDecision, keyboard ? kDecisionSeconds : step);
+    r.sinceDecision = 0.0f;
 
     if (auto* look = bike->GetComponent<LookAtCheckPoint>(); look && look->isGameCompleted) {
         enter(Phase::Finishing);
@@ -209,7 +252,7 @@ void Autopilot::Update() {
         r.lastResets = bc->resets;
         r.route = Route{};
     }
-    if (bc->lyingTime > 0.0f) {
+    if (s.lying) {
         if (phase_ != Phase::Fallen && trace)
             std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f v=%.1f fell\n", r.clock, s.pos.y, s.vel.y,
                          s.here.x, s.here.y, s.v);
@@ -248,10 +291,10 @@ void Autopilot::Update() {
     r.watchStuck(s, throttle, st.alpha);
 
     if (trace && r.traceTime <= 0.0f) {
-        r.traceTime = 0.5f;
-        std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f route=%.2f v=%.1f want=%.1f th=%.2f st=%.2f score=%d/%d plan=%d %s%s\n",
+        r.traceTime = keyboard ? 0.0f : 0.5f;  // on keys, every decision
+        std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f route=%.2f v=%.1f want=%.1f th=%.2f st=%.2f a=%.2f w=%.2f score=%d/%d plan=%d %s%s\n",
                      r.clock, s.pos.y, s.vel.y, s.here.x, s.here.y, r.route.at(g, s.here.x), s.v, wanted, throttle, st.steer,
-                     s.score, m->scoress, plannedPoints, phase.c_str(), bc->grounded ? "" : " air");
+                     st.alpha, s.yawRate, s.score, m->scoress, plannedPoints, phase.c_str(), s.grounded ? "" : " air");
     }
     r.drive(*bike, *bc, throttle, st.steer);
 }
@@ -264,6 +307,15 @@ void Autopilot::Ride::drive(const rp::GameObject& bike, const rp::BikeController
         traceTime = 0.5f;
         std::fprintf(stderr, "autopilot t=%.1f y=%.2f v=%.1f th=%.2f st=%.2f %s\n", clock, bike.position().y,
                      bc.speed / 3.6f, throttle, steer, self->phase.c_str());
+    }
+    if (self->keyboard) {
+        // Only what the keys give: each of throttle, brake and steer all or nothing.
+        auto key = [](float value, float below) { return value > below ? 1.0f : value < -below ? -1.0f : 0.0f; };
+        float steerKey = key(steer, kKeySteer);
+        if (keys.empty() || keys.back().second != steerKey) keys.emplace_back(clock, steerKey);
+        while (keys.size() > 1 && keys[1].first <= clock - 2.0f * kReactionSeconds) keys.pop_front();
+        rp::Input::setScriptDrive(rp::Input::DriveInput{key(throttle, kKeyThrottle), steerKey, true});
+        return;
     }
     rp::Input::setScriptDrive(rp::Input::DriveInput{std::clamp(throttle, -1.0f, 1.0f), std::clamp(steer, -1.0f, 1.0f)});
 }
@@ -281,7 +333,10 @@ void Autopilot::Ride::survey(FreeModeGameManager& m, rp::GameObject& bike, const
     }
     autopilot::Clearance k;
     const rp::BikeController* bcp = &bc;
-    k.runUp = [bcp](float need) { return runUpDistance(*bcp, kCollectSpeed, std::min(need, 0.97f * bcp->topSpeed / 3.6f)); };
+    const float settle = self->keyboard ? kKeyRunUpExtra : 0.0f;
+    k.runUp = [bcp, settle](float need) {
+        return runUpDistance(*bcp, kCollectSpeed, std::min(need, 0.97f * bcp->topSpeed / 3.6f)) + settle;
+    };
     grid = autopilot::surveyCourse(start, end, depth, rp::GameObject::FindGameObjectsWithTag("GameOver"), k);
     surveyed = true;
     for (const GetPoints::ScoringTag& t : GetPoints::kScoringTags)
@@ -309,17 +364,33 @@ void Autopilot::Ride::dumpJumps() {
             std::fprintf(stderr, "autopilot jump s<=%.1f speed %.1f\n", grid.sliceS(i), grid.jumpSpeed[static_cast<size_t>(i)]);
 }
 
-Senses Autopilot::Ride::sense(FreeModeGameManager& m, rp::GameObject& bike, rp::BikeController& bc, rp::Rigidbody& rb,
-                              float dt) const {
+// This step's look, remembered as long as the keyboard rider may need it.
+void Autopilot::Ride::look(const rp::GameObject& bike, const rp::BikeController& bc, const rp::Rigidbody& rb) {
     GetPoints* holder = GetPoints::instance.get();
-    const Vec3 pos = bike.position();
-    const Vec3 vel = rb.velocity();
     Vec3 fwd = bike.forward();
     fwd.y = 0.0f;
-    fwd = horizontal(fwd) > 1e-3f ? fwd / horizontal(fwd) : grid.along;
+    fwd = horizontal(fwd) > 1e-3f ? fwd / horizontal(fwd) : Vec3(0.0f);
+    seen.push_back({clock, holder ? holder->score : 0, bike.position(), rb.velocity(), fwd, rb.angularVelocity().y,
+                    bc.steering, bc.speed / 3.6f, bc.grounded, bc.lyingTime > 0.0f});
+    while (seen.size() > 2 && seen[1].clock <= clock - kReactionSeconds - 1e-4f) seen.pop_front();
+}
+
+Senses Autopilot::Ride::sense(FreeModeGameManager& m, rp::GameObject& bike, rp::BikeController& bc, rp::Rigidbody& rb,
+                              float dt) const {
+    // The full rider sees the bike as it is; the keyboard rider as it was a reaction time ago,
+    // and reckons on from there to the middle of the time its keys will act, as a player does.
+    const Seen& at = self->keyboard ? seen.front() : seen.back();
+    Vec3 fwd = horizontal(at.fwd) > 1e-3f ? at.fwd : grid.along;
+    Vec3 pos = at.pos;
+    if (self->keyboard) {
+        float late = clock - at.clock + 0.5f * kDecisionSeconds;
+        pos += at.vel * late;
+        fwd = glm::angleAxis(at.yawRate * late, rp::kUp) * fwd;
+    }
     // The controls act a step or two late: steer for where the bike is about to be.
-    const Vec2 here = grid.toCourse(pos + vel * 0.06f);
-    return Senses{m, bike, bc, rb, dt, holder ? holder->score : 0, pos, vel, bc.speed / 3.6f, bc.topSpeed / 3.6f, fwd, here};
+    const Vec2 here = grid.toCourse(pos + at.vel * 0.06f);
+    return Senses{m, bike, bc, rb, dt, at.score, pos, at.vel, at.v, bc.topSpeed / 3.6f, fwd, here, at.grounded, at.lying,
+                  at.yawRate};
 }
 
 // Off the route, its time up, or a score that changes what is worth collecting.
@@ -398,7 +469,72 @@ Steering Autopilot::Ride::steering(const Senses& s) const {
     float maxSteer = bc.steerLimit(s.v);
     float steer = std::atan(kappa * wheelbase) / std::max(maxSteer, 1e-3f);
     if (std::abs(alpha) > 1.4f) steer = alpha > 0.0f ? 1.0f : -1.0f;  // facing away: turn round
+    if (self->keyboard && std::abs(alpha) <= 1.4f) steer = keySteer(s);
     return {steer, alpha};
+}
+
+// The keyboard rider's steering: from what it saw a reaction time ago and the keys it has
+// pressed since, it reckons where the bike is now, then tries each key for its next two
+// decisions (and none after) on its model of the bike, and takes the first key of the try
+// that keeps closest to the route over the next moment.
+float Autopilot::Ride::keySteer(const Senses& s) const {
+    const CourseGrid& g = grid;
+    const rp::BikeController& bc = s.bc;
+    const Seen& at = seen.front();
+    struct Model {
+        float x, z, psi, w, ramp;
+    };
+    const float v = std::max(std::abs(at.v), 0.5f);
+    const float limit = bc.steerLimit(v), wheelbase = bc.wheelbase();
+    const float dt = rp::Time::fixedDeltaTime();
+    auto step = [&](Model& m, float key) {
+        bool back = key == 0.0f || (m.ramp != 0.0f && (key > 0.0f) != (m.ramp > 0.0f));
+        float rate = dt / std::max(back ? bc.steerRampOut : bc.steerRampIn, 1e-3f);
+        m.ramp += std::clamp((back ? 0.0f : key) - m.ramp, -rate, rate);
+        float bars = m.ramp * std::abs(m.ramp);
+        float wanted = v * std::tan(limit * bars) / wheelbase;
+        m.w += (wanted - m.w) * std::min(1.0f, dt / kKeyTurnLag);
+        m.psi += m.w * dt;
+        m.x += v * std::sin(m.psi) * dt;
+        m.z += v * std::cos(m.psi) * dt;
+    };
+    auto keyAt = [&](float t) {
+        float k = 0.0f;
+        for (const auto& [from, key] : keys)
+            if (from <= t + 1e-4f) k = key;
+        return k;
+    };
+    // Now, reckoned from what it saw.
+    Model now{at.pos.x, at.pos.z, std::atan2(at.fwd.x, at.fwd.z), at.yawRate,
+              std::copysign(std::sqrt(std::abs(at.steering)), at.steering)};
+    for (float t = at.clock; t < clock - 1e-4f; t += dt) step(now, keyAt(t));
+    // Off the route, and heading off it, over the horizon: what each pair of keys costs.
+    auto cost = [&](float first, float second) {
+        Model m = now;
+        float c = 0.0f;
+        int n = static_cast<int>(std::lround(kKeyHorizon / dt));
+        for (int i = 1; i <= n; ++i) {
+            float t = static_cast<float>(i) * dt;
+            step(m, t <= kDecisionSeconds ? first : t <= 2.0f * kDecisionSeconds ? second : 0.0f);
+            if (i % 5) continue;
+            Vec2 c2 = g.toCourse(Vec3(m.x, 0.0f, m.z));
+            float off = c2.y - route.at(g, c2.x);
+            c += off * off;
+        }
+        Vec2 end = g.toCourse(Vec3(m.x, 0.0f, m.z));
+        float slope = (route.at(g, end.x + 1.0f) - route.at(g, end.x - 1.0f)) * 0.5f;
+        Vec3 dir = glm::normalize(g.along + g.across * slope);
+        float heading = angleTo(dir, Vec3(std::sin(m.psi), 0.0f, std::cos(m.psi)));
+        float drift = heading * v * 0.6f;  // where that heading takes it in a little while
+        return c + 3.0f * drift * drift;
+    };
+    float best = 0.0f, bestCost = 1e30f;
+    for (float first : {0.0f, -1.0f, 1.0f})
+        for (float second : {0.0f, -1.0f, 1.0f}) {
+            float c = cost(first, second);
+            if (c < bestCost - 1e-6f) bestCost = c, best = first;
+        }
+    return best;
 }
 
 // As fast as the bends ahead allow, braking in time for them.
@@ -439,7 +575,8 @@ float Autopilot::Ride::jumpAhead(const Senses& s, float wanted) {
     float toLip = g.sliceS(lip) - here.x;
     float runUp = runUpDistance(bc, v, need);
     if (runUp + 8.0f >= toLip) wanted = std::max(wanted, std::min(s.top, need + 2.0f));
-    float stopping = v * v / (2.0f * 0.6f * bc.brakeForce);
+    // On keys the brake comes a decision late, on top of the reckoning ahead in sense().
+    float stopping = v * v / (2.0f * 0.6f * bc.brakeForce) + (self->keyboard ? v * kDecisionSeconds : 0.0f);
     // Square: heading down the course, and where that heading meets the lip the ramp
     // carries the bike's whole width over the gap.
     float heading = angleTo(g.along, s.fwd);
@@ -452,11 +589,11 @@ float Autopilot::Ride::jumpAhead(const Senses& s, float wanted) {
     }
     bool fastEnough = runUp <= std::max(toLip, 0.0f) + 2.0f;
     // Close to the lip and nearly up to speed, stopping is worse than going.
-    bool committed = toLip < 6.0f && bc.grounded && v > 0.85f * need;
+    bool committed = toLip < 6.0f && s.grounded && v > 0.85f * need;
     bool tooSlowFromHere = v < 0.6f * need && runUp > toLip;
     bool lastChance = toLip > 0.0f && toLip < stopping + 3.0f && (!square || !fastEnough);
     if (runUpDoneFor != lip) runUps = 0;
-    if (self->phase_ == Phase::Riding && bc.grounded && runUps < 3 && !committed && (tooSlowFromHere || lastChance)) {
+    if (self->phase_ == Phase::Riding && s.grounded && runUps < 3 && !committed && (tooSlowFromHere || lastChance)) {
         self->enter(Phase::RunUp);
         runUpTo = g.sliceS(lip) - runUpDistance(bc, 0.0f, need) - 3.0f;
         runUpDoneFor = lip;
@@ -506,7 +643,7 @@ bool Autopilot::Ride::backOut(const Senses& s) {
 
 float Autopilot::Ride::throttleFor(const Senses& s, float wanted, float& steer) const {
     const float v = s.v;
-    if (!s.bc.grounded) {
+    if (!s.grounded) {
         // In the air: level for the landing and hold the course's heading.
         steer = std::clamp(1.5f * angleTo(s.fwd, grid.along), -1.0f, 1.0f);
         return 0.4f;
@@ -520,7 +657,7 @@ float Autopilot::Ride::throttleFor(const Senses& s, float wanted, float& steer) 
 // Full throttle on the ground and going nowhere for a while: stuck, so back out from the
 // next frame on.
 void Autopilot::Ride::watchStuck(const Senses& s, float throttle, float alpha) {
-    if (s.bc.grounded && throttle > 0.5f && std::abs(s.v) < 0.8f) {
+    if (s.grounded && throttle > 0.5f && std::abs(s.v) < 0.8f) {
         stuckTime += s.dt;
         if (stuckTime > kStuckSeconds) {
             self->enter(Phase::Reversing);
@@ -538,12 +675,12 @@ void Autopilot::Ride::watchStuck(const Senses& s, float throttle, float alpha) {
 namespace {
 
 rp::automation::Result autopilotCommand(rp::automation::Context& ctx, const std::vector<std::string>& args) {
-    if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
-        return rp::automation::Result::error("expected autopilot on|off");
-    bool on = args[0] == "on";
-    ctx.runFrame([on] {
-        if (on) Autopilot::switchOn();
-        else Autopilot::switchOff();
+    if (args.size() != 1 || (args[0] != "on" && args[0] != "keyboard" && args[0] != "off"))
+        return rp::automation::Result::error("expected autopilot on|keyboard|off");
+    const std::string mode = args[0];
+    ctx.runFrame([mode] {
+        if (mode == "off") Autopilot::switchOff();
+        else Autopilot::switchOn(mode == "keyboard");
     });
     return rp::automation::Result::ok();
 }

@@ -6,8 +6,14 @@
 // end point, keeping off crash zones, obstacles and edges. It backs out when stuck, waits
 // for a fallen bike to right itself, and backs up for a run-up when a jump lies too close.
 //
+// Its keyboard mode ("autopilot keyboard") is limited like a player on keys or touch buttons:
+// throttle, brake and steer each all or nothing (the bike eases the steering in as it does
+// for keys), a decision at most five times a second, each on what it saw a quarter of a
+// second before. Otherwise it plans as the full rider does.
+//
 // It lives on a persistent object of its own while switched on, so it carries on through
 // the results screen into the next level; until a level's countdown runs it does nothing.
+// It rides on the physics step, so a ride does not depend on the frame rate.
 #include <memory>
 #include <string>
 
@@ -19,7 +25,7 @@ public:
     Autopilot();
     ~Autopilot() override;
 
-    static void switchOn();
+    static void switchOn(bool keyboard = false);
     static void switchOff();
     static Autopilot* current();
 
@@ -33,9 +39,10 @@ public:
     int goal = 0;                   // points wanted before heading for the end point
     int plannedPoints = 0;          // points of the pickups on the current route
     int reversals = 0;              // times it backed out or backed up
+    bool keyboard = false;          // limited to what a player on keys has
     bool trace = false;             // a line of its reckoning to standard error every half second
 
-    void Update() override;
+    void FixedUpdate() override;
     void OnDisable() override;
 
     struct Ride;

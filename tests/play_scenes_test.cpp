@@ -2,6 +2,8 @@
 // rely on, and reads as a course that can be finished.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
@@ -103,6 +106,57 @@ TEST_F(SceneFiles, ResultsSceneShowsTheOutcome) {
     EXPECT_EQ(s->earningTxt->GetComponent<rp::Text>()->text, " $ 150");
     EXPECT_TRUE(s->loadingbar);
     EXPECT_TRUE(shown(s->nextbtn));
+}
+
+// A player's ride on the keys: the same presses at the same times. The presses land on frame
+// boundaries, so at 30 frames a second each may come up to a frame late; the ride must not
+// otherwise depend on the frame rate.
+TEST(RideAtAnyFrameRate, TheSameKeysEndTheRideInTheSamePlace) {
+    struct Press {
+        float at;  // seconds after the start
+        const char* key;
+        bool down;
+    };
+    const Press presses[] = {{0.0f, "Up", true},     {2.5f, "Left", true},  {2.7f, "Left", false}, {3.7f, "Right", true},
+                             {4.0f, "Right", false}, {5.5f, "D", true},     {6.3f, "D", false},    {6.8f, "A", true},
+                             {7.6f, "A", false},     {8.6f, "Up", false},   {8.6f, "Down", true},  {10.0f, "Down", false}};
+    std::vector<rp::Vec3> ends;
+    for (double frame : {1.0 / 30.0, 1.0 / 60.0, 1.0 / 144.0}) {
+        SCOPED_TRACE(::testing::Message() << "frames of " << frame << " s");
+        rp::PlayerPrefs::setStore(nullptr);
+        rp::PlayerPrefs::DeleteAll();
+        rp::PlayerPrefs::SetInt(keys::Level, 1);
+        rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+        rp::EngineConfig cfg;
+        cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
+        cfg.frameTime = frame;
+        rp::PhysicsModule physics;
+        rp::Engine engine(cfg);
+        engine.addModule(&physics);
+        ASSERT_TRUE(engine.openScene(sceneload::levelSceneName(1)));
+        engine.runFrame();
+        FreeModeGameManager* m = FreeModeGameManager::instance.get();
+        ASSERT_NE(m, nullptr);
+        m->objectiveok();
+        m->SkipIntro();
+        double t = 0.0;
+        size_t next = 0;
+        while (t < 10.5) {
+            engine.runFrame([&] {
+                for (; next < std::size(presses) && presses[next].at <= t + 1e-6; ++next)
+                    rp::Input::setKey(presses[next].key, presses[next].down);
+            });
+            rp::Input::beginFrame();
+            t += frame;
+        }
+        ends.push_back(m->Loader->position());
+        engine.removeModule(&physics);
+    }
+    for (size_t i = 1; i < ends.size(); ++i) {
+        rp::Vec3 d = ends[i] - ends[0];
+        EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 1.0f) << "metres apart";
+    }
+    EXPECT_GT(ends[0].z, 40.0f) << "and it was a ride";
 }
 
 }  // namespace
