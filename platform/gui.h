@@ -5,7 +5,7 @@
 //     void DemoScene::OnGUI() {
 //         rp::GUI::setButtonFontSize(int(W * 0.035f));
 //         if (rp::GUI::Button({W * 0.1f, H * 0.05f, W * 0.35f, H * 0.15f}, "Request\nBanner"))
-//             AdsPluginScript::Instance()->RequestBannerTopLeft();
+//             if (AdService* ads = AdService::Instance()) ads->RequestBannerTopLeft();
 //     }
 //
 // A button reports a click in the pass of the frame in which the pointer is released over
