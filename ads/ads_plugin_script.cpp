@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ads/medaition_setting.h"
+#include "platform/ads_sim/ad_sim.h"
 #include "platform/ads_sim/dialog_plugin.h"
 #include "platform/log.h"
 
@@ -94,7 +95,10 @@ ma::AdRequest AdsPluginScript::CreateAdRequest() {
     ma::RequestConfiguration cfg;
     cfg.tagForChildDirectedTreatment = ma::TagForChildDirectedTreatment::True;
     ma::MobileAds::SetRequestConfiguration(cfg);
-    return ma::AdRequest::Builder().AddTestDevice(MedaitionSetting::testAdDeviceId()).Build();
+    // A malformed test device id (logged once when read) is left out: the request still goes.
+    const std::string& device = MedaitionSetting::testAdDeviceId();
+    if (!rp::adsim::isTestDeviceId(device)) return ma::AdRequest::Builder().Build();
+    return ma::AdRequest::Builder().AddTestDevice(device).Build();
 }
 
 void AdsPluginScript::AddLog(const std::string& text) { rp::log::line(text); }

@@ -1,5 +1,7 @@
 #include "ads/medaition_setting.h"
 
+#include "platform/ads_sim/ad_sim.h"
+#include "platform/log.h"
 #include "platform/settings.h"
 
 // Settings keys and their defaults (the simulated SDK's identifier form: "rp-sim-pub-", a
@@ -15,9 +17,8 @@ struct Values {
     std::string apId, banner, interstitial, rewarded, native, testDevice;
 };
 
-const Values& values() {
-    // Read once, on first use, so a value cannot change under an ad that is already loading.
-    static const Values v{
+Values read() {
+    return {
         rp::Settings::get("ads.admobApId", "rp-sim-pub-7265706172696465~5000000000"),
         rp::Settings::get("ads.admobBannerAdId", "rp-sim-pub-7265706172696465/5000000001"),
         rp::Settings::get("ads.admobIntertetitalAdId", "rp-sim-pub-7265706172696465/5000000002"),
@@ -25,6 +26,28 @@ const Values& values() {
         rp::Settings::get("ads.admobNativeAdId", "rp-sim-pub-7265706172696465/5000000004"),
         rp::Settings::get("ads.testAdDeviceId", "52414D50524944455253494D44455631"),
     };
+}
+
+std::vector<std::string> problemsOf(const Values& v) {
+    std::vector<std::string> found;
+    auto bad = [&](const char* key, const std::string& value, const char* form) {
+        found.push_back(std::string("Ads: ") + key + " \"" + rp::log::excerpt(value) + "\" is not " + form);
+    };
+    if (!rp::adsim::isAppId(v.apId))
+        bad("ads.admobApId", v.apId, "an application id (rp-sim-pub-, 16 digits, ~, 10 digits); the ads start without it");
+    if (!rp::adsim::isTestDeviceId(v.testDevice))
+        bad("ads.testAdDeviceId", v.testDevice, "a test device id (32 upper-case hex digits); requests go without it");
+    return found;
+}
+
+const Values& values() {
+    // Read once, on first use, so a value cannot change under an ad that is already loading;
+    // a malformed one is said then, once.
+    static const Values v = [] {
+        Values read_ = read();
+        for (const auto& line : problemsOf(read_)) rp::log::line(line);
+        return read_;
+    }();
     return v;
 }
 }  // namespace
@@ -35,3 +58,5 @@ const std::string& MedaitionSetting::admobIntertetitalAdId() { return values().i
 const std::string& MedaitionSetting::admobRewardedAdId() { return values().rewarded; }
 const std::string& MedaitionSetting::admobNativeAdId() { return values().native; }
 const std::string& MedaitionSetting::testAdDeviceId() { return values().testDevice; }
+
+std::vector<std::string> MedaitionSetting::problems() { return problemsOf(read()); }

@@ -25,133 +25,9 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/settings.h"
+#include "app/command_line.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: ramprider [--headless] [--offscreen] [--fullscreen] [--frame-time S] [--seed N]\n"
-    "                 [--prefs PATH] [--log PATH] [--settings PATH] [--data DIR] [--scene NAME]\n"
-    "                 [--script PATH] [--ads-fill ok|fail] [--ads-latency S] [--print-prefs]\n"
-    "                 [--has-window] [--help] [--version]\n"
-    "\n"
-    "  --headless        no window, no sound, no GPU; frames back to back with a fixed frame time\n"
-    "  --offscreen       headless, but frames are drawn into an offscreen buffer (for screenshot)\n"
-    "  --fullscreen      open the window full screen\n"
-    "  --frame-time S    the fixed frame time of headless runs (default 1/60 s)\n"
-    "  --seed N          seed of every random choice (default 1)\n"
-    "  --prefs PATH      the preference store (default $XDG_DATA_HOME/ramprider/prefs.sqlite3)\n"
-    "  --log PATH        write the engine log to PATH instead of standard error\n"
-    "  --settings PATH   the settings file (default $XDG_CONFIG_HOME/ramprider/settings.ini)\n"
-    "  --data DIR        the game's data: scenes, music, textures, fonts (default: share/ramprider\n"
-    "                    beside the binary's folder, else the source tree it was built from)\n"
-    "  --scene NAME      open NAME first instead of the start-up scene\n"
-    "  --script PATH     play the automation script at PATH and exit when it ends\n"
-    "  --ads-fill ok|fail  whether the simulated ad networks fill their loads (default ok)\n"
-    "  --ads-latency S   seconds from an ad load request to its outcome (default 0.5)\n"
-    "  --print-prefs     print every stored preference and exit\n"
-    "  --has-window      exit 0 when this build can open a window, 1 when it runs headless only\n"
-    "  --help, --version\n";
-
-struct Options {
-    rp::app::AppOptions app;
-    std::uint32_t seed = rp::Random::kDefaultSeed;
-    std::string prefsPath;
-    std::optional<std::string> logPath;
-    std::string settingsPath;
-    std::optional<std::string> dataDir;
-    std::optional<std::string> scene;
-    std::optional<std::string> script;
-    std::optional<std::string> adsFill;
-    std::optional<std::string> adsLatency;
-    bool printPrefs = false;
-    bool hasWindow = false;
-    bool help = false;
-    bool version = false;
-};
-
-std::string defaultPrefsPath() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/ramprider/prefs.sqlite3";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.local/share/ramprider/prefs.sqlite3";
-}
-
-// Fills `o`; on a bad command line returns the one line to print.
-std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
-    o.prefsPath = defaultPrefsPath();
-    o.settingsPath = rp::Settings::defaultPath();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string opt = args[i];
-        std::optional<std::string> inlineValue;
-        if (size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = opt.substr(eq + 1);
-            opt = opt.substr(0, eq);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < args.size()) return args[++i];
-            return std::nullopt;
-        };
-        auto flag = [&](bool& b) -> std::optional<std::string> {
-            if (inlineValue) return fmt::format("{} takes no value", opt);
-            b = true;
-            return std::nullopt;
-        };
-        std::optional<std::string> bad;
-        if (opt == "--headless") bad = flag(o.app.headless);
-        else if (opt == "--offscreen") bad = flag(o.app.offscreen);
-        else if (opt == "--fullscreen") bad = flag(o.app.fullscreen);
-        else if (opt == "--print-prefs") bad = flag(o.printPrefs);
-        else if (opt == "--has-window") bad = flag(o.hasWindow);
-        else if (opt == "--help" || opt == "-h") bad = flag(o.help);
-        else if (opt == "--version") bad = flag(o.version);
-        else if (opt == "--frame-time" || opt == "--seed" || opt == "--prefs" || opt == "--log" ||
-                 opt == "--settings" || opt == "--data" || opt == "--scene" || opt == "--script" ||
-                 opt == "--ads-fill" || opt == "--ads-latency") {
-            auto v = value();
-            if (!v) return fmt::format("{} needs a value", opt);
-            if (opt == "--frame-time") {
-                double s = 0;
-                // Above a second the fixed physics steps of one frame would be cut short.
-                if (!rp::automation::parseSeconds(*v, s) || s <= 0.0 || s > 1.0)
-                    return fmt::format("--frame-time needs seconds above 0 and at most 1, found '{}'", *v);
-                o.app.frameTime = s;
-            } else if (opt == "--seed") {
-                std::uint32_t n = 0;
-                auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
-                if (v->empty() || ec != std::errc() || p != v->data() + v->size())
-                    return fmt::format("--seed needs a whole number from 0 to 4294967295, found '{}'", *v);
-                o.seed = n;
-            } else if (opt == "--ads-fill") {
-                if (*v != "ok" && *v != "fail") return fmt::format("--ads-fill needs ok or fail, found '{}'", *v);
-                o.adsFill = *v;
-            } else if (opt == "--ads-latency") {
-                double s = 0;
-                if (!rp::automation::parseSeconds(*v, s) || s < 0.0)
-                    return fmt::format("--ads-latency needs seconds, 0 or more, found '{}'", *v);
-                o.adsLatency = *v;
-            } else if (v->empty()) {
-                return fmt::format("{} needs a value", opt);
-            } else if (opt == "--prefs") o.prefsPath = *v;
-            else if (opt == "--log") o.logPath = *v;
-            else if (opt == "--settings") o.settingsPath = *v;
-            else if (opt == "--data") {
-                std::error_code ec;
-                if (!std::filesystem::is_directory(std::filesystem::path(*v) / "scenes", ec))
-                    return fmt::format("--data needs a folder holding the game's scenes/, found '{}'", *v);
-                o.dataDir = *v;
-            }
-            else if (opt == "--scene") o.scene = *v;
-            else o.script = *v;
-        } else {
-            return fmt::format("unknown option '{}' (see --help)", args[i]);
-        }
-        if (bad) return bad;
-    }
-    // Offscreen drawing is a headless run that also draws.
-    if (o.app.offscreen) o.app.headless = true;
-    return std::nullopt;
-}
 
 // A line of the store's, on standard error and in the log: a refused store means no start,
 // and the player needs to read why wherever they look.
@@ -190,13 +66,13 @@ extern "C" void onSignal(int) { gInterrupted = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    if (auto bad = parseCommandLine(argc, argv, opt)) {
+    cli::Options opt;
+    if (auto bad = cli::parseCommandLine(argc, argv, opt)) {
         std::fprintf(stderr, "ramprider: %s\n", bad->c_str());
         return 2;
     }
     if (opt.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(cli::kUsage, stdout);
         return 0;
     }
     if (opt.version) {

@@ -1,6 +1,7 @@
 #include "menus/main_menu.h"
 
 #include "core/ad_service.h"
+#include "core/counters.h"
 #include "core/game_settings.h"
 #include "core/keys.h"
 #include "menus/menu_util.h"
@@ -57,7 +58,7 @@ void MainMenu::OnEnable() {
         menus::setActive(RateUsDialog, false);
     else if (r == 0 && c % 3 == 0)
         ShowRateDialog();
-    rp::PlayerPrefs::SetInt(keys::ShowRateDialog, c + 1);
+    rp::PlayerPrefs::SetInt(keys::ShowRateDialog, counters::addSaturated(c, 1));
 }
 
 void MainMenu::Start() {

@@ -144,15 +144,17 @@ void VehicleSelection::SettingsClickSound() { menus::playOneShot(go(), SettingsC
 void VehicleSelection::RightFun() {
     rp::log::line(std::to_string(activeObjectIdx));
     SettingsClickSound();
-    int next = activeObjectIdx + 1;
-    if (next >= static_cast<int>(vehicleList.size())) next = 0;
+    // Compared before the step: an index set by hand at the end of the int range wraps to
+    // the first bike instead of overflowing.
+    const int count = static_cast<int>(vehicleList.size());
+    int next = activeObjectIdx >= 0 && activeObjectIdx < count - 1 ? activeObjectIdx + 1 : 0;
     browse(next);
 }
 
 void VehicleSelection::LeftFun() {
     SettingsClickSound();
-    int next = activeObjectIdx - 1;
-    if (next < 0) next = static_cast<int>(vehicleList.size()) - 1;
+    const int count = static_cast<int>(vehicleList.size());
+    int next = activeObjectIdx > 0 && activeObjectIdx <= count ? activeObjectIdx - 1 : count - 1;
     browse(next);
 }
 
@@ -189,7 +191,7 @@ rp::Sequence VehicleSelection::waitforNext11() {
     co_await rp::WaitForSeconds{1.0f};
     menus::setActive(loading, false);
     rp::PrefStore::Batch chosen;
-    chosen.SetInt(keys::Vehicle, activeObjectIdx + 1);
+    chosen.SetInt(keys::Vehicle, counters::addSaturated(activeObjectIdx, 1));
     chosen.SetInt(keys::Texture, activeObjectIdx);
     rp::PlayerPrefs::Commit(chosen);
     if (loadingbar) loadingbar->setValue(0.0f);

@@ -48,9 +48,14 @@ std::vector<ModuleSpec> gameModules() {
              if (WindowModule* w = WindowModule::current(); w && w->ok()) m->attachTo(*w);
              return m;
          }},
-        // Sound: headless runs have no sound device by definition; windowed and offscreen
-        // runs try one and go on silent without it.
-        {"audio", true, false, [](const AppOptions&) -> std::unique_ptr<EngineModule> { return makeAudioModule(); }},
+        // Sound: headless and offscreen runs have no sound device by definition (an offscreen
+        // run is a headless one that also draws: CI, screenshots), so they never open one nor
+        // make the sound system talk on standard error; windowed runs try one and go on
+        // silent without it.
+        {"audio", true, false, [](const AppOptions& o) -> std::unique_ptr<EngineModule> {
+             if (o.headless || o.offscreen) return nullptr;
+             return makeAudioModule();
+         }},
         // The physics world, stepped in the frame's fixed steps.
         {"physics", false, false, [](const AppOptions&) -> std::unique_ptr<EngineModule> {
              return std::make_unique<PhysicsModule>();

@@ -55,7 +55,7 @@ std::string shownPref(const PrefStore::Entry& e) {
     switch (e.type) {
         case PrefStore::Type::Int: return std::to_string(e.i);
         case PrefStore::Type::Float: return formatFloat(e.f);
-        default: return quoteAlways(e.s);
+        default: return quoteInFull(e.s);
     }
 }
 
@@ -464,9 +464,32 @@ Result Runner::execute(const std::vector<std::string>& words) {
     return Result::error(fmt::format("expected a command, found {}", quoteAlways(word)));
 }
 
+namespace {
+// The failure line stays one short line whatever a command put in its message (a word of the
+// script, a text from the scene): control bytes shown as \xNN, and no more than a few hundred
+// bytes. Quotes and backslashes are left as the message's own quoting wrote them.
+std::string oneLine(const std::string& message) {
+    constexpr size_t kMax = 400;
+    std::string out;
+    static const char* hex = "0123456789abcdef";
+    for (size_t i = 0; i < message.size() && i < kMax; ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (message.size() > kMax) out += "...";
+    return out;
+}
+}  // namespace
+
 int Runner::run(const Script& script) {
     auto fail = [&](int line, const Result& r) {
-        impl_->err << script.name << ':' << line << ": " << r.message << '\n' << std::flush;
+        impl_->err << script.name << ':' << line << ": " << oneLine(r.message) << '\n' << std::flush;
         return r.kind == Result::Failed ? 1 : 2;
     };
     // A typo on the last line should not cost a long run: words and counts are checked first.

@@ -72,8 +72,12 @@ std::optional<Script> loadScript(const std::string& path, int* badLine, std::str
 bool parseSeconds(const std::string& word, double& out);
 // Writes `s` as one word: bare when it reads back the same, otherwise quoted with escapes.
 std::string quoteWord(const std::string& s);
-// Always in quotes, escaped the same way: messages show strings so that an empty or blank one
-// is visible.
+// Always in quotes, escaped the same way, whole: what print-pref and print-field print, which
+// reads back as one word.
+std::string quoteInFull(std::string_view s);
+// For messages: in quotes so that an empty or blank string is visible, at most 60 bytes of
+// it with "..." after, control bytes shown as \xNN (quotes, backslashes and line breaks as in
+// scripts).
 std::string quoteAlways(std::string_view s);
 
 // ---- the runner --------------------------------------------------------------------------

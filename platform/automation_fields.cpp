@@ -205,7 +205,7 @@ bool scalarEquals(const Located& l, const std::string& v) {
 }
 
 std::string shownScalar(const Located& l) {
-    if (l.type->kind == FieldKind::String) return quoteAlways(*static_cast<std::string*>(l.ptr));
+    if (l.type->kind == FieldKind::String) return quoteInFull(*static_cast<std::string*>(l.ptr));
     return formatScalar(l);
 }
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/automation.h"
+#include "platform/log.h"
 
 namespace rp::automation {
 namespace {
@@ -36,7 +37,8 @@ bool splitWords(std::string_view line, std::vector<std::string>& words, std::str
                     if (e == '"' || e == '\\') word += e;
                     else if (e == 'n') word += '\n';
                     else {
-                        if (why) *why = "unknown escape \\" + std::string(1, e) + " at column " + std::to_string(i + 1);
+                        // The byte after the backslash may be anything: shown, never printed raw.
+                        if (why) *why = "unknown escape \\" + log::excerpt(std::string(1, e)) + " at column " + std::to_string(i + 1);
                         return false;
                     }
                     i += 2;
@@ -113,10 +115,10 @@ std::string quoteWord(const std::string& s) {
     bool bare = !s.empty() && s[0] != '#';
     for (char c : s)
         if (isBlank(c) || c == '"' || c == '\\' || c == '\n') bare = false;
-    return bare ? s : quoteAlways(s);
+    return bare ? s : quoteInFull(s);
 }
 
-std::string quoteAlways(std::string_view s) {
+std::string quoteInFull(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
@@ -127,6 +129,21 @@ std::string quoteAlways(std::string_view s) {
         out += c;
     }
     out += '"';
+    return out;
+}
+
+std::string quoteAlways(std::string_view s) {
+    // Short, and with every control byte visible: a message is one line of a terminal or a
+    // log, whatever the script or the scene held.
+    constexpr size_t kMax = 60;
+    std::string_view head = s.substr(0, kMax);
+    std::string plain;
+    for (char c : head) {
+        if (c == '"') plain += "\\\"";
+        else plain += c;
+    }
+    std::string out = "\"" + log::excerpt(plain, plain.size()) + "\"";
+    if (s.size() > kMax) out += "...";
     return out;
 }
 

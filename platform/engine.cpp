@@ -529,10 +529,9 @@ void Engine::unloadActive() {
 bool Engine::activate(const std::string& name, const std::string& text) {
     std::string file = sceneFilePath(name);
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        log::line(fmt::format("{}: /: malformed JSON: {}", file, e.what()));
+    std::string parseError;
+    if (!SceneLoader::parse(file, text, doc, &parseError)) {
+        log::line(parseError);
         return false;
     }
     auto scene = std::make_unique<Scene>(name);
@@ -580,7 +579,10 @@ void Engine::startLoadWork(AsyncLoad& load) {
         std::stringstream ss;
         ss << in.rdbuf();
         std::string text = ss.str();
-        if (!nlohmann::json::accept(text)) return {"", "malformed JSON"};
+        // The same check and the same line as a load at once: file, place and reason.
+        nlohmann::json doc;
+        std::string error;
+        if (!SceneLoader::parse(path, text, doc, &error)) return {"", error};
         return {text, ""};
     };
 #ifdef __EMSCRIPTEN__
@@ -644,7 +646,8 @@ void Engine::finishLoads() {
     load->progress_ = 1.0f;
     if (!err.empty()) {
         load->failed_ = true;
-        log::line(fmt::format("{}: /: {}", load->work_->file, err));
+        // A missing file is said here; a bad one already comes as its whole line.
+        log::line(err.rfind(load->work_->file, 0) == 0 ? err : fmt::format("{}: /: {}", load->work_->file, err));
     } else if (!activate(load->name_, text)) {
         load->failed_ = true;
     }
@@ -656,12 +659,7 @@ void Engine::finishLoads() {
 
 std::unique_ptr<Scene> Engine::buildScene(const std::string& name, const std::string& text, std::string* error) {
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        if (error) *error = e.what();
-        return nullptr;
-    }
+    if (!SceneLoader::parse(sceneFilePath(name), text, doc, error)) return nullptr;
     auto scene = std::make_unique<Scene>(name);
     SceneLoader loader(*this, sceneFilePath(name));
     if (!loader.buildScene(doc, *scene, error)) return nullptr;

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "platform/log.h"
 
 namespace rp {
@@ -12,8 +16,115 @@ void SceneLoader::fail(const std::string& where, const std::string& reason) {
     throw LoadError{where.empty() ? std::string("/") : where, reason};
 }
 
+// One line, however long or strange the file: the pointer and the reason are quoted short,
+// with control bytes shown.
 static std::string errorLine(const std::string& file, const LoadError& e) {
-    return fmt::format("{}: {}: {}", file, e.where, e.reason);
+    return fmt::format("{}: {}: {}", file, log::excerpt(e.where, 160), log::excerpt(e.reason, 200));
+}
+
+namespace {
+
+constexpr double kMaxMagnitude = 1e6;  // any number a scene sets: far beyond any level's size
+constexpr double kMaxScale = 1e3;
+
+// A key as a JSON pointer writes it.
+std::string pointerKey(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
+// Where the parser is, as a JSON pointer, kept up to date by the parse callback.
+struct ParsePlace {
+    struct Level {
+        bool array = false;
+        long index = -1;
+        std::string key;
+    };
+    std::vector<Level> levels;
+    // Where a failure is: in the innermost array, the element after the last one finished
+    // (a scalar is counted only once it has been read whole).
+    std::string pointer() const {
+        std::string p;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const Level& l = levels[i];
+            const long index = i + 1 == levels.size() ? l.index + 1 : l.index;
+            p += "/" + (l.array ? std::to_string(index < 0 ? 0 : index) : pointerKey(l.key));
+        }
+        return p.empty() ? "/" : p;
+    }
+    // A value starts at the current level: an array counts it.
+    void value() {
+        if (!levels.empty() && levels.back().array) ++levels.back().index;
+    }
+};
+
+struct TooDeep {};
+
+// A number a scene sets: finite, within `limit` either way. A float cannot hold a larger
+// double, and nothing in a level is a million metres away or a thousand times its size.
+float numberOf(const json& v, const std::string& where, double limit = kMaxMagnitude) {
+    if (!v.is_number()) throw LoadError{where, "expected a number, got " + log::excerpt(v.dump())};
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > limit)
+        throw LoadError{where, fmt::format("{:g} is out of range (at most {:g} either way)", d, limit)};
+    return static_cast<float>(d);
+}
+
+Vec3 vec3Of(const json& v, const std::string& where, bool allowScalar, double limit = kMaxMagnitude) {
+    if (allowScalar && v.is_number()) {
+        float s = numberOf(v, where, limit);
+        return {s, s, s};
+    }
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+        throw LoadError{where, "expected [x, y, z]"};
+    return {numberOf(v[0], where + "/0", limit), numberOf(v[1], where + "/1", limit),
+            numberOf(v[2], where + "/2", limit)};
+}
+
+}  // namespace
+
+bool SceneLoader::parse(const std::string& file, const std::string& text, json& doc, std::string* error) {
+    ParsePlace place;
+    auto track = [&](int depth, json::parse_event_t event, json& parsed) -> bool {
+        using E = json::parse_event_t;
+        switch (event) {
+            case E::object_start:
+            case E::array_start:
+                if (depth >= kMaxDepth) throw TooDeep{};
+                place.value();
+                place.levels.push_back({event == E::array_start, -1, {}});
+                break;
+            case E::object_end:
+            case E::array_end:
+                if (!place.levels.empty()) place.levels.pop_back();
+                break;
+            case E::key:
+                if (!place.levels.empty() && parsed.is_string()) place.levels.back().key = parsed.get<std::string>();
+                break;
+            case E::value: place.value(); break;
+        }
+        return true;
+    };
+    try {
+        doc = json::parse(text, track);
+        return true;
+    } catch (const TooDeep&) {
+        if (error)
+            *error = errorLine(file, {place.pointer(), fmt::format("nested deeper than {} levels", kMaxDepth)});
+    } catch (const json::parse_error& e) {
+        if (error) *error = errorLine(file, {place.pointer(), fmt::format("malformed JSON at byte {}", e.byte)});
+    } catch (const json::exception& e) {
+        // A number beyond a double (1e400) and the like: the parser says what, the place says where.
+        std::string what = e.what();
+        if (size_t at = what.find("] "); at != std::string::npos) what = what.substr(at + 2);
+        if (error) *error = errorLine(file, {place.pointer(), what});
+    }
+    return false;
 }
 
 bool SceneLoader::buildScene(const json& doc, Scene& scene, std::string* error) {
@@ -22,7 +133,7 @@ bool SceneLoader::buildScene(const json& doc, Scene& scene, std::string* error) 
         if (!doc.is_object()) fail("", "a scene file holds a JSON object");
         for (auto& [key, value] : doc.items())
             if (key != "objects" && key != "templates" && key != "bindings" && key != "scene")
-                fail("/" + key, "unknown key (expected objects, templates or bindings)");
+                fail("/" + pointerKey(key), "unknown key (expected objects, templates or bindings)");
         if (doc.contains("templates")) {
             const json& t = doc["templates"];
             if (!t.is_object()) fail("/templates", "templates are a JSON object of name: definition");
@@ -30,11 +141,9 @@ bool SceneLoader::buildScene(const json& doc, Scene& scene, std::string* error) 
                 auto d = std::make_shared<TemplateDef>();
                 d->def = def;
                 d->file = file_;
-                d->where = "/templates/" + name;
+                d->where = "/templates/" + pointerKey(name);
                 if (!def.is_object()) fail(d->where, "a template is an object definition");
-                if (def.contains("position") && def["position"].is_array() && def["position"].size() == 3)
-                    d->position = {def["position"][0].get<float>(), def["position"][1].get<float>(),
-                                   def["position"][2].get<float>()};
+                if (def.contains("position")) d->position = vec3Of(def["position"], d->where + "/position", false);
                 TemplateRef ref;
                 ref.def = d;
                 scene.templates[name] = ref;
@@ -101,21 +210,12 @@ std::unique_ptr<GameObject> SceneLoader::buildTemplate(const TemplateDef& def, S
     return nullptr;
 }
 
-static Vec3 vec3Of(const json& v, const std::string& where, bool allowScalar) {
-    if (allowScalar && v.is_number()) {
-        float s = v.get<float>();
-        return {s, s, s};
-    }
-    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-        throw LoadError{where, "expected [x, y, z]"};
-    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-}
-
 std::unique_ptr<GameObject> SceneLoader::buildObject(const json& j, const std::string& where) {
     if (!j.is_object()) fail(where, "an object definition is a JSON object");
+    if (j.contains("name") && !j["name"].is_string()) fail(where + "/name", "name is a string");
     auto obj = std::make_unique<GameObject>(j.value("name", std::string("GameObject")));
     for (auto& [key, v] : j.items()) {
-        std::string w = where + "/" + key;
+        std::string w = where + "/" + pointerKey(key);
         if (key == "name") {
             if (!v.is_string()) fail(w, "name is a string");
         } else if (key == "tag") {
@@ -129,7 +229,7 @@ std::unique_ptr<GameObject> SceneLoader::buildObject(const json& j, const std::s
         } else if (key == "rotation") {
             obj->localRotation_ = eulerDegrees(vec3Of(v, w, false));
         } else if (key == "scale") {
-            obj->localScale_ = vec3Of(v, w, true);
+            obj->localScale_ = vec3Of(v, w, true, kMaxScale);
         } else if (key == "components") {
             if (!v.is_array()) fail(w, "components are a JSON array");
             for (size_t i = 0; i < v.size(); ++i) {
@@ -139,7 +239,7 @@ std::unique_ptr<GameObject> SceneLoader::buildObject(const json& j, const std::s
                     fail(cw, "a component needs \"type\": \"ClassName\"");
                 std::string type = c["type"].get<std::string>();
                 const ClassInfo* info = findClass(type);
-                if (!info) fail(cw + "/type", "unknown component '" + type + "'");
+                if (!info) fail(cw + "/type", "unknown component '" + log::excerpt(type) + "'");
                 Component* comp = obj->addComponent(info->create(), info);
                 pending_.push_back({comp, info, &c, cw});
             }
@@ -157,16 +257,17 @@ void SceneLoader::fillFields(const Pending& p) {
     void* self = p.info->self(p.component);
     for (auto& [key, v] : p.json->items()) {
         if (key == "type") continue;
-        std::string w = p.where + "/" + key;
+        std::string w = p.where + "/" + pointerKey(key);
         const FieldInfo* f = p.info->findField(key);
-        if (!f) fail(w, fmt::format("{} has no field '{}'", p.info->name, key));
+        if (!f) fail(w, fmt::format("{} has no field '{}'", p.info->name, log::excerpt(key)));
         if (!f->sceneField) fail(w, fmt::format("{}.{} is not set from a scene", p.info->name, key));
         fillValue(*f->type, f->access(self), v, w, *p.component->gameObject());
     }
 }
 
 GameObject* SceneLoader::resolvePath(const std::string& text, const std::string& where, GameObject& self) {
-    if (text.size() < 2 || text[0] != '@') fail(where, "a reference is \"@path/to/object\", got '" + text + "'");
+    if (text.size() < 2 || text[0] != '@')
+        fail(where, "a reference is \"@path/to/object\", got '" + log::excerpt(text) + "'");
     std::string path = text.substr(1);
     GameObject* found = nullptr;
     if (path == ".") {
@@ -184,7 +285,7 @@ GameObject* SceneLoader::resolvePath(const std::string& text, const std::string&
         if (!found && scene_) found = scene_->find(path);
         if (!found) found = engine_.persistentScene().find(path);
     }
-    if (!found) fail(where, "no object at '" + path + "'");
+    if (!found) fail(where, "no object at '" + log::excerpt(path) + "'");
     return found;
 }
 
@@ -205,20 +306,23 @@ void SceneLoader::fillEvents(EventList& list, const json& v, const std::string& 
         const json& b = v[i];
         if (!b.is_object()) fail(w, "a binding is {\"target\", \"component\", \"method\", \"arg\"}");
         for (auto& [k, x] : b.items())
-            if (k != "target" && k != "component" && k != "method" && k != "arg") fail(w + "/" + k, "unknown key");
-        if (!b.contains("target") || !b.contains("component") || !b.contains("method"))
-            fail(w, "a binding needs target, component and method");
+            if (k != "target" && k != "component" && k != "method" && k != "arg")
+                fail(w + "/" + pointerKey(k), "unknown key");
+        for (const char* k : {"target", "component", "method"}) {
+            if (!b.contains(k)) fail(w, "a binding needs target, component and method");
+            if (!b[k].is_string()) fail(w + "/" + k, std::string(k) + " is a string");
+        }
         GameObject* target = resolvePath(b["target"].get<std::string>(), w + "/target", self);
         std::string cls = b["component"].get<std::string>();
         const ClassInfo* info = findClass(cls);
-        if (!info) fail(w + "/component", "unknown component '" + cls + "'");
+        if (!info) fail(w + "/component", "unknown component '" + log::excerpt(cls) + "'");
         Component* comp = nullptr;
         for (auto& c : target->components())
             if (c->classInfo() == info) comp = c.get();
         if (!comp) fail(w + "/component", "'" + target->path() + "' carries no " + cls);
         std::string m = b["method"].get<std::string>();
         const MethodInfo* mi = info->findMethod(m);
-        if (!mi) fail(w + "/method", fmt::format("{} has no bindable method '{}'", cls, m));
+        if (!mi) fail(w + "/method", fmt::format("{} has no bindable method '{}'", cls, log::excerpt(m)));
         EventList::Binding bind;
         bind.target = comp;
         bind.method = mi;
@@ -235,16 +339,19 @@ void SceneLoader::fillEvents(EventList& list, const json& v, const std::string& 
 void SceneLoader::fillValue(const FieldType& t, void* field, const json& v, const std::string& where,
                             GameObject& self) {
     auto expect = [&](bool ok) {
-        if (!ok) fail(where, "expected " + t.describe() + ", got " + v.dump());
+        if (!ok) fail(where, "expected " + t.describe() + ", got " + log::excerpt(v.dump()));
     };
     switch (t.kind) {
         case FieldKind::Int:
             expect(v.is_number_integer());
+            if (v.is_number_unsigned() ? v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max())
+                                       : v.get<std::int64_t>() < std::numeric_limits<int>::min() ||
+                                             v.get<std::int64_t>() > std::numeric_limits<int>::max())
+                fail(where, "expected " + t.describe() + ", got " + log::excerpt(v.dump()) + ", beyond an int");
             *static_cast<int*>(field) = v.get<int>();
             break;
         case FieldKind::Float:
-            expect(v.is_number());
-            *static_cast<float*>(field) = v.get<float>();
+            *static_cast<float*>(field) = numberOf(v, where);
             break;
         case FieldKind::Bool:
             expect(v.is_boolean());
@@ -256,7 +363,7 @@ void SceneLoader::fillValue(const FieldType& t, void* field, const json& v, cons
             break;
         case FieldKind::Vec2:
             expect(v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number());
-            *static_cast<Vec2*>(field) = {v[0].get<float>(), v[1].get<float>()};
+            *static_cast<Vec2*>(field) = {numberOf(v[0], where + "/0"), numberOf(v[1], where + "/1")};
             break;
         case FieldKind::Vec3:
             *static_cast<Vec3*>(field) = vec3Of(v, where, false);
@@ -264,7 +371,8 @@ void SceneLoader::fillValue(const FieldType& t, void* field, const json& v, cons
         case FieldKind::Vec4: {
             expect(v.is_array() && v.size() == 4);
             for (auto& x : v) expect(x.is_number());
-            *static_cast<Vec4*>(field) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+            *static_cast<Vec4*>(field) = {numberOf(v[0], where + "/0"), numberOf(v[1], where + "/1"),
+                                          numberOf(v[2], where + "/2"), numberOf(v[3], where + "/3")};
             break;
         }
         case FieldKind::Object:
@@ -284,7 +392,7 @@ void SceneLoader::fillValue(const FieldType& t, void* field, const json& v, cons
             std::string name = v.get<std::string>();
             Scene* s = scene_;
             auto it = s ? s->templates.find(name) : decltype(s->templates.end()){};
-            if (!s || it == s->templates.end()) fail(where, "no template named '" + name + "'");
+            if (!s || it == s->templates.end()) fail(where, "no template named '" + log::excerpt(name) + "'");
             *static_cast<TemplateRef*>(field) = it->second;
             break;
         }
@@ -297,8 +405,8 @@ void SceneLoader::fillValue(const FieldType& t, void* field, const json& v, cons
             expect(v.is_object());
             for (auto& [key, x] : v.items()) {
                 const FieldInfo* f = r->findField(key);
-                if (!f) fail(where + "/" + key, fmt::format("{} has no field '{}'", r->name, key));
-                fillValue(*f->type, f->access(field), x, where + "/" + key, self);
+                if (!f) fail(where + "/" + pointerKey(key), fmt::format("{} has no field '{}'", r->name, log::excerpt(key)));
+                fillValue(*f->type, f->access(field), x, where + "/" + pointerKey(key), self);
             }
             break;
         }

@@ -17,7 +17,10 @@
 // component names the object that carries it. Sound clips, textures and templates are names.
 // Event lists are arrays of { "target": "@path", "component": "Class", "method": "Name",
 // "arg": "text" }.
-// Every problem fails the whole load with one line: "FILE: /json/pointer: reason".
+// Every problem fails the whole load with one line: "FILE: /json/pointer: reason", quoting at
+// most a short excerpt of the file. Numbers must be finite and within a million either way
+// (scales within a thousand); ints within the range of an int. Nesting is limited to
+// SceneLoader::kMaxDepth levels of JSON objects and arrays.
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -40,6 +43,12 @@ struct LoadError {
 
 class SceneLoader {
 public:
+    // Far beyond any scene made (they nest 16 levels), and far from the stack's end.
+    static constexpr int kMaxDepth = 64;
+    // Parses scene text; false with `error` set to the one line, placed at the JSON pointer
+    // the parser had reached (a syntax error, a number beyond a double, too deep a nesting).
+    static bool parse(const std::string& file, const std::string& text, nlohmann::json& doc, std::string* error);
+
     SceneLoader(Engine& engine, std::string file) : engine_(engine), file_(std::move(file)) {}
     // Builds every object of `doc` into `scene` (not yet brought to life). False with `error`
     // set on any problem; the scene is then left partly built and must be dropped.

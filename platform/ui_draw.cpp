@@ -53,9 +53,19 @@ std::vector<std::string> wrapLines(ImFont* font, float size, const std::string& 
     return out;
 }
 
+// A rectangle ImGui can take: finite, and within a span no screen comes near.
+bool drawable(const Rect& r) {
+    constexpr float kFar = 1e7f;
+    for (float v : {r.x, r.y, r.w, r.h})
+        if (!(std::fabs(v) <= kFar)) return false;
+    return true;
+}
+
 void drawText(ImDrawList* dl, ImFont* font, float size, const std::string& text, Rect r, int align, ImU32 col,
               bool wrap, ImU32 shadow) {
-    if (!font || text.empty() || size <= 0.0f) return;
+    // Letters taller than any screen would only fill ImGui's buffers with nothing to see.
+    constexpr float kTallestLetter = 4096.0f;
+    if (!font || text.empty() || !(size > 0.0f && size <= kTallestLetter)) return;
     auto lines = wrapLines(font, size, text, wrap ? r.w : 0.0f);
     float lineH = size * 1.15f;
     float total = lineH * static_cast<float>(lines.size());
@@ -94,6 +104,10 @@ void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
     walkAll([&](GameObject& o, const Frame& f, float alpha) {
         const Rect& r = f.rect;
         float unit = f.unit.y;
+        // Scales multiply down a hierarchy, so even bounded scene values can add up to a
+        // rectangle at infinity; nothing of such a widget could be seen, and ImGui cannot
+        // draw it. Its children get their own chance.
+        if (!drawable(r) || !std::isfinite(unit)) return true;
         ImVec2 a = iv(r.x, r.y), b = iv(r.x + r.w, r.y + r.h);
         Button* button = o.GetComponent<Button>();
         if (button) {

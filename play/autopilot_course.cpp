@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "platform/game_object.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 
 namespace autopilot {
@@ -25,15 +28,20 @@ void CourseGrid::resize(int nSlices, int nCols) {
     jumpSpeed.assign(static_cast<size_t>(slices), 0.0f);
 }
 
-int CourseGrid::sliceAt(float s) const {
-    int i = static_cast<int>(std::lround((s - s0) / ds));
-    return std::clamp(i, 0, std::max(slices - 1, 0));
+namespace {
+// The nearest of n cells at `f` cells from the first, clamped before it becomes an int: a
+// point a scale of 1e12 put far away (or NaN) must not convert out of range.
+int nearestCell(float f, int n) {
+    const int last = std::max(n - 1, 0);
+    if (!(f > 0.0f)) return 0;
+    if (f >= static_cast<float>(last)) return last;
+    return static_cast<int>(std::lround(f));
 }
+}  // namespace
 
-int CourseGrid::colAt(float l) const {
-    int c = static_cast<int>(std::lround((l - l0) / dl));
-    return std::clamp(c, 0, std::max(cols - 1, 0));
-}
+int CourseGrid::sliceAt(float s) const { return nearestCell((s - s0) / ds, slices); }
+
+int CourseGrid::colAt(float l) const { return nearestCell((l - l0) / dl, cols); }
 
 Vec2 CourseGrid::toCourse(Vec3 p) const {
     Vec3 d = p - origin;
@@ -270,8 +278,9 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
         for (int k = 1; k <= kStage; ++k) {
             float lat = lateralAt(j, c, m, k);
             float x = (lat - g.l0) / g.dl;
+            // Off the grid (or NaN) is decided in floats: such an x has no int.
+            if (!(x >= 0.0f && x <= static_cast<float>(C - 1))) return kInf;
             int lo = static_cast<int>(std::floor(x)), hi = static_cast<int>(std::ceil(x));
-            if (lo < 0 || hi >= C) return kInf;
             int i = si + k;
             // Out of a blocked place the first stage may pass over blocked cells: the bike is
             // already there, and has to get out.
@@ -324,7 +333,9 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
         }
     }
     // The bike comes in on its own heading: turning off it costs like any other turn.
-    const int d0 = std::clamp(static_cast<int>(std::lround(slope * g.ds * kStage / g.dl)), -kMaxMove, kMaxMove) + kMaxMove;
+    const float heading = slope * g.ds * kStage / g.dl;
+    const float bounded = std::isnan(heading) ? 0.0f : std::clamp(heading, float(-kMaxMove), float(kMaxMove));
+    const int d0 = static_cast<int>(std::lround(bounded)) + kMaxMove;
     if (!(J[jx(0, c0, d0)] < kInf)) return r;  // boxed in: no way on from here
     r.first = start;
     r.reachesEnd = end >= g.endSlice;
@@ -377,7 +388,18 @@ CourseGrid surveyCourse(Vec3 start, Vec3 end, float endDepth, const std::vector<
     Vec3 flat = end - start;
     flat.y = 0.0f;
     float length = glm::length(flat);
-    g.along = length > 1e-3f ? flat / length : Vec3(0.0f, 0.0f, 1.0f);
+    // No level is longer than a few hundred metres; an end point that a scene scaled or moved
+    // far away would ask for a grid of billions of cells. The rider surveys a sane stretch.
+    constexpr float kLongestCourse = 5000.0f;
+    if (!(length <= kLongestCourse)) {
+        rp::log::line(fmt::format("Autopilot: the end point is {} m away; surveying the first {} m", length,
+                                  kLongestCourse));
+        flat = std::isfinite(length) ? flat / length : Vec3(0.0f, 0.0f, 1.0f);
+        length = kLongestCourse;
+        g.along = flat;
+    } else {
+        g.along = length > 1e-3f ? flat / length : Vec3(0.0f, 0.0f, 1.0f);
+    }
     g.across = Vec3(g.along.z, 0.0f, -g.along.x);
     g.origin = Vec3(start.x, 0.0f, start.z);
     g.s0 = -4.0f;

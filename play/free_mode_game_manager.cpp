@@ -80,8 +80,9 @@ void FreeModeGameManager::Start() {
     // A vehicle number from a hand-edited store or an old save must not leave the level
     // without a bike: say so once and ride the first one.
     int vehicle = rp::PlayerPrefs::GetInt(keys::Vehicle);
-    size_t index = static_cast<size_t>(vehicle - 1);
-    if (vehicle < 1 || index >= CarsList.size()) {
+    // Checked before the subtraction: INT_MIN - 1 is undefined.
+    size_t index = vehicle >= 1 ? static_cast<size_t>(vehicle) - 1 : CarsList.size();
+    if (index >= CarsList.size()) {
         rp::log::line(fmt::format("Vehicle {} is not in CarsList ({} entries); riding vehicle 1", vehicle,
                                   CarsList.size()));
         index = 0;

@@ -323,13 +323,12 @@ TEST_F(EngineTest, BadSceneFilesAreRefusedWithOneClearLine) {
         EXPECT_EQ(e.activeSceneName(), "Good");
         EXPECT_NE(e.findObject("Keep"), nullptr);
     }
-    // Malformed JSON names the file too.
+    // Malformed JSON names the file and the place the parser had reached.
     Engine e(cfg());
     e.registerSceneText("Broken", "{ \"objects\": [ ");
     log::Capture cap;
     EXPECT_FALSE(e.openScene("Broken"));
-    ASSERT_EQ(cap.lines().size(), 1u);
-    EXPECT_EQ(cap.lines()[0].rfind("<Broken>: /: malformed JSON", 0), 0u) << cap.lines()[0];
+    EXPECT_EQ(cap.lines(), std::vector<std::string>{"<Broken>: /objects/0: malformed JSON at byte 16"});
 }
 
 TEST_F(EngineTest, ReplacingTheSceneKeepsPersistentObjectsOnly) {

@@ -93,13 +93,13 @@ AdSim::AdSim(Clock clock) : clock_(std::move(clock)) {
     if (fill == "fail") {
         fillOk_ = false;
     } else if (fill != "ok") {
-        log::line("ads.fill: \"" + fill + "\" is neither ok nor fail; using ok");
+        log::line("ads.fill: \"" + log::excerpt(fill) + "\" is neither ok nor fail; using ok");
     }
     const std::string lat = Settings::get("ads.latency", "0.5");
     char* end = nullptr;
     double v = std::strtod(lat.c_str(), &end);
     if (end == lat.c_str() || *end != '\0' || !(v >= 0.0) || v > 3600.0) {
-        log::line("ads.latency: \"" + lat + "\" is not a number of seconds; using 0.5");
+        log::line("ads.latency: \"" + log::excerpt(lat) + "\" is not a number of seconds; using 0.5");
     } else {
         latency_ = v;
     }
@@ -150,7 +150,7 @@ void AdSim::startLoad(const std::string& adUnitId, std::weak_ptr<void> owner,
     ++loadsStarted_;
     const bool valid = isAdUnitId(adUnitId);
     if (!valid && reportedBadIds_.insert(adUnitId).second)
-        log::line("Ads: malformed ad unit id \"" + adUnitId + "\"; its loads fail");
+        log::line("Ads: malformed ad unit id \"" + log::excerpt(adUnitId) + "\"; its loads fail");
     const bool ok = valid && fillOk_;
     const std::string message = valid ? kNoFillMessage : kInvalidUnitMessage;
     post(std::move(owner), latency_, [onDone = std::move(onDone), ok, message] { onDone(ok, ok ? "" : message); });
