@@ -217,6 +217,7 @@
 
   // The second wait for an animation frame comes after the first frame was drawn.
   var framesWaited = 0;
+  Module.rampriderFrames = function () { return framesWaited; };  // for the browser tests
   Module.rampriderFrame = function () {
     if (++framesWaited === 2)
       console.log('ramprider: first frame drawn ' + Math.round(performance.now()) + ' ms after the page opened');

@@ -43,8 +43,8 @@ const browser = await chromium.launch({
 });
 
 // Milliseconds from the page's start to each marker line the script prints.
-async function timeLines(query, markers) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+async function timeLines(query, markers, viewport = { width: 1280, height: 720 }) {
+  const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   const at = {};
   page.on('console', async (m) => {
@@ -63,14 +63,21 @@ async function timeLines(query, markers) {
 }
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const startup = [], fps = [];
+const startup = [], fps = [], smallFps = [];
+const ride = async (viewport) => {
+  const r = await timeLines('scene=Level15&script=scripts/bench_level15.rps', ['START', 'END'], viewport);
+  return 300 / ((r.END - r.START) / 1000);
+};
 for (let i = 0; i < runs; i++) {
   startup.push(await timeLines('script=scripts/bench_startup.rps', ['MENU']));
-  const r = await timeLines('scene=Level15&script=scripts/bench_level15.rps', ['START', 'END']);
-  fps.push(300 / ((r.END - r.START) / 1000));
+  fps.push(await ride());
+  // A quarter of the pixels: how much of a frame is SwiftShader drawing them.
+  smallFps.push(await ride({ width: 640, height: 360 }));
 }
 console.log(`first frame: ${median(startup.map((s) => s.firstFrame))} ms (${startup.map((s) => s.firstFrame).join(', ')})`);
-console.log(`"Main Menu": ${median(startup.map((s) => s.MENU))} ms (${startup.map((s) => s.MENU).join(', ')})`);
+const ms = (xs) => xs.map((x) => Math.round(x));
+console.log(`"Main Menu": ${Math.round(median(startup.map((s) => s.MENU)))} ms (${ms(startup.map((s) => s.MENU)).join(', ')})`);
 console.log(`Level 15 ridden: ${median(fps).toFixed(1)} fps (${fps.map((f) => f.toFixed(1)).join(', ')})`);
+console.log(`Level 15 ridden at 640 × 360: ${median(smallFps).toFixed(1)} fps (${smallFps.map((f) => f.toFixed(1)).join(', ')})`);
 await browser.close();
 server.close();

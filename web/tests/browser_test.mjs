@@ -233,6 +233,48 @@ describe('browser build', { timeout: 600_000 }, () => {
     await context.close();
   });
 
+  test('a tab in the background is paused and silent, and plays on when it comes back', async () => {
+    const context = await freshContext({ hasTouch: true });
+    const page = await context.newPage();
+    const run = await play(page, 'background_tab.rps', {
+      query: '&scene=Level1',
+      onReady: async () => {
+        const state = () => page.evaluate(() => ({
+          frames: Module.rampriderFrames(), hidden: document.hidden,
+          audio: Module.rampriderAudio.map((c) => c.state) }));
+        await page.touchscreen.tap(640, 200);  // the player's first touch: sound on
+        await page.waitForTimeout(300);
+        const shown = await state();
+        // Headless Chromium keeps every tab visible, so the page is told what a phone's
+        // browser tells it when the player switches apps: the page is hidden, then shown.
+        const setHidden = (hidden) => page.evaluate((h) => {
+          Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+          Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+          document.dispatchEvent(new Event('visibilitychange'));
+        }, hidden);
+        await setHidden(true);
+        await page.waitForTimeout(300);
+        const hiddenAt = await state();
+        await page.waitForTimeout(2000);
+        const hiddenLater = await state();
+        await setHidden(false);
+        await page.waitForTimeout(1000);
+        const back = await state();
+        return { shown, hiddenAt, hiddenLater, back };
+      },
+    });
+    assert.equal(run.status, '0', explain(run));
+    const { shown, hiddenAt, hiddenLater, back } = run.ready;
+    assert.deepEqual(shown.audio, ['running']);
+    assert.equal(hiddenAt.hidden, true);
+    assert.deepEqual(hiddenAt.audio, ['suspended']);
+    assert.equal(hiddenLater.frames, hiddenAt.frames, 'frames ran in the background');
+    assert.equal(back.hidden, false);
+    assert.ok(back.frames > hiddenLater.frames + 3, 'no frames after coming back');
+    assert.deepEqual(back.audio, ['running']);
+    await context.close();
+  });
+
   test('plays the fresh install to a completed Level1 and keeps the progress across a reload', async () => {
     // Small and in fixed frames: SwiftShader draws a large page at a dozen frames a second,
     // and the rider is as sure as on the desktop only when its frames are as even.
