@@ -58,6 +58,8 @@
     args.push('--' + key);
     if (value !== '') args.push(value);
   });
+  // The packed files are an installed game's data folder (web/web.cmake).
+  if (!params.has('data')) args.unshift('--data', '/ramprider');
   Module.arguments = args;
   // frame-time=S makes every frame S long in the page too (the window reads it).
   if (params.has('frame-time')) {

@@ -26,15 +26,16 @@ set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 # The page's parts: the game as ramprider.js + ramprider.wasm, its files in ramprider.data.
 function(ramprider_web_executable target)
   set(web ${CMAKE_CURRENT_SOURCE_DIR}/web)
-  set(fonts /usr/share/fonts/truetype/dejavu)
-  # The game's files at the paths the desktop build reads them from.
-  set(data
-    "--preload-file=${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
-    "--preload-file=${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
-  foreach(dir scenes music textures)
+  # The game's files in the layout of an installed game's data folder, at /ramprider: the
+  # page passes --data /ramprider (web/pre.js).
+  set(data)
+  foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
+    list(APPEND data "--preload-file=${RAMPRIDER_FONT_DIR}/${font}@/ramprider/fonts/${font}")
+  endforeach()
+  foreach(dir scenes music textures models)
     set(d ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
-    if(EXISTS ${d})
-      list(APPEND data "--preload-file=${d}@${d}")
+    if(IS_DIRECTORY ${d})
+      list(APPEND data "--preload-file=${d}@/ramprider/${dir}")
       file(GLOB_RECURSE files CONFIGURE_DEPENDS ${d}/*)
       set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})
     endif()

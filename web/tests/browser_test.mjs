@@ -204,7 +204,7 @@ describe('browser build', { timeout: 600_000 }, () => {
     });
     assert.equal(run.status, '0', explain(run));
     const speed = Number((run.lines.find((l) => l.startsWith('BikeController.speed =')) || '').split('=')[1]);
-    assert.ok(speed > 2, `the bike did not ride on the held throttle (speed ${speed})`);
+    assert.ok(speed > 5, `the bike did not ride on the held throttle (speed ${speed})`);
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     await context.close();
   });
