@@ -701,3 +701,32 @@ TEST(Random, StaysInItsRanges) {
 }
 
 }  // namespace
+
+// A failure line is one short line whatever the script or the scene held: control bytes shown
+// as \xNN, long words cut.
+TEST_F(RunnerTest, FailureLinesQuoteShortWithControlBytesShown) {
+    struct Case {
+        std::string text;
+        std::string shows;  // what the line must hold
+    };
+    const std::vector<Case> cases = {
+        {"expect-scene \x1b[2Jgone\n", "expected scene \"\\x1b[2Jgone\""},
+        {"expect-scene " + std::string(100000, 'x') + "\n", "expected scene \"xxxxxxxxxx"},
+        {"expect-text Panel \"a\\nb\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        err.str("");
+        runner.run(script(c.text));
+        const std::string line = err.str();
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line";
+        EXPECT_LT(line.size(), 500u);
+        for (char ch : line.substr(0, line.size() - 1)) EXPECT_GE(static_cast<unsigned char>(ch), 0x20);
+        EXPECT_NE(line.find(c.shows), std::string::npos) << line;
+    }
+    int bad = 0;
+    std::string why;
+    EXPECT_FALSE(rp::automation::parseScript("t.rps", "expect-scene \"\\\x07\"\n", &bad, &why));
+    EXPECT_EQ(why, "unknown escape \\\\x07 at column 15");
+}
