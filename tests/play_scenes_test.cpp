@@ -5,12 +5,15 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
+#include "play/guide_arrow.h"
+#include "play/next_position.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/physics.h"
@@ -106,6 +109,48 @@ TEST_F(SceneFiles, ResultsSceneShowsTheOutcome) {
     EXPECT_EQ(s->earningTxt->GetComponent<rp::Text>()->text, " $ 150");
     EXPECT_TRUE(s->loadingbar);
     EXPECT_TRUE(shown(s->nextbtn));
+}
+
+TEST_F(SceneFiles, TheGuideArrowPointsToTheNextGateThenTheEndWhicheverWayTheBikeFaces) {
+    rp::PlayerPrefs::SetInt(keys::Level, 4);
+    rp::PlayerPrefs::SetInt(keys::Vehicle, 2);
+    open(sceneload::levelSceneName(4));
+    FreeModeGameManager* m = FreeModeGameManager::instance.get();
+    ASSERT_NE(m, nullptr);
+    rp::GameObject& bike = *m->Loader;
+    auto* arrow = bike.child(0)->GetComponent<GuideArrow>();
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_TRUE(arrow->pointer);
+    std::vector<rp::GameObject*> gates;
+    engine->forEachObject([&](rp::GameObject& o) {
+        if (o.GetComponent<NextPosition>()) gates.push_back(&o);
+    });
+    ASSERT_GE(gates.size(), 2u);
+    auto pointsAt = [&](const rp::GameObject& to) {
+        rp::Vec3 d = to.position() - arrow->pointer->position();
+        d.y = 0.0f;
+        rp::Vec3 f = arrow->pointer->forward();
+        f.y = 0.0f;
+        return glm::dot(glm::normalize(d), glm::normalize(f)) > 0.99f;
+    };
+    auto inFront = [&] { return glm::dot(arrow->pointer->position() - bike.position(), bike.forward()) > 2.0f; };
+    engine->runFrame();
+    EXPECT_EQ(arrow->aim.get(), gates[0]);
+    EXPECT_TRUE(pointsAt(*gates[0]));
+    EXPECT_TRUE(inFront());
+    // Spun round: the arrow is still in front of the bike and still points the way on.
+    bike.setRotation(glm::angleAxis(glm::radians(180.0f), rp::kUp));
+    engine->runFrame();
+    EXPECT_TRUE(inFront());
+    EXPECT_TRUE(pointsAt(*gates[0]));
+    // Past the first gate: the next; past them all: the end point.
+    gates[0]->SetActive(false);
+    engine->runFrame();
+    EXPECT_EQ(arrow->aim.get(), gates[1]);
+    for (rp::GameObject* g : gates) g->SetActive(false);
+    engine->runFrame();
+    EXPECT_EQ(arrow->aim.get(), m->FinalPoint.get());
+    EXPECT_TRUE(pointsAt(*m->FinalPoint));
 }
 
 // A player's ride on the keys: the same presses at the same times. The presses land on frame

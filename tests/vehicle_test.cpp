@@ -285,12 +285,95 @@ TEST_F(BikeCamera, TakesTheManagersLoaderEvenWhenItStartsFirstAndSettlesBehindIt
     ASSERT_EQ(c->target.get(), &r.bike());
     Vec3 cp = r.engine.findObject("Cam")->position();
     Vec3 bp = r.bike().position();
-    // Heading 90 faces +x: the camera sits 6 m toward -x, above, looking at the bike.
+    // Heading 90 faces +x: the camera sits `distance` toward -x, above, looking past the
+    // bike along its heading with the bike well in view.
     EXPECT_NEAR(cp.x, bp.x - c->distance, 0.2f);
     EXPECT_NEAR(cp.z, bp.z, 0.2f);
     EXPECT_NEAR(cp.y, bp.y + c->height, 0.2f);
-    EXPECT_GT(glm::dot(r.engine.findObject("Cam")->forward(), glm::normalize(bp - cp)), 0.98f);
+    Vec3 look = r.engine.findObject("Cam")->forward();
+    EXPECT_GT(look.x, 0.9f);
+    EXPECT_GT(glm::dot(look, glm::normalize(bp - cp)), std::cos(glm::radians(20.0f)));
 }
+
+Vec3 camPlace(Ride& r) { return r.engine.findObject("Cam")->position(); }
+BikeFollowCamera& cam(Ride& r) { return *r.engine.findObject("Cam")->GetComponent<BikeFollowCamera>(); }
+
+TEST_F(BikeCamera, ClearPlaceStopsShortOfSolidGeometryAndStaysAboveTheFloor) {
+    // A wall across z = 5..6, a trigger across z = -6, a loose crate at x = 5.
+    json wall = json::parse(R"({"name": "Wall", "position": [0, 2, 5.5], "components": [{"type": "BoxCollider", "size": [20, 4, 1]}]})");
+    json zone = json::parse(R"({"name": "Zone", "position": [0, 2, -6], "components": [{"type": "BoxCollider", "size": [20, 4, 1], "isTrigger": true}]})");
+    json crate = json::parse(R"({"name": "Crate", "position": [5, 2, 0], "components": [{"type": "BoxCollider", "size": [1, 4, 4]}, {"type": "Rigidbody", "mass": 5, "useGravity": false}]})");
+    Ride r({wall, zone, crate});
+    r.seconds(0.1f);
+    struct Case {
+        const char* what;
+        Vec3 to;
+        float floor;
+        Vec3 want;
+    } cases[] = {
+        {"open air", {0, 2, -3}, -1e6f, {0, 2, -3}},
+        {"wall in the way", {0, 2, 10}, -1e6f, {0, 2, 4.7f}},
+        {"a trigger is looked through", {0, 2, -10}, -1e6f, {0, 2, -10}},
+        {"a moving body is looked through", {10, 2, 0}, -1e6f, {10, 2, 0}},
+        {"under the water", {0, -5, -3}, -2.0f, {0, -1.7f, -3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vec3 got = camera::clearPlace({0, 2, 0}, c.to, 0.3f, c.floor);
+        EXPECT_NEAR(glm::length(got - c.want), 0.0f, 0.05f) << got.x << " " << got.y << " " << got.z;
+    }
+}
+
+TEST_F(BikeCamera, AWallBehindTheBikePullsTheChaseCameraInFrontOfIt) {
+    json c = json::parse(R"({"name": "Cam", "components": [{"type": "BikeFollowCamera", "target": "@Bike"}]})");
+    json wall = json::parse(R"({"name": "Wall", "position": [0, 3, -3.5], "components": [{"type": "BoxCollider", "size": [20, 6, 1]}]})");
+    Ride r({c, flatGround(), wall, namedBike(1)});
+    r.seconds(1.0f);
+    Vec3 p = camPlace(r);
+    EXPECT_GT(p.z, -3.0f + cam(r).radius - 0.05f) << "in front of the wall's face";
+    EXPECT_LT(p.z, 0.0f) << "still behind the bike";
+}
+
+TEST_F(BikeCamera, CyclesChaseNearAndOnboard) {
+    json c = json::parse(R"({"name": "Cam", "components": [{"type": "BikeFollowCamera", "target": "@Bike"}]})");
+    Ride r({c, flatGround(), namedBike(3)});
+    r.seconds(1.0f);
+    float back[3], up[3];
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(cam(r).view, v);
+        Vec3 d = camPlace(r) - r.bike().position();
+        back[v] = -d.z;
+        up[v] = d.y;
+        cam(r).NextView();
+        r.seconds(0.1f);
+    }
+    EXPECT_EQ(cam(r).view, 0) << "and round again";
+    EXPECT_GT(back[0], back[1]);
+    EXPECT_GT(back[1], 1.0f);
+    EXPECT_LT(std::abs(back[2]), 0.5f) << "onboard sits on the bike";
+    EXPECT_NEAR(up[2], cam(r).onboardHeight, 0.1f);
+    EXPECT_GT(up[0], up[1]);
+}
+
+TEST_F(BikeCamera, SwingsInBehindTheDirectionOfTravelWithAShortLag) {
+    json c = json::parse(R"({"name": "Cam", "components": [{"type": "BikeFollowCamera", "target": "@Bike"}]})");
+    Ride r({c, flatGround(), namedBike(3)});
+    r.drive(1.0f, 0.0f);
+    r.seconds(2.0f);
+    // A hard turn, then straight on the new heading.
+    r.drive(0.6f, 1.0f);
+    r.seconds(1.2f);
+    r.drive(0.6f, 0.0f);
+    r.seconds(0.6f);
+    auto behind = [&] {
+        Vec3 d = r.bike().position() - camPlace(r);
+        Vec3 v = r.bike().GetComponent<Rigidbody>()->velocity();
+        d.y = v.y = 0.0f;
+        return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(d), glm::normalize(v)), -1.0f, 1.0f)));
+    };
+    EXPECT_LT(behind(), 4.0f) << "degrees off the line of travel, 0.6 s after the turn";
+}
+
 
 TEST_F(BikeCamera, ANameThatIsNoObjectFieldIsSaidOnceAndLeavesTheCameraAlone) {
     json cam = json::parse(R"({"name": "Cam", "position": [1, 2, 3], "components": [{"type": "BikeFollowCamera", "targetComponent": "FakeManager", "targetField": "pick2"}]})");

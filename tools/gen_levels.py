@@ -36,6 +36,7 @@ MANAGER = "GameManager"
 ROAD = [0.28, 0.29, 0.32, 1.0]
 SAND = [0.82, 0.7, 0.48, 1.0]
 WATER = [0.1, 0.35, 0.6, 1.0]
+SEA_LEVEL = -3.2  # the sea's surface; the cameras stay above it
 WOOD = [0.55, 0.38, 0.2, 1.0]
 
 # Levels whose bridge is laid wider than the rule, where a slalom ends right at its entry.
@@ -325,8 +326,8 @@ def bike(n):
     ]
     arrow, finish = b["children"][0], b["children"][1]
     assert arrow["name"] == "Arrow" and finish["name"] == "FinishView", "bike children moved"
-    arrow["children"] = [solid("Pointer", "wedge", [0.6, 0.25, 1.1], [0, 0, -0.3], [1.0, 0.3, 0.1, 1], None,
-                               emissive=0.7)]
+    arrow["components"] = [{"type": "GuideArrow", "pointer": "@./Pointer"}]
+    arrow["children"] = [guide_pointer()]
     # The fuel tank dents where the bike hits something with it: a small collider of its own
     # hears the contact (roads are "Concrete" and never dent it).
     for part in b["children"]:
@@ -334,10 +335,22 @@ def bike(n):
             size = part["components"][0]["size"]
             part["components"] += [{"type": "BoxCollider", "size": size},
                                    {"type": "MeshDamage", "maxMoveDelta": 0.08, "demolutionRange": 0.25}]
-    # The finish view spins about the bike with its camera looking back at the rider.
-    finish["children"] = [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50}], position=[0, 2.2, 6],
-                              rotation=[14, 180, 0])]
+    # The finish view spins about the bike with its camera looking back at the rider, kept out
+    # of kerbs, walls and the sea.
+    finish["children"] = [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50},
+                                               {"type": "CameraClearance", "floor": SEA_LEVEL}],
+                              position=[0, 2.2, 6], rotation=[14, 180, 0])]
     return b
+
+
+def guide_pointer():
+    """The guide arrow's pointer: a glowing chevron on a short shaft, tip along +z, seen from
+    above and behind by the chase camera."""
+    color = [1.0, 0.55, 0.05, 1]
+    bars = [solid("Bar%s" % side, "box", [0.3, 0.18, 1.45], [sign * 0.46, 0, 0.28], color, None,
+                  rot=[0, -sign * 40, 0], emissive=0.9) for side, sign in (("Left", -1), ("Right", 1))]
+    shaft = solid("Shaft", "box", [0.32, 0.18, 1.2], [0, 0, -0.55], color, None, emissive=0.9)
+    return obj("Pointer", [], bars + [shaft])
 
 
 def hud(n, target, total):
@@ -360,8 +373,9 @@ def hud(n, target, total):
             label("Target", "/%d" % target, rect((1, 0), (1, 1), (-186, 0), (-100, 0)), 32, SOFT_WHITE, align=0),
             button("Pause", "II", rect((1, 0), (1, 0), (-88, 12), (-24, 72)), [call(m, fm, "pauseFunction")], GREY, 30),
         ]),
-        button("CameraButton", "CAM", rect((1, 0), (1, 0), (-88, 100), (-24, 160)), [call(m, fm, "switchCameraFunction")],
-               BLUE, 24),
+        # The manager's camera counter clicks; the follow camera changes its view.
+        button("CameraButton", "CAM", rect((1, 0), (1, 0), (-88, 100), (-24, 160)),
+               [call(m, fm, "switchCameraFunction"), call("Main Camera", "BikeFollowCamera", "NextView")], BLUE, 24),
         controls,
         label("Foot", "NICE!", centred(0.5, 0.32, 600, 90), 72, YELLOW, bold=True, active=False, shadow=True),
         label("Tri", "SMASH!", centred(0.5, 0.32, 600, 90), 72, ORANGE, bold=True, active=False, shadow=True),
@@ -402,7 +416,7 @@ def level_scene(n):
     ]
     cameras = [obj("Main Camera", [{"type": "Camera", "fieldOfView": 60},
                                    {"type": "BikeFollowCamera", "targetComponent": "FreeModeGameManager",
-                                    "targetField": "Loader"}],
+                                    "targetField": "Loader", "floor": SEA_LEVEL}],
                    tag="MainCamera", position=[0, 3, 0])]
     flight = [[18, 14, -10], [-16, 10, course.z * 0.35], [16, 12, course.z * 0.7], [0, 16, course.z + 12]]
     cameras.append(obj("IntroCamera", [{"type": "Camera", "fieldOfView": 55},
@@ -426,7 +440,7 @@ def level_scene(n):
         manager,
         obj("Sun", [{"type": "Light", "intensity": 1.1}], rotation=[50, 30, 0]),
     ] + cameras + [
-        solid("Sea", "plane", [600, 1, 600 + course.z], [0, -3.2, course.z / 2], WATER, None),
+        solid("Sea", "plane", [600, 1, 600 + course.z], [0, SEA_LEVEL, course.z / 2], WATER, None),
         obj("Track", [], course.track),
         obj("Scoring", [], [o for _, o in course.scoring] + ball_zones),
         obj("Gates", [], course.gates),
