@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/mesh_builder.h"
+#include "platform/mesh_shapes.h"
 
 namespace rp {
 
@@ -49,44 +51,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Builds a mesh face by face. Triangles are wound so that the cross product of their edges
-// points along the vertex normals: the renderer culls by that rule, so a face that someone
-// writes the wrong way round is turned here instead of vanishing on screen.
-struct Builder {
-    std::shared_ptr<Mesh> m = std::make_shared<Mesh>();
-
-    unsigned vertex(Vec3 p, Vec3 n, Vec2 uv) {
-        m->vertices.push_back(p);
-        m->normals.push_back(glm::normalize(n));
-        m->uvs.push_back(uv);
-        return static_cast<unsigned>(m->vertices.size() - 1);
-    }
-    void tri(unsigned a, unsigned b, unsigned c) {
-        const auto& v = m->vertices;
-        const auto& n = m->normals;
-        Vec3 face = glm::cross(v[b] - v[a], v[c] - v[a]);
-        if (glm::dot(face, n[a] + n[b] + n[c]) < 0.0f) std::swap(b, c);
-        m->indices.insert(m->indices.end(), {a, b, c});
-    }
-    void quad(unsigned a, unsigned b, unsigned c, unsigned d) {
-        tri(a, b, c);
-        tri(a, c, d);
-    }
-    // A flat four-cornered face with its own vertices (hard edges for the low-poly look).
-    void flatQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-        unsigned i = vertex(a, n, {0, 0}), j = vertex(b, n, {1, 0}), k = vertex(c, n, {1, 1}),
-                 l = vertex(d, n, {0, 1});
-        quad(i, j, k, l);
-    }
-    void flatTri(Vec3 a, Vec3 b, Vec3 c, Vec3 n) {
-        tri(vertex(a, n, {0, 0}), vertex(b, n, {1, 0}), vertex(c, n, {0.5f, 1}));
-    }
-    std::shared_ptr<Mesh> done() {
-        m->RecalculateBounds();
-        m->touch();
-        return m;
-    }
-};
+using Builder = MeshBuilder;
 
 // A disc cap of a cylinder at height y, facing up (+1) or down (-1).
 void cap(Builder& b, float radius, float y, float facing, int segments) {
@@ -121,14 +86,8 @@ void scaleMesh(Mesh& m, Vec3 s) {
 std::shared_ptr<Mesh> box(Vec3 size) {
     Builder b;
     Vec3 h = size * 0.5f;
-    // Each face: its normal and two axes across it.
-    const Vec3 axes[6][3] = {
-        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
-    };
-    for (const auto& f : axes) {
-        Vec3 n = f[0], u = f[1], v = f[2];
+    for (const auto& f : kBoxFaces) {
+        Vec3 n(f[0][0], f[0][1], f[0][2]), u(f[1][0], f[1][1], f[1][2]), v(f[2][0], f[2][1], f[2][2]);
         Vec3 c = n * h, du = u * h, dv = v * h;
         b.flatQuad(c - du - dv, c + du - dv, c + du + dv, c - du + dv, n);
     }
@@ -293,12 +252,23 @@ std::shared_ptr<Mesh> make(const std::string& name, Vec3 size) {
 // ---- components ------------------------------------------------------------------------------
 
 void MeshFilter::Reflect(ClassBuilder<MeshFilter>& c) {
-    c.field("primitive", &MeshFilter::primitive).field("size", &MeshFilter::size);
+    c.field("primitive", &MeshFilter::primitive)
+        .field("size", &MeshFilter::size)
+        .field("points", &MeshFilter::points)
+        .field("segments", &MeshFilter::segments)
+        .field("seed", &MeshFilter::seed)
+        .field("bevel", &MeshFilter::bevel);
 }
 RP_COMPONENT(MeshFilter)
 
 void MeshFilter::Awake() {
     if (sharedMesh || primitive.empty()) return;
+    if (Shapes::Params params{points, segments, seed, bevel}; Shapes::isShape(primitive, params)) {
+        std::string why;
+        sharedMesh = Shapes::make(primitive, size, params, &why);
+        if (!sharedMesh) log::line("MeshFilter on " + go().path() + ": " + why);
+        return;
+    }
     sharedMesh = Primitives::make(primitive, size);
     // A misspelt primitive would otherwise leave an invisible object with no hint why.
     if (!sharedMesh) log::line("MeshFilter on " + go().path() + ": unknown primitive \"" + primitive + "\"");

@@ -66,9 +66,14 @@ std::shared_ptr<Mesh> make(const std::string& name, Vec3 size);
 class MeshFilter : public Component {
 public:
     static void Reflect(ClassBuilder<MeshFilter>& c);
-    // From the scene: a primitive by name and its size (its meaning per primitive above).
+    // From the scene: a primitive by name and its size (its meaning per primitive above), or
+    // a shape of platform/mesh_shapes.h with the numbers that describe it.
     std::string primitive;
     Vec3 size{1.0f};
+    std::vector<Vec2> points;
+    int segments = 0;
+    int seed = 0;
+    float bevel = 0.0f;
     std::shared_ptr<Mesh> sharedMesh;
     // This object's own copy, made on first use: changing it leaves other users alone.
     Mesh& mesh();

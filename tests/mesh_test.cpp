@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
+#include "platform/mesh_shapes.h"
 #include "tests/engine_fixture.h"
 
 using namespace rp;
@@ -42,6 +44,23 @@ Vec3 faceNormal(const Mesh& m, size_t t) {
     return glm::cross(b - a, c - a);
 }
 
+// Each triangle's winding agrees with its vertices' normals (the renderer culls by it), and
+// for a convex solid looks away from `inside`; normals are unit length.
+void expectFacingOut(const Mesh& m, bool convex, Vec3 inside) {
+    int wrongWay = 0, normalsAgainstFace = 0;
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+        Vec3 n = faceNormal(m, t);
+        if (glm::length(n) < 1e-9f) continue;  // a pole's sliver
+        Vec3 centroid = (m.vertices[m.indices[t]] + m.vertices[m.indices[t + 1]] + m.vertices[m.indices[t + 2]]) / 3.0f;
+        if (convex && glm::dot(n, centroid - inside) <= 0.0f) ++wrongWay;
+        Vec3 vn = m.normals[m.indices[t]] + m.normals[m.indices[t + 1]] + m.normals[m.indices[t + 2]];
+        if (glm::dot(n, vn) <= 0.0f) ++normalsAgainstFace;
+    }
+    EXPECT_EQ(wrongWay, 0) << "triangles facing inwards would be culled from outside";
+    EXPECT_EQ(normalsAgainstFace, 0);
+    for (const Vec3& n : m.normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-3f);
+}
+
 TEST(Primitives, ShapeWindingAndNormals) {
     for (const auto& pc : kPrimitives) {
         SCOPED_TRACE(pc.name);
@@ -63,19 +82,7 @@ TEST(Primitives, ShapeWindingAndNormals) {
         Vec3 inside(0.0f);
         for (const Vec3& v : m->vertices) inside += v;
         inside /= static_cast<float>(m->vertices.size());
-        int wrongWay = 0, normalsAgainstFace = 0;
-        for (size_t t = 0; t < m->indices.size(); t += 3) {
-            Vec3 n = faceNormal(*m, t);
-            if (glm::length(n) < 1e-9f) continue;  // a pole's sliver
-            Vec3 centroid = (m->vertices[m->indices[t]] + m->vertices[m->indices[t + 1]] +
-                             m->vertices[m->indices[t + 2]]) / 3.0f;
-            if (pc.convex && glm::dot(n, centroid - inside) <= 0.0f) ++wrongWay;
-            Vec3 vn = m->normals[m->indices[t]] + m->normals[m->indices[t + 1]] + m->normals[m->indices[t + 2]];
-            if (glm::dot(n, vn) <= 0.0f) ++normalsAgainstFace;
-        }
-        EXPECT_EQ(wrongWay, 0) << "triangles facing inwards would be culled from outside";
-        EXPECT_EQ(normalsAgainstFace, 0);
-        for (const Vec3& n : m->normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-3f);
+        expectFacingOut(*m, pc.convex, inside);
     }
 }
 
@@ -145,6 +152,77 @@ TEST(Mesh, CopiesAreNewMeshes) {
     EXPECT_EQ(c.id.value(), cid);
 }
 
+// ---- shapes scene files describe by numbers -------------------------------------------------
+
+struct ShapeCase {
+    const char* what;
+    const char* name;
+    Vec3 size;
+    Shapes::Params params;
+    Vec3 min, max;  // the bounds it must fill
+    bool convex;
+};
+
+const ShapeCase kShapes[] = {
+    // A tank seen from the side: a five-cornered outline, rounded at its sides.
+    {"extrude", "extrude", {0.4f, 1, 1}, {{{-0.25f, 0}, {0.25f, 0}, {0.3f, 0.15f}, {0.1f, 0.25f}, {-0.25f, 0.2f}}, 0, 0, 0.05f},
+     {-0.2f, 0, -0.25f}, {0.2f, 0.25f, 0.3f}, true},
+    // An L-shaped (concave) outline given clockwise, scaled by size.y and size.z.
+    {"concave extrude", "extrude", {1, 2, 2}, {{{0, 0}, {0, 1}, {0.3f, 1}, {0.3f, 0.3f}, {1, 0.3f}, {1, 0}}, 0, 0, 0},
+     {-0.5f, 0, 0}, {0.5f, 2, 2}, false},
+    // A barrel: a bulging profile with closed ends, 12 steps round.
+    {"lathe", "lathe", {1, 1, 1}, {{{0.3f, 0}, {0.33f, 0.3f}, {0.34f, 0.5f}, {0.33f, 0.7f}, {0.3f, 1}}, 12, 0, 0},
+     {-0.34f, 0, -0.34f}, {0.34f, 1, 0.34f}, true},
+    // A helmet given top first: it closes at the crown and has an open rim below.
+    {"lathe, top first", "lathe", {1, 1.2f, 1}, {{{0, 0.3f}, {0.12f, 0.27f}, {0.16f, 0.15f}, {0.15f, 0}}, 10, 0, 0},
+     {-0.16f, 0, -0.16f}, {0.16f, 0.36f, 0.16f}, true},
+    {"rock", "rock", {3, 1.5f, 2}, {{}, 2, 7, 0}, {-1.5f, -0.75f, -1}, {1.5f, 0.75f, 1}, false},
+    {"leaf", "leaf", {0.5f, 0.6f, 2}, {{}, 6, 0, 0}, {-0.25f, -0.6f, 0}, {0.25f, 0, 2}, false},
+    {"dented box", "box", {2, 1, 1}, {{}, 4, 0, 0}, {-1, -0.5f, -0.5f}, {1, 0.5f, 0.5f}, true},
+};
+
+TEST(Shapes, FillTheirBoundsAndFaceOut) {
+    for (const auto& c : kShapes) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        auto m = Shapes::make(c.name, c.size, c.params, &why);
+        ASSERT_TRUE(m) << why;
+        ASSERT_FALSE(m->indices.empty());
+        ASSERT_EQ(m->normals.size(), m->vertices.size());
+        ASSERT_EQ(m->uvs.size(), m->vertices.size());
+        for (unsigned i : m->indices) ASSERT_LT(i, m->vertices.size());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(m->bounds.min[k], c.min[k], 0.02f + 0.03f * std::abs(c.min[k])) << "axis " << k;
+            EXPECT_NEAR(m->bounds.max[k], c.max[k], 0.02f + 0.03f * std::abs(c.max[k])) << "axis " << k;
+        }
+        expectFacingOut(*m, c.convex, m->bounds.center());
+    }
+}
+
+TEST(Shapes, TheSameNumbersShareOneMeshAndBadOnesAreRefused) {
+    Shapes::Params rock{{}, 2, 3, 0};
+    auto a = Shapes::make("rock", {1, 1, 1}, rock);
+    EXPECT_EQ(a, Shapes::make("rock", {1, 1, 1}, rock));
+    Shapes::Params other = rock;
+    other.seed = 4;
+    auto b = Shapes::make("rock", {1, 1, 1}, other);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a->vertices, b->vertices) << "another seed, another rock";
+    EXPECT_FALSE(Shapes::isShape("box", {}));
+    EXPECT_FALSE(Shapes::isShape("cube", {{}, 4, 0, 0}));
+    struct Bad {
+        const char* name;
+        Shapes::Params p;
+    } bad[] = {{"extrude", {{{0, 0}, {1, 0}}, 0, 0, 0}},
+               {"extrude", {{{0, 0}, {1, 1}, {1, 0}, {0, 1}}, 0, 0, 0}},  // a bow tie
+               {"lathe", {{{0.5f, 0}}, 0, 0, 0}}};
+    for (const auto& c : bad) {
+        std::string why;
+        EXPECT_FALSE(Shapes::make(c.name, {1, 1, 1}, c.p, &why)) << c.name;
+        EXPECT_FALSE(why.empty());
+    }
+}
+
 class Scenes : public ::testing::Test {
 protected:
     FreshProcess fresh;
@@ -177,6 +255,45 @@ TEST_F(Scenes, MeshFilterFromSceneAndOwnCopy) {
     own.touch();
     EXPECT_EQ(shared->vertices[0], original);
     EXPECT_EQ(&a->mesh(), &own);  // made once
+}
+
+TEST_F(Scenes, ShapesFromTheSceneFileAndTheirFaults) {
+    log::Capture cap;
+    engine.registerSceneText("Shapes", R"({ "objects": [
+        { "name": "Tank", "components": [ { "type": "MeshFilter", "primitive": "extrude", "size": [0.3, 1, 1],
+            "points": [[-0.2, 0], [0.2, 0], [0.1, 0.2]], "bevel": 0.04 } ] },
+        { "name": "Tank2", "components": [ { "type": "MeshFilter", "primitive": "extrude", "size": [0.3, 1, 1],
+            "points": [[-0.2, 0], [0.2, 0], [0.1, 0.2]], "bevel": 0.04 } ] },
+        { "name": "Flat", "components": [ { "type": "MeshFilter", "primitive": "extrude", "points": [[0, 0], [1, 0]] } ] } ] })");
+    ASSERT_TRUE(engine.openScene("Shapes"));
+    const Mesh* tank = engine.findObject("Tank")->GetComponent<MeshFilter>()->current();
+    ASSERT_TRUE(tank);
+    EXPECT_NEAR(tank->bounds.size().z, 0.4f, 1e-4f);
+    EXPECT_EQ(tank, engine.findObject("Tank2")->GetComponent<MeshFilter>()->current()) << "one shape, one mesh";
+    EXPECT_EQ(engine.findObject("Flat")->GetComponent<MeshFilter>()->current(), nullptr);
+    EXPECT_TRUE(cap.contains("MeshFilter on Flat: an extrude needs an outline of three or more points around an area"));
+}
+
+// Every shipped scene's models build: a generator's outline that crosses itself, or a shape
+// the engine does not know, would leave an invisible part with only a log line to show.
+TEST(SceneModels, EveryMeshInEveryGeneratedSceneBuilds) {
+    int scenes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(RAMPRIDER_SOURCE_DIR "/scenes")) {
+        if (entry.path().extension() != ".json" || entry.path().stem().string().front() == '_') continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++scenes;
+        FreshProcess fresh;
+        log::Capture cap;
+        Engine engine;
+        ASSERT_TRUE(engine.openScene(entry.path().stem().string()));
+        for (const auto& line : cap.lines()) EXPECT_EQ(line.rfind("MeshFilter on", 0), std::string::npos) << line;
+        int missing = 0;
+        engine.forEachObject([&](GameObject& o) {
+            if (auto* f = o.GetComponent<MeshFilter>(); f && !f->primitive.empty() && !f->current()) ++missing;
+        });
+        EXPECT_EQ(missing, 0);
+    }
+    EXPECT_GE(scenes, 20);
 }
 
 TEST_F(Scenes, UnknownPrimitiveIsLoggedAndDrawsNothing) {
