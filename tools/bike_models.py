@@ -18,6 +18,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bike_looks  # noqa: E402  what each bike and its rider look like
+
 # name, colours (frame, tank), and the tuning that tells the bikes apart: what a player feels
 # (top speed in km/h, acceleration in m/s², grip: the sideways pull the tyres hold, in g) and
 # the rest (brakes in m/s², weight in kg, air control in rad/s², wheelbase in m), and the
@@ -62,29 +65,30 @@ def turn_radius_at_top(n):
     return (b["topSpeed"] / 3.6) ** 2 / (STEER_SHARE * b["grip"] * 9.81)
 
 
-WHEEL_RADIUS = 0.34
-DARK = [0.08, 0.08, 0.08, 1]
-METAL = [0.6, 0.6, 0.65, 1]
-SKIN = [0.95, 0.75, 0.6, 1]
-SUIT = [0.15, 0.2, 0.45, 1]
+WHEEL_RADIUS = bike_looks.WHEEL_RADIUS
+# The rider's collider stays where it always was, whatever the model's seat: the ride's
+# physics does not change with the look.
+RIDER_COLLIDER_CENTRE = (0, 1.25, -0.12)
 
 
-def part(name, primitive, size, position, color, rotation=None, children=None):
-    obj = {"name": name, "position": position,
-           "components": [{"type": "MeshFilter", "primitive": primitive, "size": size},
-                          {"type": "MeshRenderer", "color": color}]}
-    if rotation:
-        obj["rotation"] = rotation
-    if children:
-        obj["children"] = children
-    return obj
+# The part the levels dent (and give a collider that hears the knocks) is the box the tank
+# always was, undrawn, with the model's tank inside it: the dent bends both, and the collider
+# the dent makes from the box is the one it always made, so the ride is the same.
+TANK_BOX = dict(size=[0.34, 0.22, 0.46], position=[0, 0.82, 0.16])
 
 
-def wheel(name, z):
-    return {"name": name, "position": [0, WHEEL_RADIUS, z], "children": [
-        part("Tyre", "torus", [0.13, 2 * WHEEL_RADIUS, 2 * WHEEL_RADIUS], [0, 0, 0], DARK),
-        part("Hub", "cylinder", [0.36, 0.1, 0.36], [0, 0, 0], METAL, rotation=[0, 0, 90]),
-    ]}
+def tank(shell):
+    """The dentable "Tank": the box, and the model's tank `shell` as its child."""
+    sx, sy, sz = shell["position"]
+    bx, by, bz = TANK_BOX["position"]
+    shell = dict(shell, name="Shell", position=[round(sx - bx, 4), round(sy - by, 4), round(sz - bz, 4)])
+    return {"name": "Tank", "position": list(TANK_BOX["position"]),
+            "components": [{"type": "MeshFilter", "primitive": "box", "size": list(TANK_BOX["size"])}],
+            "children": [shell]}
+
+
+def looks(n, b):
+    return [tank(p) if p["name"] == "Tank" else p for p in bike_looks.bike_parts(n, b)]
 
 
 def guard(name, z):
@@ -94,17 +98,13 @@ def guard(name, z):
             "components": [{"type": "SphereCollider", "radius": WHEEL_RADIUS - 0.08, "friction": 0.0}]}
 
 
-def rider(helmet):
-    return {"name": "Rider", "position": [0, 0.9, -0.12],
-            "components": [{"type": "CapsuleCollider", "radius": 0.2, "height": 0.85, "center": [0, 0.35, 0]}],
-            "children": [
-                part("Body", "capsule", [0.38, 0.8, 0.3], [0, 0.35, 0.02], SUIT, rotation=[18, 0, 0]),
-                part("Head", "sphere", [0.3, 0.3, 0.32], [0, 0.88, 0.14], helmet),
-                part("ArmLeft", "capsule", [0.1, 0.55, 0.1], [-0.2, 0.5, 0.3], SUIT, rotation=[65, 0, 0]),
-                part("ArmRight", "capsule", [0.1, 0.55, 0.1], [0.2, 0.5, 0.3], SUIT, rotation=[65, 0, 0]),
-                part("LegLeft", "capsule", [0.12, 0.6, 0.12], [-0.17, -0.05, 0.12], SUIT, rotation=[-40, 0, 0]),
-                part("LegRight", "capsule", [0.12, 0.6, 0.12], [0.17, -0.05, 0.12], SUIT, rotation=[-40, 0, 0]),
-            ]}
+def rider(n, b):
+    r = bike_looks.rider(n, b)
+    _, ry, rz = r["position"]
+    for c in r["components"]:
+        if c["type"] == "CapsuleCollider":
+            c["center"] = [0, round(RIDER_COLLIDER_CENTRE[1] - ry, 4), round(RIDER_COLLIDER_CENTRE[2] - rz, 4)]
+    return r
 
 
 def bike_object(n, name=None, position=(0, 0, 0), rotation=(0, 0, 0), active=True):
@@ -131,22 +131,7 @@ def bike_object(n, name=None, position=(0, 0, 0), rotation=(0, 0, 0), active=Tru
         "children": [
             {"name": "Arrow", "position": [0, 2.2, 0]},
             {"name": "FinishView", "active": False},
-            part("Frame", "box", [0.16, 0.16, b["wheelbase"] - 0.2], [0, 0.58, -0.05], b["frame"], rotation=[-6, 0, 0]),
-            part("Engine", "box", [0.3, 0.3, 0.42], [0, 0.42, 0.0], METAL),
-            part("Tank", "box", [0.34, 0.22, 0.46], [0, 0.82, 0.16], b["tank"]),
-            part("Seat", "box", [0.3, 0.1, 0.55], [0, 0.82, -0.32], DARK),
-            part("Exhaust", "cylinder", [0.09, 0.6, 0.09], [0.2, 0.36, -0.35], METAL, rotation=[80, 0, 0]),
-            {"name": "Fork", "position": [0, 0.62, half - 0.12], "children": [
-                part("Tubes", "box", [0.08, 0.72, 0.08], [0, -0.06, 0.08], METAL, rotation=[-18, 0, 0]),
-                part("Bars", "cylinder", [0.04, 0.72, 0.04], [0, 0.36, -0.02], DARK, rotation=[0, 0, 90]),
-                part("Lamp", "sphere", [0.16, 0.16, 0.1], [0, 0.24, 0.12], [1, 1, 0.8, 1]),
-            ]},
-            wheel("WheelFront", half),
-            wheel("WheelRear", -half),
-            guard("GuardFront", half),
-            guard("GuardRear", -half),
-            rider(b["tank"]),
-        ],
+        ] + looks(n, b) + [guard("GuardFront", half), guard("GuardRear", -half), rider(n, b)],
     }
 
 
@@ -214,7 +199,8 @@ SCENES = {"Bike Test": bike_test_scene, "Physics Test": physics_test_scene}
 
 
 def scene_text(doc):
-    return json.dumps(doc, indent=1) + "\n"
+    import scene_json
+    return scene_json.render(doc)
 
 
 def main(argv):

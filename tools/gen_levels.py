@@ -176,7 +176,7 @@ class Course:
             z = start + (k + 1) * length / (len(kinds) + 1)
             x = self.rng.uniform(-spread, spread)
             name = "%s%d" % (kind[0].upper() + kind[1:], len(self.scoring) + 1)
-            self.scoring.append((kind, look.with_impact(scorer(kind, name, [x, 0, z]), kind)))
+            self.scoring.append((kind, look.prop(scorer(kind, name, [x, 0, z]), kind)))
 
     def gate(self):
         i = len(self.gates) + 1
@@ -211,7 +211,7 @@ class Course:
         for k in range(count):
             z = start + (k + 0.5) * length / count
             x = (3.5 if k % 2 else -3.5) + self.rng.uniform(-0.5, 0.5)
-            self.track.append(look.with_impact(
+            self.track.append(look.prop(
                 solid("Cone%d" % len(self.track), "cylinder", [1.2, 1.6, 1.2], [x, 0.8, z], ORANGE), "cone"))
 
 
@@ -248,11 +248,7 @@ def build_course(n):
         side = -1 if k % 2 else 1
         x = side * c.rng.uniform(20, 45)
         z = k * 30 + c.rng.uniform(0, 20)
-        c.scenery.append(obj("Island%d" % k, [], [
-            solid("Rock", "cylinder", [12, 6, 12], [0, -6, 0], SAND, None),
-            solid("Trunk", "cylinder", [0.6, 4, 0.6], [0, -1, 0], WOOD, None),
-            solid("Crown", "sphere", [3.5, 3, 3.5], [0, 2, 0], [0.2, 0.55, 0.25, 1], None),
-        ], position=r3([x, 0, z])))
+        c.scenery.append(look.island("Island%d" % k, [x, 0, z], seed=1000 * n + k))
     return c, end_z
 
 
@@ -268,7 +264,7 @@ def roadside(course):
             o = solid("Barrel%d" % (k + 1), "cylinder", [0.9, 1.3, 0.9], [x, 0.65, z], [0.2, 0.4, 0.75, 1], "mesh",
                       body={"mass": 5})
         o["components"].append(dict(dent))
-        out.append(look.with_impact(o, "barrel" if k % 2 else "crate"))
+        out.append(look.prop(o, "barrel" if k % 2 else "crate"))
     return out
 
 
@@ -294,8 +290,8 @@ def harbour(course):
             "waypoints": ["@Scenery/Harbour/Loop/Point%d" % ((2 * t + k) % 4) for k in range(1, 5)]})
         trucks.append(truck)
     ground = solid("Quay", "box", [40, 1, 40], [0, -0.5, 0], [0.45, 0.45, 0.5, 1])
-    return obj("Harbour", [], [ground, obj("Loop", [], points), obj("Signals", [], signals)] + trucks,
-               position=r3([cx, 0, cz]))
+    return obj("Harbour", [], [ground, obj("Loop", [], points), obj("Signals", [], signals)] + trucks +
+               look.harbour_props(), position=r3([cx, 0, cz]))
 
 
 def tuning(n, course):

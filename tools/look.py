@@ -1,4 +1,4 @@
-"""The look and sound of the game's settings, for the scene generators to apply.
+"""The look and sound of the game's settings and props, for the scene generators to apply.
 
 A setting is where a course runs (sunny islands, a harbour, a canyon); the course
 generator chooses each level's setting and asks here for what goes with it: its song
@@ -7,6 +7,10 @@ generator chooses each level's setting and asks here for what goes with it: its 
     import look
     objects.append(scene_json.music(look.song_for("harbour")))
 """
+
+import math
+
+import props
 
 # Every setting the generators may ask for, with its song.
 SETTINGS = {
@@ -43,6 +47,13 @@ def material_of(kind):
     return MATERIALS.get(kind)
 
 
+def prop(o, kind):
+    """A prop or scoring object the generator built (a box crate, a cylinder barrel, a
+    football): its model, material and the sound it makes when hit."""
+    props.dress(o, kind)
+    return with_impact(o, kind)
+
+
 def with_impact(o, kind, volume=1.0):
     """`o` with the sound of its material when something runs into it (ImpactSound); kinds
     with no material (a pickup one passes through) are left as they are."""
@@ -59,3 +70,42 @@ def with_splash(zone):
     """A zone of the sea that splashes whatever falls into it (SplashZone)."""
     zone.setdefault("components", []).append({"type": "SplashZone"})
     return zone
+
+
+# ---- scenery by setting -----------------------------------------------------------------------
+
+def island(name, position, seed, sea_level=-3.2):
+    """A sandbank in the sea with a palm or three and a few rocks. `position` is where its
+    middle is at the height the course stands on; the sand rises just above `sea_level`."""
+    import random
+    rng = random.Random(seed)
+    top = sea_level + 0.6
+    sand = props.part("Sand", "lathe", [1, 1, 1], [0, sea_level - 0.8, 0], [0.95, 0.85, 0.62, 1], material="sand",
+                      repeat=(6, 2), points=[[6.5, 0], [6.0, 0.8], [4.5, 1.2], [2.0, 1.4], [0.0, 1.45]], segments=18)
+    kids = [sand]
+    for k in range(rng.choice([1, 2, 3])):
+        a = rng.uniform(0, 2 * 3.14159)
+        d = rng.uniform(0.5, 3.0)
+        kids.append(props.palm("Palm%d" % (k + 1), [d * math.cos(a), top, d * math.sin(a)], rng.uniform(4.5, 7.0),
+                               seed=seed * 10 + k))
+    for k in range(rng.choice([1, 2])):
+        a = rng.uniform(0, 2 * 3.14159)
+        kids.append(props.rock("Rock%d" % (k + 1), [4.5 * math.cos(a), sea_level + 0.1, 4.5 * math.sin(a)],
+                               [rng.uniform(1.2, 2.4), rng.uniform(0.8, 1.5), rng.uniform(1.2, 2.2)],
+                               seed=seed * 7 + k, yaw=rng.uniform(0, 360)))
+    return {"name": name, "position": [round(v, 3) for v in position], "children": kids}
+
+
+def harbour_props(quay_half=20.0, loop_half=14.0):
+    """What stands on a harbour quay around the trucks' square loop (corners at
+    ±loop_half): a warehouse and stacked containers inside it, a crane and bollards on the
+    seaward edge (+x) outside it."""
+    out = [props.warehouse("Warehouse", [0, 0, 3], size=(16, 7, 10))]
+    for k, x in enumerate((-6.1, 0.0, 6.1)):
+        out.append(props.container("Container%d" % (k + 1), [x, 0, -9], yaw=90, colour_index=k))
+    out.append(props.container("Container4", [-6.1, 0, -9], yaw=90, colour_index=4, stacked=1))
+    out.append(props.container("Container5", [0.0, 0, -9], yaw=90, colour_index=5, stacked=1))
+    out.append(props.crane("Crane", [quay_half - 1.5, 0, 0], yaw=90))
+    for k in range(7):
+        out.append(props.bollard("Bollard%d" % (k + 1), [quay_half - 0.5, 0, -15 + 5 * k]))
+    return out

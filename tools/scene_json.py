@@ -99,7 +99,28 @@ def loading_screen():
 
 
 def render(doc):
-    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
+    """Scene text: one key a line, nested one space deeper, but a list of plain numbers (a
+    position, a colour) on one line, so that files stay small and diffs read well."""
+    return _render(doc, 0) + "\n"
+
+
+def _render(v, depth):
+    pad = " " * (depth + 1)
+    if isinstance(v, dict):
+        if not v:
+            return "{}"
+        items = [pad + json.dumps(k, ensure_ascii=False) + ": " + _render(x, depth + 1) for k, x in v.items()]
+        return "{\n" + ",\n".join(items) + "\n" + " " * depth + "}"
+    if isinstance(v, list):
+        if not v:
+            return "[]"
+        if all(isinstance(x, (int, float)) and not isinstance(x, bool) for x in v):
+            return "[" + ", ".join(json.dumps(x) for x in v) + "]"
+        if all(isinstance(x, list) and x and all(isinstance(y, (int, float)) and not isinstance(y, bool) for y in x)
+               for x in v):
+            return "[" + ", ".join(_render(x, depth + 1) for x in v) + "]"  # points: one line
+        return "[\n" + ",\n".join(pad + _render(x, depth + 1) for x in v) + "\n" + " " * depth + "]"
+    return json.dumps(v, ensure_ascii=False)
 
 
 def registered(cls, root, folders=("platform",)):
