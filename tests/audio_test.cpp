@@ -17,6 +17,7 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "platform/vehicle/bike_controller.h"
+#include "tests/engine_fixture.h"
 
 using namespace rp;
 
@@ -33,20 +34,9 @@ int played(const std::string& clip) {
                                           [&](const PlayedSound& s) { return s.clip == clip; }));
 }
 
-// A store of its own for each test, so volumes set in one do not leak into the next.
+// A fresh process for each case: its store, volumes and played sounds start empty.
 class Audio : public ::testing::Test {
 protected:
-    void SetUp() override {
-        store = PrefStore::openInMemory();
-        PlayerPrefs::setStore(store.get());
-        AudioMix::loadSaved();
-        clearPlayedSounds();
-        Input::setScriptDrive(std::nullopt);
-    }
-    void TearDown() override {
-        Input::setScriptDrive(std::nullopt);
-        PlayerPrefs::setStore(nullptr);
-    }
     void open(const std::string& objects) {
         engine.registerSceneText("T", R"({"objects": [)" + objects + "]}");
         ASSERT_TRUE(engine.openScene("T"));
@@ -54,7 +44,7 @@ protected:
     void run(int frames) {
         for (int i = 0; i < frames; ++i) engine.runFrame();
     }
-    std::unique_ptr<PrefStore> store;
+    FreshProcess fresh;
     Engine engine{fixedSteps()};
 };
 
