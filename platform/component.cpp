@@ -47,4 +47,9 @@ const ClassInfo* Component::classInfo() const {
     if (!info_) info_ = classInfoFor(typeid(*this));
     return info_;
 }
+
+void Component::resolveClassIndex() const {
+    const ClassInfo* info = classInfo();
+    classIndex_ = info ? info->index : -1;
+}
 }  // namespace rp

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -64,6 +65,12 @@ public:
     GameObject& go() const { return *gameObject_; }
     const std::string& className() const;
     const ClassInfo* classInfo() const;
+    // The number of the component's registered class (dense, from 0), or -1 when its class
+    // was never registered (a test's own class). See componentAs below.
+    int classIndex() const {
+        if (classIndex_ == kIndexUnknown) resolveClassIndex();
+        return classIndex_;
+    }
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     bool isActiveAndEnabled() const;
@@ -82,12 +89,49 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class Scene;
+    static constexpr int kIndexUnknown = -2;
+    void resolveClassIndex() const;
     GameObject* gameObject_ = nullptr;
     mutable const ClassInfo* info_ = nullptr;
+    mutable int classIndex_ = kIndexUnknown;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     Lifetime lifetime_;
 };
+
+namespace detail {
+// Whether registered class number i is a T: 0 not known yet, 1 yes, -1 no.
+template <class T>
+std::vector<signed char>& castVerdicts() {
+    static std::vector<signed char> verdicts;
+    return verdicts;
+}
+}  // namespace detail
+
+// `c` as a T, or nullptr when it is not one: what dynamic_cast answers, at the price of a
+// table read. libstdc++'s dynamic_cast compares type names with strcmp along the class chain,
+// which made component look-ups a quarter of a frame; here the answer is worked out once per
+// registered class and T. Components of unregistered classes take the dynamic_cast.
+template <class T>
+T* componentAs(Component* c) {
+    static_assert(std::is_base_of_v<Component, T>, "components are looked up by component classes");
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        int i = c->classIndex();
+        if (i < 0) return dynamic_cast<T*>(c);
+        auto& verdicts = detail::castVerdicts<std::remove_cv_t<T>>();
+        if (static_cast<size_t>(i) >= verdicts.size()) verdicts.resize(static_cast<size_t>(i) + 1, 0);
+        signed char& v = verdicts[static_cast<size_t>(i)];
+        if (v == 0) v = dynamic_cast<T*>(c) ? 1 : -1;
+        return v > 0 ? static_cast<T*>(c) : nullptr;
+    }
+}
+template <class T>
+const T* componentAs(const Component* c) {
+    return componentAs<T>(const_cast<Component*>(c));
+}
 
 }  // namespace rp

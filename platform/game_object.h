@@ -152,7 +152,7 @@ T* GameObject::AddComponent(Args&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = componentAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -171,7 +171,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     const_cast<GameObject*>(this)->visit([&](GameObject& o) {
         if (!includeInactive && !o.activeInHierarchy()) return;
         for (auto& c : o.components())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentAs<T>(c.get())) out.push_back(t);
     });
     return out;
 }

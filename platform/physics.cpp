@@ -42,8 +42,8 @@ PhysicsModule::PhysicsModule() : world_(std::make_unique<PhysicsWorld>()) {
             if (!g.activeInHierarchy() || g.destroyed()) return;
             for (auto& c : g.components()) {
                 if (!c->enabled()) continue;
-                if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) world_->registerBody(*rb);
-                if (auto* col = dynamic_cast<Collider*>(c.get())) world_->registerCollider(*col);
+                if (auto* rb = componentAs<Rigidbody>(c.get())) world_->registerBody(*rb);
+                if (auto* col = componentAs<Collider>(c.get())) world_->registerCollider(*col);
             }
         });
 }
@@ -272,12 +272,12 @@ void setGravity(Vec3 g) {
 
 void RemoveMeshCollider(GameObject& obj) {
     for (auto& c : obj.components())
-        if (auto* m = dynamic_cast<MeshCollider*>(c.get())) m->setEnabled(false);
+        if (auto* m = componentAs<MeshCollider>(c.get())) m->setEnabled(false);
 }
 
 MeshCollider* AddMeshCollider(GameObject& obj) {
     for (auto& c : obj.components())
-        if (auto* m = dynamic_cast<MeshCollider*>(c.get())) {
+        if (auto* m = componentAs<MeshCollider>(c.get())) {
             if (m->enabled())
                 m->Rebuild();
             else

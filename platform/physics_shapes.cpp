@@ -51,11 +51,11 @@ btCollisionShape* buildShape(ColliderState& cs, bool convexMesh) {
     Vec3 s = glm::abs(c.go().lossyScale());
     float maxS = std::max({s.x, s.y, s.z});
     std::unique_ptr<btCollisionShape> shape;
-    if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+    if (auto* box = componentAs<BoxCollider>(&c)) {
         shape = std::make_unique<btBoxShape>(toBt(glm::max(glm::abs(box->size) * s * 0.5f, Vec3(kMinExtent))));
-    } else if (auto* sph = dynamic_cast<SphereCollider*>(&c)) {
+    } else if (auto* sph = componentAs<SphereCollider>(&c)) {
         shape = std::make_unique<btSphereShape>(std::max(std::abs(sph->radius) * maxS, kMinExtent));
-    } else if (auto* cap = dynamic_cast<CapsuleCollider*>(&c)) {
+    } else if (auto* cap = componentAs<CapsuleCollider>(&c)) {
         float r = std::max(std::abs(cap->radius) * std::max(s.x, s.z), kMinExtent);
         float straight = std::max(std::abs(cap->height) * s.y - 2.0f * r, 0.0f);
         shape = std::make_unique<btCapsuleShape>(r, straight);

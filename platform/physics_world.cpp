@@ -170,7 +170,7 @@ void PhysicsWorld::detach(ColliderState& cs) {
 ObjRec* PhysicsWorld::ownerOf(GameObject& g) {
     for (GameObject* o = &g; o; o = o->parent())
         for (auto& comp : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->body_)
+            if (auto* rb = componentAs<Rigidbody>(comp.get()); rb && rb->body_)
                 return rb->body_;
     return nullptr;
 }

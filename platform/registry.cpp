@@ -15,6 +15,7 @@ struct Registry {
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName;
     std::map<std::type_index, const ClassInfo*> byType;
     std::map<std::type_index, std::unique_ptr<RecordInfo>> records;
+    int nextIndex = 0;
 };
 
 Registry& registry() {
@@ -26,6 +27,7 @@ Registry& registry() {
 
 void registerClass(std::unique_ptr<ClassInfo> info) {
     Registry& r = registry();
+    info->index = r.nextIndex++;
     const ClassInfo* raw = info.get();
     r.byType[std::type_index(*info->type)] = raw;
     r.byName[info->name] = std::move(info);

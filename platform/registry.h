@@ -125,6 +125,7 @@ struct MethodInfo {
 struct ClassInfo {
     std::string name;
     const std::type_info* type = nullptr;
+    int index = -1;  // dense, in order of registration: see componentAs in component.h
     unsigned moments = 0;
     std::function<std::unique_ptr<Component>()> create;
     std::function<void*(Component*)> self;

@@ -52,9 +52,9 @@ Rect screenRect(const GameObject& obj) { return layout(obj).rect; }
 float ownAlpha(const GameObject& obj) {
     float a = 1.0f;
     for (auto& c : obj.components()) {
-        if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g && g->enabled())
+        if (auto* g = componentAs<const CanvasGroup>(c.get()); g && g->enabled())
             a *= std::clamp(g->alpha, 0.0f, 1.0f);
-        else if (auto* an = dynamic_cast<const Animator*>(c.get()); an && an->enabled())
+        else if (auto* an = componentAs<const Animator>(c.get()); an && an->enabled())
             a *= an->fade();
     }
     return a;
@@ -68,7 +68,7 @@ float alpha(const GameObject& obj) {
 
 bool ownBlocksRaycasts(const GameObject& obj) {
     for (auto& c : obj.components())
-        if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g && g->enabled() && !g->blocksRaycasts)
+        if (auto* g = componentAs<const CanvasGroup>(c.get()); g && g->enabled() && !g->blocksRaycasts)
             return false;
     return true;
 }
@@ -82,7 +82,7 @@ bool blocksRaycasts(const GameObject& obj) {
 bool groupsInteractable(const GameObject& obj) {
     for (const GameObject* o = &obj; o; o = o->parent())
         for (auto& c : o->components())
-            if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g && g->enabled() && !g->interactable)
+            if (auto* g = componentAs<const CanvasGroup>(c.get()); g && g->enabled() && !g->interactable)
                 return false;
     return true;
 }
@@ -91,13 +91,13 @@ bool isRaycastTarget(const GameObject& obj) {
     for (auto& c : obj.components()) {
         if (!c->enabled()) continue;
         Component* p = c.get();
-        if (auto* i = dynamic_cast<Image*>(p)) {
+        if (auto* i = componentAs<Image>(p)) {
             if (i->raycastTarget) return true;
-        } else if (auto* r = dynamic_cast<RawImage*>(p)) {
+        } else if (auto* r = componentAs<RawImage>(p)) {
             if (r->raycastTarget) return true;
-        } else if (auto* t = dynamic_cast<Text*>(p)) {
+        } else if (auto* t = componentAs<Text>(p)) {
             if (t->raycastTarget) return true;
-        } else if (dynamic_cast<Button*>(p) || dynamic_cast<Toggle*>(p) || dynamic_cast<EventTrigger*>(p)) {
+        } else if (componentAs<Button>(p) || componentAs<Toggle>(p) || componentAs<EventTrigger>(p)) {
             return true;
         }
     }
