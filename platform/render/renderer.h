@@ -1,8 +1,10 @@
 #pragma once
 // The 3D renderer (platform-internal). Each frame it draws every active camera of the loaded
 // scenes into the bound framebuffer: the sun's shadow map first, then per camera its clear,
-// the opaque meshes, the sky behind them and the see-through meshes back to front. It needs
-// a current OpenGL 3.3 core (or ES 3.0) context for its whole life.
+// the opaque meshes (draw_list.h has their order), the sky behind them and the see-through
+// meshes back to front. What a camera's draws share goes up once per camera in one uniform
+// block (frame_uniforms.h); each draw takes the shader variant its pixels need (shaders.h).
+// It needs a current OpenGL 3.3 core (or ES 3.0) context for its whole life.
 #include <memory>
 #include <string>
 
@@ -17,6 +19,8 @@ struct RenderStats {
     int drawCalls = 0;      // meshes drawn for the cameras
     int shadowCasters = 0;  // meshes drawn into the shadow map
     int culled = 0;         // meshes outside a camera's view
+    int programChanges = 0;   // lit program switches
+    int materialChanges = 0;  // material uniforms (and texture) sent
 };
 
 class Renderer {

@@ -2,88 +2,135 @@
 
 namespace rp::render::shaders {
 
-// Lighting is done in linear space: scene colours are authored as seen on screen (sRGB) and
-// converted on the way in and out, so a half-lit face looks half as bright, not muddy.
-const char* const kLitVertex = R"(#version 330 core
-precision highp float;
+namespace {
+
+// Must match FrameUniforms in frame_uniforms.h member for member (std140 layout).
+const char* const kFrameBlockSource = R"(
+layout(std140) uniform Frame {
+    mat4 uViewProj;
+    mat4 uLightViewProj;
+    vec4 uCameraPos;      // xyz
+    vec4 uToSun;          // xyz: towards the sun
+    vec4 uSunColor;       // rgb, linear; 0 without a sun
+    vec4 uAmbientSky;     // rgb, linear, times the ambient intensity
+    vec4 uAmbientGround;  // rgb, linear, times the ambient intensity
+    vec4 uFogColor;       // rgb, linear
+    vec4 uFogRange;       // x start, y 1 / (end - start)
+    vec4 uShadowParams;   // x texel size, y strength, z normal offset
+};
+)";
+
+const char* const kLitVertexBody = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
-uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
 uniform vec2 uUVScale;
-uniform float uNormalOffset;
-out vec3 vWorld;
 out vec3 vNormal;
+#if HAS_FOG
+out vec3 vWorld;
+#endif
+#if HAS_TEXTURE
 out vec2 vUV;
+#endif
+#if HAS_SHADOWS
 out vec4 vLight;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 n = normalize(uNormalMatrix * aNormal);
-    vWorld = world.xyz;
     vNormal = n;
+#if HAS_FOG
+    vWorld = world.xyz;
+#endif
+#if HAS_TEXTURE
     vUV = aUV * uUVScale;
+#endif
+#if HAS_SHADOWS
     // Looked up a little off the surface: keeps a face from shadowing itself (acne).
-    vLight = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
+    vLight = uLightViewProj * vec4(world.xyz + n * uShadowParams.z, 1.0);
+#endif
     gl_Position = uViewProj * world;
 }
 )";
 
-const char* const kLitFragment = R"(#version 330 core
-precision highp float;
-in vec3 vWorld;
+// Lighting is done in linear space: scene colours are authored as seen on screen (sRGB) and
+// converted on the way in and out, so a half-lit face looks half as bright, not muddy. The
+// colours that are the same over a draw (its colour, the fog's) arrive converted already.
+const char* const kLitFragmentBody = R"(
 in vec3 vNormal;
+#if HAS_FOG
+in vec3 vWorld;
+#endif
+#if HAS_TEXTURE
 in vec2 vUV;
-in vec4 vLight;
-uniform vec4 uColor;
-uniform float uEmissive;
 uniform sampler2D uTexture;
+#endif
+#if HAS_SHADOWS
+in vec4 vLight;
 uniform sampler2D uShadowMap;
-uniform float uShadowOn;
-uniform float uShadowStrength;
-uniform vec2 uShadowTexel;
-uniform vec3 uToSun;
-uniform vec3 uSunColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-uniform float uFogOn;
+#endif
+uniform vec4 uColor;  // rgb linear, a as authored
+uniform float uEmissive;  // 0 to 1
 out vec4 fragColor;
 
-vec3 toLinear(vec3 c) { return pow(c, vec3(2.2)); }
-
+#if HAS_SHADOWS
 float sunVisibility() {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
     // Four taps, a texel and a half apart, compared by hand: software renderers run a
     // depth-compare sampler far slower than a plain fetch.
     float z = p.z - 0.0008;
-    vec2 d = uShadowTexel * 0.75;
+    vec2 d = vec2(uShadowParams.x * 0.75);
     float lit = step(z, texture(uShadowMap, p.xy + vec2(-d.x, -d.y)).r) + step(z, texture(uShadowMap, p.xy + vec2(d.x, -d.y)).r) +
                 step(z, texture(uShadowMap, p.xy + vec2(-d.x, d.y)).r) + step(z, texture(uShadowMap, p.xy + vec2(d.x, d.y)).r);
     return lit * 0.25;
 }
+#endif
 
 void main() {
     vec3 n = normalize(vNormal);
+    vec3 albedo = uColor.rgb;
+    float alpha = uColor.a;
+#if HAS_TEXTURE
     vec4 tex = texture(uTexture, vUV);
-    vec3 albedo = toLinear(uColor.rgb * tex.rgb);
-    float facing = max(dot(n, uToSun), 0.0);
+    albedo *= pow(tex.rgb, vec3(2.2));
+    alpha *= tex.a;
+#endif
+    float facing = max(dot(n, uToSun.xyz), 0.0);
     float shadow = 1.0;
-    if (uShadowOn > 0.5 && facing > 0.0) shadow = mix(1.0, sunVisibility(), uShadowStrength);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 lit = albedo * (ambient + uSunColor * facing * shadow);
-    lit = mix(lit, albedo, clamp(uEmissive, 0.0, 1.0));
-    float d = distance(vWorld, uCameraPos);
-    float fog = uFogOn * clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    lit = mix(lit, toLinear(uFogColor), fog);
-    fragColor = vec4(pow(lit, vec3(1.0 / 2.2)), uColor.a * tex.a);
+#if HAS_SHADOWS
+    if (facing > 0.0) shadow = mix(1.0, sunVisibility(), uShadowParams.y);
+#endif
+    vec3 ambient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5);
+    vec3 lit = albedo * (ambient + uSunColor.rgb * facing * shadow);
+    lit = mix(lit, albedo, uEmissive);
+#if HAS_FOG
+    float fog = clamp((distance(vWorld, uCameraPos.xyz) - uFogRange.x) * uFogRange.y, 0.0, 1.0);
+    lit = mix(lit, uFogColor.rgb, fog);
+#endif
+    fragColor = vec4(pow(lit, vec3(1.0 / 2.2)), alpha);
 }
 )";
+
+std::string withFeatures(const char* stagePrecision, const char* body, unsigned features) {
+    std::string s = "#version 330 core\n";
+    s += stagePrecision;
+    s += (features & kLitTexture) ? "#define HAS_TEXTURE 1\n" : "#define HAS_TEXTURE 0\n";
+    s += (features & kLitShadows) ? "#define HAS_SHADOWS 1\n" : "#define HAS_SHADOWS 0\n";
+    s += (features & kLitFog) ? "#define HAS_FOG 1\n" : "#define HAS_FOG 0\n";
+    s += kFrameBlockSource;
+    s += body;
+    return s;
+}
+
+}  // namespace
+
+std::string litVertex(unsigned features) { return withFeatures("precision highp float;\n", kLitVertexBody, features); }
+std::string litFragment(unsigned features) {
+    return withFeatures("precision highp float;\n", kLitFragmentBody, features);
+}
 
 const char* const kShadowVertex = R"(#version 330 core
 precision highp float;

@@ -1,10 +1,32 @@
 #pragma once
 // The renderer's shader sources. Written in the OpenGL ES 3.0 subset of GLSL 3.30: explicit
 // attribute locations, precision statements, no geometry stages, texture() only.
+//
+// The lit shader comes in variants, one per set of features a draw needs (a texture, sun
+// shadows, fog), so that a pixel pays only for what shows on it: on a software rasterizer
+// every texture fetch and pow() is paid per pixel, whether or not its result changes the
+// colour. Everything that is the same for a whole camera lives in the "Frame" uniform block
+// (see frame_uniforms.h), uploaded once per camera and shared by every variant.
+#include <string>
+
 namespace rp::render::shaders {
 
-extern const char* const kLitVertex;
-extern const char* const kLitFragment;
+// What a lit draw needs; combined into a variant number (0 to kLitVariants - 1).
+enum LitFeature : unsigned {
+    kLitTexture = 1u << 0,  // a texture other than plain white
+    kLitShadows = 1u << 1,  // receives the sun's shadows, and some of the shadow map reaches it
+    kLitFog = 1u << 2,      // reaches past the fog's start
+};
+inline constexpr unsigned kLitVariants = 8;
+
+// Complete sources (version line and defines included) of the lit variant with `features`.
+std::string litVertex(unsigned features);
+std::string litFragment(unsigned features);
+
+// The name of the uniform block every lit variant reads, and its binding point.
+inline constexpr const char* kFrameBlock = "Frame";
+inline constexpr unsigned kFrameBinding = 0;
+
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;
