@@ -119,7 +119,7 @@ void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
 
         for (auto& c : o.components()) {
             if (!c->enabled()) continue;
-            if (auto* img = dynamic_cast<Image*>(c.get())) {
+            if (auto* img = componentAs<Image>(c.get())) {
                 Vec4 col = mul(img->color, tint);
                 float round = std::min(img->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
                 std::uintptr_t tex = (resolve && !img->sprite.empty()) ? resolve(img->sprite.name) : 0;
@@ -129,7 +129,7 @@ void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
                 else
                     dl->AddRectFilled(a, b, toColor(col, alpha), round);
                 add(o, "Image", r, Vec4(Vec3(col), col.a * alpha));
-            } else if (auto* raw = dynamic_cast<RawImage*>(c.get())) {
+            } else if (auto* raw = componentAs<RawImage>(c.get())) {
                 float round = std::min(raw->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
                 std::uintptr_t tex = (resolve && !raw->texture.empty()) ? resolve(raw->texture.name) : 0;
                 if (tex)
@@ -138,7 +138,7 @@ void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
                 else
                     dl->AddRectFilled(a, b, toColor(raw->color, alpha), round);
                 add(o, "RawImage", r, Vec4(Vec3(raw->color), raw->color.a * alpha));
-            } else if (auto* bar = dynamic_cast<ProgressBar*>(c.get())) {
+            } else if (auto* bar = componentAs<ProgressBar>(c.get())) {
                 float round = std::min(bar->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
                 dl->AddRectFilled(a, b, toColor(bar->backColor, alpha), round);
                 float k = bar->normalizedValue();
@@ -149,7 +149,7 @@ void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
                     dl->AddRectFilled(a, iv(r.x + w, r.y + r.h), toColor(bar->fillColor, alpha), round);
                 }
                 add(o, "ProgressBar", {r.x, r.y, r.w * k, r.h}, Vec4(Vec3(bar->fillColor), bar->fillColor.a * alpha));
-            } else if (auto* tg = dynamic_cast<Toggle*>(c.get())) {
+            } else if (auto* tg = componentAs<Toggle>(c.get())) {
                 float h = r.h, w = std::min(r.w, h * 1.8f);
                 Vec4 track = tg->isOn() ? tg->onColor : tg->offColor;
                 if (!tg->isInteractable()) track.a *= 0.5f;

@@ -54,8 +54,8 @@ Component* clickHandlerOf(GameObject* o) {
     for (; o; o = o->parent()) {
         for (auto& c : o->components()) {
             if (!c->enabled()) continue;
-            if (dynamic_cast<Button*>(c.get()) || dynamic_cast<Toggle*>(c.get())) return c.get();
-            if (auto* t = dynamic_cast<EventTrigger*>(c.get()); t && t->handles(EventTrigger::Type::PointerClick))
+            if (componentAs<Button>(c.get()) || componentAs<Toggle>(c.get())) return c.get();
+            if (auto* t = componentAs<EventTrigger>(c.get()); t && t->handles(EventTrigger::Type::PointerClick))
                 return c.get();
         }
     }
@@ -65,7 +65,7 @@ Component* clickHandlerOf(GameObject* o) {
 EventTrigger* triggerFor(GameObject* o, EventTrigger::Type type) {
     for (; o; o = o->parent())
         for (auto& c : o->components())
-            if (auto* t = dynamic_cast<EventTrigger*>(c.get()); t && t->enabled() && t->handles(type)) return t;
+            if (auto* t = componentAs<EventTrigger>(c.get()); t && t->enabled() && t->handles(type)) return t;
     return nullptr;
 }
 
@@ -74,11 +74,11 @@ void fire(GameObject* from, EventTrigger::Type type, const PointerEvent& e) {
 }
 
 void deliverClick(Component* c, Vec2 pos) {
-    if (auto* b = dynamic_cast<Button*>(c)) {
+    if (auto* b = componentAs<Button>(c)) {
         b->Press();
-    } else if (auto* t = dynamic_cast<Toggle*>(c)) {
+    } else if (auto* t = componentAs<Toggle>(c)) {
         t->Press();
-    } else if (auto* et = dynamic_cast<EventTrigger*>(c)) {
+    } else if (auto* et = componentAs<EventTrigger>(c)) {
         PointerEvent e;
         e.position = pos;
         e.pressPosition = router().pressPos;
@@ -322,8 +322,8 @@ std::string whyNotClickable(GameObject& obj) {
     if (!target) target = obj.GetComponent<Toggle>();
     if (!target) return name + " has no Button";
     bool interactable = false;
-    if (auto* b = dynamic_cast<Button*>(target)) interactable = b->isInteractable();
-    if (auto* t = dynamic_cast<Toggle*>(target)) interactable = t->isInteractable();
+    if (auto* b = componentAs<Button>(target)) interactable = b->isInteractable();
+    if (auto* t = componentAs<Toggle>(target)) interactable = t->isInteractable();
     if (!interactable) return name + " is not interactable";
     if (Input::blocked()) return name + " is covered by a full-screen ad";
     if (!blocksRaycasts(obj)) return name + " does not take the pointer (a CanvasGroup lets it through)";
