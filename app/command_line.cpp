@@ -15,7 +15,7 @@
 namespace cli {
 
 const char* const kUsage =
-    "usage: ramprider [--headless] [--offscreen] [--fullscreen] [--frame-time S] [--seed N]\n"
+    "usage: ramprider [--headless] [--offscreen] [--fullscreen] [--no-frame-cap] [--frame-time S] [--seed N]\n"
     "                 [--prefs PATH] [--log PATH] [--settings PATH] [--data DIR] [--scene NAME]\n"
     "                 [--script PATH] [--ads-fill ok|fail] [--ads-latency S] [--print-prefs]\n"
     "                 [--has-window] [--help] [--version]\n"
@@ -23,6 +23,7 @@ const char* const kUsage =
     "  --headless        no window, no sound, no GPU; frames back to back with a fixed frame time\n"
     "  --offscreen       headless, but frames are drawn into an offscreen buffer (for screenshot)\n"
     "  --fullscreen      open the window full screen\n"
+    "  --no-frame-cap    draw as many frames a second as the machine can (benchmarks; default 60 at most)\n"
     "  --frame-time S    the fixed frame time of headless runs (default 1/60 s)\n"
     "  --seed N          seed of every random choice (default 1)\n"
     "  --prefs PATH      the preference store (default $XDG_DATA_HOME/ramprider/prefs.sqlite3)\n"
@@ -80,6 +81,11 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
         if (opt == "--headless") bad = flag(o.app.headless);
         else if (opt == "--offscreen") bad = flag(o.app.offscreen);
         else if (opt == "--fullscreen") bad = flag(o.app.fullscreen);
+        else if (opt == "--no-frame-cap") {
+            bool off = false;
+            bad = flag(off);
+            if (off) o.app.frameCap = false;
+        }
         else if (opt == "--print-prefs") bad = flag(o.printPrefs);
         else if (opt == "--has-window") bad = flag(o.hasWindow);
         else if (opt == "--help" || opt == "-h") bad = flag(o.help);

@@ -31,6 +31,7 @@ std::vector<ModuleSpec> gameModules() {
         {"window", true, true,
          [](const AppOptions& o) -> std::unique_ptr<EngineModule> {
              auto w = std::make_unique<WindowModule>(o.width, o.height, o.fullscreen, o.offscreen);
+             if (w->ok() && !o.frameCap) w->setFrameRateCap(0);
              if (!w->ok()) {
                  // Before any log is set up, and not a game line: standard error only.
                  std::fprintf(stderr, "%s\n", w->error().c_str());

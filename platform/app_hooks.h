@@ -29,6 +29,7 @@ struct AppOptions {
     bool headless = false;   // no window, no sound device, no GPU
     bool offscreen = false;  // headless, but frames are also drawn into an offscreen buffer
     bool fullscreen = false;
+    bool frameCap = true;    // windowed: at most 60 frames a second (benchmarks turn it off)
     int width = 1280;
     int height = 720;
     double frameTime = 1.0 / 60.0;  // headless and offscreen: the length of every frame
