@@ -17,6 +17,8 @@
 #include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/overlay_redraw.h"
+#include "platform/render/renderer.h"
 #include "platform/ui_internal.h"
 #include "platform/window.h"
 
@@ -36,6 +38,7 @@ struct UIModule::Impl {
     bool wasBlocked = false;
     WindowModule* host = nullptr;  // the window whose events we listen to
     int listener = 0;
+    OverlayRedraw redraw;
 
     void useContext() const { ImGui::SetCurrentContext(ctx); }
 };
@@ -227,7 +230,18 @@ void UIModule::render() {
     ui::drawGuiButtons(dl, impl_->regular, impl_->bold);
     ImGui::Render();
     impl_->frameOpen = false;
-    if (impl_->renderer) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!impl_->renderer) return;
+    ImDrawData& data = *ImGui::GetDrawData();
+    // Over a still scene only what changed is drawn again (overlay_redraw.h): the scene is
+    // drawn afresh wherever the overlay changed, and the overlay only where the scene was.
+    render::Renderer* scene = impl_->host && impl_->host == WindowModule::current() ? impl_->host->renderer() : nullptr;
+    const int w = Screen::width(), h = Screen::height();
+    render::PixelRect changed = impl_->redraw.changes(data, w, h);
+    if (scene) {
+        scene->redrawAlso(changed);
+        OverlayRedraw::clipTo(data, scene->redrawnRect(), h);
+    }
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
 }
 
 void UIModule::sceneUnloading(Scene&) {

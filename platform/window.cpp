@@ -4,9 +4,11 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -240,6 +242,8 @@ void WindowModule::handleEvent(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SHOWN: setMinimised(false); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: releaseKeys(); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: mustPresent_ = true; break;
                 default: break;
             }
             break;
@@ -317,10 +321,11 @@ double WindowModule::measureFrame() {
         return maxFps_ > 0 ? 1.0 / maxFps_ : 1.0 / 60.0;
     }
     if (maxFps_ > 0) {
+        // Asleep until the frame is due: the cap costs no CPU. The kernel wakes us a few tens
+        // of microseconds late at worst, which the next frame's length absorbs.
         Uint64 due = lastMeasure_ + pausedTicks_ + freq / static_cast<Uint64>(maxFps_);
-        while (now < due) {
-            Uint64 ms = (due - now) * 1000 / freq;
-            SDL_Delay(ms > 1 ? static_cast<Uint32>(ms - 1) : 0);
+        if (now < due) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds((due - now) * 1'000'000'000ull / freq));
             now = SDL_GetPerformanceCounter();
         }
     }
@@ -385,12 +390,20 @@ bool WindowModule::writeScreenshot(const std::string& path, std::string* error) 
 
 void WindowModule::endFrame() {
     if (!window_ || !context_) return;
+    // A still picture that nothing changed stays on screen as it is: no copy, no swap. A
+    // screenshot, or a window that was covered or resized, still needs the whole frame.
+    bool changed = !renderer_ || renderer_->present();
+    if (!changed && (mustPresent_ || !pendingShot_.empty())) {
+        renderer_->present(true);
+        changed = true;
+    }
+    mustPresent_ = false;
     if (!pendingShot_.empty()) {
         shot_.done = true;
         shot_.ok = writeScreenshot(pendingShot_, &shot_.error);
         pendingShot_.clear();
     }
-    SDL_GL_SwapWindow(window_);
+    if (changed) SDL_GL_SwapWindow(window_);
 }
 
 namespace {

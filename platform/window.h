@@ -15,7 +15,10 @@
 //     immediate-mode GUI) in their own render(), over it. The window's render() leaves depth
 //     test, culling, blending and scissor off, no program and no vertex array bound.
 //   - endFrame() takes a pending screenshot (of everything drawn this frame, overlays
-//     included), then presents the frame. Nothing may draw after it in the frame.
+//     included), then presents the frame. Nothing may draw after it in the frame. A still
+//     view is drawn into the renderer's frame cache instead of the default framebuffer, and
+//     overlays draw only within Renderer::redrawnRect() (see renderer.h); endFrame copies
+//     the cache to the screen, and when nothing changed at all leaves the screen as it is.
 //   - While the window is minimised (or the app sent to the background) no frames advance:
 //     measureFrame waits, with the mixer's sounds paused (the game's listener volume is left
 //     alone), until the window comes back.
@@ -112,6 +115,7 @@ private:
     std::vector<SDL_GameController*> pads_;
     std::string pendingShot_;
     ScreenshotResult shot_;
+    bool mustPresent_ = false;  // the OS needs the picture again (uncovered, resized)
     Uint64 lastMeasure_ = 0;
     Uint64 pausedTicks_ = 0;
 };

@@ -1,5 +1,6 @@
 // The window and renderer, drawn through SDL's offscreen driver: the test scene's layout on
-// screen, camera order, shadows, mesh updates reaching the GPU, culling of mirrored objects,
+// screen, camera order, shadows, mesh updates reaching the GPU, still views drawn in parts,
+// culling of mirrored objects,
 // screenshots, input from SDL events, minimising and the device backend. Skipped when no GL
 // context can be made on this machine.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <epoxy/gl.h>
+#include <imgui.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
+#include "platform/overlay_redraw.h"
 #include "platform/render/gpu_mesh_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/window.h"
@@ -280,6 +283,161 @@ TEST_F(Gl, ChangedVerticesReachTheScreen) {
     unsigned uploads = window->renderer()->meshCache().uploads();
     frame();
     EXPECT_EQ(window->renderer()->meshCache().uploads(), uploads);
+}
+
+// ---- still views: only what changed is drawn again -----------------------------------------
+
+// A camera that stays put over a turntable: a lit crate turning over a floor, casting its
+// shadow there, and a ball off to the side that never moves.
+const char* kTurntableScene = R"({ "objects": [
+    { "name": "Look", "components": [ { "type": "RenderSettings", "fog": false } ] },
+    { "name": "Sun", "rotation": [55, 30, 0], "components": [ { "type": "Light", "shadowStrength": 1 } ] },
+    { "name": "Eye", "tag": "MainCamera", "position": [0, 4, -9], "rotation": [20, 0, 0],
+      "components": [ { "type": "Camera" } ] },
+    { "name": "Floor", "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [30, 1, 30] },
+                                      { "type": "MeshRenderer", "color": [0.7, 0.7, 0.7, 1] } ] },
+    { "name": "Crate", "position": [0, 1.2, 0],
+      "components": [ { "type": "MeshFilter", "primitive": "box", "size": [1.5, 1.5, 1.5] },
+                      { "type": "MeshRenderer", "color": [0.8, 0.3, 0.2, 1] } ] },
+    { "name": "Ball", "position": [4, 1, 2],
+      "components": [ { "type": "MeshFilter", "primitive": "sphere", "size": [1.5, 1.5, 1.5] },
+                      { "type": "MeshRenderer", "color": [0.2, 0.3, 0.8, 1] } ] } ] })";
+
+// How many pixels of two pictures differ by more than a couple of levels in some channel.
+// Depth buffers of the screen and of the cache may settle a hair-thin edge differently.
+size_t differing(const Image& a, const Image& b) {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < a.px.size() && i + 2 < b.px.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.px[i + c]) - int(b.px[i + c])) > 2) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+TEST_F(Gl, StillViewRedrawsOnlyWhatChangedAndLooksTheSame) {
+    open("Turntable", kTurntableScene);
+    GameObject* crate = engine->findObject("Crate");
+    engine->runFrame();  // the view moved here from nothing: drawn straight to the screen
+    EXPECT_FALSE(window->renderer()->stats().cachedView);
+    engine->runFrame();  // the same view again: drawn whole into the cache
+    EXPECT_TRUE(window->renderer()->stats().cachedView);
+    EXPECT_EQ(window->renderer()->stats().pixelsDrawn, long(W) * H);
+
+    // Nothing changes: nothing is drawn, and the picture stays.
+    Image before = frame();
+    EXPECT_EQ(window->renderer()->stats().pixelsDrawn, 0);
+    EXPECT_EQ(window->renderer()->stats().shadowTexelsDrawn, 0);
+    EXPECT_EQ(differing(before, frame()), 0u);
+
+    // The crate turns a little every frame, as on the showroom's turntable: only around it
+    // and its shadow is drawn again, and the shadow map only where the crate was and is.
+    for (int i = 0; i < 12; ++i) {
+        crate->rotateLocal(kUp, 7.0f);
+        engine->runFrame();
+        const auto& st = window->renderer()->stats();
+        EXPECT_TRUE(st.cachedView);
+        EXPECT_GT(st.pixelsDrawn, 0);
+        EXPECT_LT(st.pixelsDrawn, long(W) * H / 3);
+        EXPECT_GT(st.shadowTexelsDrawn, 0);
+        EXPECT_LT(st.shadowTexelsDrawn, 1024L * 1024L / 50);
+    }
+    crate->rotateLocal(kUp, 7.0f);
+    Image pieced = frame();
+
+    // The same scene in the same state, drawn whole by a renderer that kept nothing.
+    Quat turned = crate->localRotation();
+    engine.reset();
+    window.reset();
+    window = std::make_unique<WindowModule>(W, H, false, true);
+    ASSERT_TRUE(window->ok());
+    freshEngine();
+    open("Turntable again", kTurntableScene);
+    engine->findObject("Crate")->setLocalRotation(turned);
+    Image whole = frame();
+    EXPECT_FALSE(window->renderer()->stats().cachedView);
+    EXPECT_LT(differing(pieced, whole), size_t(W) * H / 1000) << "pieced-together frame differs from a whole one";
+    // The crate, its shadow and the untouched ball all where they should be.
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    Vec3 ball = cam->worldToScreenPoint(engine->findObject("Ball")->position(), W, H);
+    EXPECT_EQ(pieced.at(ball), whole.at(ball));
+}
+
+TEST_F(Gl, AMovingCameraDrawsStraightToTheScreen) {
+    open("Turntable", kTurntableScene);
+    GameObject* eye = engine->findObject("Eye");
+    for (int i = 0; i < 3; ++i) {
+        eye->setPosition(eye->position() + Vec3(0.1f, 0.0f, 0.0f));
+        engine->runFrame();
+        EXPECT_FALSE(window->renderer()->stats().cachedView);
+        EXPECT_EQ(window->renderer()->stats().pixelsDrawn, long(W) * H);
+    }
+}
+
+// What the overlay redraws over a still view: nothing when its draw lists are the same as the
+// last frame's, the rectangle of a widget that changed (where it was and where it is), and
+// everything when its lists change shape.
+TEST(OverlayRedraw, FindsWhereTheDrawListsChanged) {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(640, 360);
+    unsigned char* pixels = nullptr;
+    int tw = 0, th = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &tw, &th);
+    OverlayRedraw redraw;
+    // Three panels; the middle one may move or change colour. Returns the change (y up).
+    auto draw = [&](float middleX, ImU32 middleColour, bool extraWindow) {
+        ImGui::NewFrame();
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        dl->AddRectFilled(ImVec2(10, 10), ImVec2(60, 40), IM_COL32(255, 0, 0, 255), 6.0f);
+        dl->AddRectFilled(ImVec2(middleX, 100), ImVec2(middleX + 50, 130), middleColour, 6.0f);
+        dl->AddText(ImVec2(400, 300), IM_COL32_WHITE, "score 100");
+        if (extraWindow) {
+            ImGui::Begin("extra");
+            ImGui::Text("a dialog");
+            ImGui::End();
+        }
+        ImGui::Render();
+        return redraw.changes(*ImGui::GetDrawData(), 640, 360);
+    };
+    const render::PixelRect whole{0, 0, 640, 360};
+    auto same = [](const render::PixelRect& a, const render::PixelRect& b) {
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+    };
+    EXPECT_TRUE(same(draw(200, IM_COL32_WHITE, false), whole)) << "nothing to compare with yet";
+    EXPECT_TRUE(draw(200, IM_COL32_WHITE, false).empty());
+
+    render::PixelRect recoloured = draw(200, IM_COL32(0, 255, 0, 255), false);
+    EXPECT_LE(recoloured.x0, 200);
+    EXPECT_GE(recoloured.x1, 250);
+    EXPECT_LE(recoloured.y0, 360 - 130);  // y up: the panel's bottom edge
+    EXPECT_GE(recoloured.y1, 360 - 100);
+    EXPECT_LT(recoloured.area(), 80L * 50L) << "only the middle panel";
+
+    render::PixelRect moved = draw(300, IM_COL32(0, 255, 0, 255), false);
+    EXPECT_LE(moved.x0, 200) << "where it was";
+    EXPECT_GE(moved.x1, 350) << "and where it is";
+    EXPECT_GT(moved.y0, 360 - 100 - 40) << "not the top panel";
+    EXPECT_LT(moved.x1, 400) << "not the text";
+
+    // ImGui shows a new window from its second frame on, once it knows its size.
+    render::PixelRect opened = draw(300, IM_COL32(0, 255, 0, 255), true);
+    opened.add(draw(300, IM_COL32(0, 255, 0, 255), true));
+    EXPECT_TRUE(same(opened, whole)) << "a window opened: a new draw list";
+
+    // Clipping to a rectangle keeps every command inside it.
+    ImDrawData& data = *ImGui::GetDrawData();
+    OverlayRedraw::clipTo(data, {100, 200, 300, 300}, 360);
+    for (int n = 0; n < data.CmdListsCount; ++n)
+        for (const ImDrawCmd& c : data.CmdLists[n]->CmdBuffer) {
+            EXPECT_GE(c.ClipRect.x, 100.0f);
+            EXPECT_LE(c.ClipRect.z, 300.0f);
+            EXPECT_GE(c.ClipRect.y, 360.0f - 300.0f);
+            EXPECT_LE(c.ClipRect.w, 360.0f - 200.0f);
+        }
+    ImGui::DestroyContext(ctx);
 }
 
 // The sun shines from behind the camera onto the box's near face. If culling kept the wrong

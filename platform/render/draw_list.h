@@ -29,6 +29,7 @@ struct DrawItem {
     bool castsShadow = false;
     Vec3 centre{0.0f};  // bounding sphere in world space
     float radius = 0.0f;
+    Vec3 lo{0.0f}, hi{0.0f};  // bounding box in world space
     // Filled per camera.
     unsigned variant = 0;  // shaders::LitFeature bits
     float sortDepth = 0.0f;

@@ -21,7 +21,7 @@ struct FrameUniforms {
     Vec4 ambientGround{0.0f};
     Vec4 fogColor{0.0f};
     Vec4 fogRange{0.0f};      // x start, y 1 / (end - start)
-    Vec4 shadowParams{0.0f};  // x texel size, y strength, z normal offset
+    Vec4 shadowParams{0.0f};  // x texel size, y strength, z normal offset, w map size in texels
 };
 static_assert(sizeof(FrameUniforms) == 2 * 64 + 8 * 16, "std140: mat4s then vec4s, no padding");
 

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/mesh.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/frame_cache.h"
 #include "platform/render/frame_uniforms.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gpu_mesh_cache.h"
@@ -68,6 +69,87 @@ Mat4 localMatrix(const GameObject& o) {
            glm::scale(Mat4(1.0f), o.localScale());
 }
 
+// The eight corners of a box.
+void corners(Vec3 lo, Vec3 hi, Vec3 out[8]) {
+    for (int i = 0; i < 8; ++i) out[i] = Vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+}
+
+// Where world points land in a view (pixels within `viewport`), with a margin for the
+// rasterizer's rounding; the whole viewport when one of them is behind the eye.
+template <class Points>
+PixelRect screenRect(const Points& points, const Mat4& viewProj, const PixelRect& viewport) {
+    if (std::empty(points)) return {};
+    Vec2 a(1e30f), b(-1e30f);
+    for (const Vec3& p : points) {
+        Vec4 clip = viewProj * Vec4(p, 1.0f);
+        if (clip.w <= 1e-5f) return viewport;
+        Vec2 ndc = Vec2(clip) / clip.w;
+        a = glm::min(a, ndc);
+        b = glm::max(b, ndc);
+    }
+    const float w = static_cast<float>(viewport.x1 - viewport.x0), h = static_cast<float>(viewport.y1 - viewport.y0);
+    auto px = [&](float ndc, float size, int origin) { return static_cast<float>(origin) + (ndc * 0.5f + 0.5f) * size; };
+    // Clamped before the conversion: a box far off to the side must not overflow an int.
+    auto clampPx = [](float v) { return std::clamp(v, -1e6f, 1e6f); };
+    PixelRect r{static_cast<int>(std::floor(clampPx(px(a.x, w, viewport.x0)))) - 2,
+                static_cast<int>(std::floor(clampPx(px(a.y, h, viewport.y0)))) - 2,
+                static_cast<int>(std::ceil(clampPx(px(b.x, w, viewport.x0)))) + 2,
+                static_cast<int>(std::ceil(clampPx(px(b.y, h, viewport.y0)))) + 2};
+    return r.clippedTo(viewport);
+}
+
+PixelRect screenRect(Vec3 lo, Vec3 hi, const Mat4& viewProj, const PixelRect& viewport) {
+    Vec3 c[8];
+    corners(lo, hi, c);
+    return screenRect(c, viewProj, viewport);
+}
+
+// The corners of the part of a box on the inner side of four planes (dot(plane, p) >= 0):
+// each face of the box clipped in turn. Every corner of the clipped solid lies on a face
+// of the box, so the clipped faces' corners are all of them. False when nothing is left.
+bool clipBoxToColumn(Vec3 lo, Vec3 hi, const Vec4 planes[4], std::vector<Vec3>& out) {
+    out.clear();
+    Vec3 c[8];
+    corners(lo, hi, c);
+    static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    Vec3 bufA[16], bufB[16];
+    for (const auto& face : kFaces) {
+        int n = 4;
+        for (int i = 0; i < 4; ++i) bufA[i] = c[face[i]];
+        Vec3* in = bufA;
+        Vec3* next = bufB;
+        for (int p = 0; p < 4 && n > 0; ++p) {
+            const Vec4& pl = planes[p];
+            int m = 0;
+            for (int i = 0; i < n; ++i) {
+                const Vec3& a = in[i];
+                const Vec3& b = in[(i + 1) % n];
+                float da = glm::dot(Vec3(pl), a) + pl.w, db = glm::dot(Vec3(pl), b) + pl.w;
+                if (da >= 0.0f) next[m++] = a;
+                if ((da >= 0.0f) != (db >= 0.0f)) next[m++] = a + (b - a) * (da / (da - db));
+            }
+            n = m;
+            std::swap(in, next);
+        }
+        out.insert(out.end(), in, in + n);
+    }
+    return !out.empty();
+}
+
+// The part of `viewProj`'s view that falls in `sub` (pixels of `viewport`), as a
+// view-projection of its own: what culls draws against a redrawn rectangle.
+Mat4 subView(const Mat4& viewProj, const PixelRect& sub, const PixelRect& viewport) {
+    const float w = static_cast<float>(viewport.x1 - viewport.x0), h = static_cast<float>(viewport.y1 - viewport.y0);
+    float x0 = (sub.x0 - viewport.x0) / w * 2.0f - 1.0f, x1 = (sub.x1 - viewport.x0) / w * 2.0f - 1.0f;
+    float y0 = (sub.y0 - viewport.y0) / h * 2.0f - 1.0f, y1 = (sub.y1 - viewport.y0) / h * 2.0f - 1.0f;
+    Mat4 m(1.0f);
+    m[0][0] = 2.0f / (x1 - x0);
+    m[3][0] = -(x1 + x0) / (x1 - x0);
+    m[1][1] = 2.0f / (y1 - y0);
+    m[3][1] = -(y1 + y0) / (y1 - y0);
+    return m * viewProj;
+}
+
 // The uniforms of the lit program that change from draw to draw; the rest is in the block.
 struct LitProgram {
     GlProgram program;
@@ -101,6 +183,11 @@ struct Renderer::Impl {
     std::vector<DrawItem> draws;
     std::vector<CameraView> cameras;
     std::vector<const DrawItem*> opaque, seeThrough;
+    struct CameraFrame {
+        PixelRect rect;
+        Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
+    };
+    std::vector<CameraFrame> cameraFrames;  // parallel to `cameras`
     const Camera* mainCam = nullptr;
     const Light* light = nullptr;
 
@@ -113,15 +200,39 @@ struct Renderer::Impl {
         const DrawItem* material = nullptr;
     } gl;
 
+    // The still view's kept picture and what it takes to tell what changed.
+    FrameCache cache;
+    ViewFingerprint fingerprint;
+    std::vector<std::pair<Vec3, Vec3>> changedBoxes;
+    std::vector<bool> changedCasters;
+    Vec4 columnPlanes[4];
+    std::vector<Vec3> clipped;
+
+    // This frame, for overlays that ask for more of the scene after it was drawn.
+    FrameCache::Plan framePlan = FrameCache::Plan::Direct;
+    PixelRect redrawn;
+    bool presentedOnce = false;
+    GLuint screenTarget = 0;
+    int width = 0, height = 0;
+    Sun sun;
+    const RenderSettings* look = nullptr;
+    Mat4 lightViewProj{1.0f};
+    Frustum lightFrustum{Mat4(1.0f)};
+
     bool init();
     void release();
     LitProgram* litProgram(unsigned variant);
     void collect(Engine& engine, Sun& sun);
     void visit(GameObject& o, const Mat4* parentWorld);
-    Mat4 shadowPass(const Camera& cam, const Sun& sun, float shadowDistance, float aspect, Frustum& lightFrustum);
-    void drawCamera(const CameraView& view, int width, int height, const Sun& sun, const Mat4& lightViewProj,
+    void shadowPass(const Mat4& lightViewProj, const PixelRect& texels);
+    void frameCameras(int width, int height);
+    void fingerprintView(int width, int height, const Sun& sun, const RenderSettings& look);
+    void dirtyRegions(const Mat4& lightViewProj, bool shadowed, PixelRect& shadowTexels, PixelRect& screen);
+    void drawCamera(size_t index, const PixelRect& dirty, const Sun& sun, const Mat4& lightViewProj,
                     const Frustum* lightFrustum, const RenderSettings& look);
     void drawLit(const DrawItem& d);
+    void drawScene(const PixelRect& area);
+    void leaveForOverlays();
     void bindVao(GLuint vao) {
         if (gl.vao != vao) glBindVertexArray(gl.vao = vao);
     }
@@ -253,6 +364,11 @@ void Renderer::Impl::visit(GameObject& o, const Mat4* parentWorld) {
             d.centre = Vec3(world * Vec4(mesh->bounds.center(), 1.0f));
             float scale = std::max({glm::length(m3[0]), glm::length(m3[1]), glm::length(m3[2])});
             d.radius = glm::length(mesh->bounds.size()) * 0.5f * scale;
+            // The box around the mesh's box: centre moved, half extents through |m3|.
+            Vec3 half = mesh->bounds.size() * 0.5f;
+            Vec3 ext = glm::abs(m3[0]) * half.x + glm::abs(m3[1]) * half.y + glm::abs(m3[2]) * half.z;
+            d.lo = d.centre - ext;
+            d.hi = d.centre + ext;
         }
     }
     for (const auto& ch : o.children()) visit(*ch, &world);
@@ -292,10 +408,9 @@ void Renderer::Impl::collect(Engine& engine, Sun& sun) {
     }
 }
 
-// Renders the shadow casters into the shadow map, fitted around the part of `cam`'s view
-// within `shadowDistance`, and returns the matrix that looks them up.
-Mat4 Renderer::Impl::shadowPass(const Camera& cam, const Sun& sun, float shadowDistance, float aspect,
-                                Frustum& lightFrustum) {
+// The light's view-projection for the shadow map, fitted around the part of `cam`'s view
+// within `shadowDistance`.
+Mat4 fitShadow(const Camera& cam, const Sun& sun, float shadowDistance, float aspect) {
     const GameObject& co = cam.go();
     float reach = std::max(shadowDistance, 1.0f);
     float tanY = std::tan(glm::radians(glm::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
@@ -315,12 +430,23 @@ Mat4 Renderer::Impl::shadowPass(const Camera& cam, const Sun& sun, float shadowD
     Vec2 snapped = glm::round(texels);
     proj[3][0] += (snapped.x - texels.x) / (kShadowSize * 0.5f);
     proj[3][1] += (snapped.y - texels.y) / (kShadowSize * 0.5f);
-    vp = proj * view;
-    lightFrustum = Frustum(vp);
+    return proj * view;
+}
 
+// Renders the shadow casters into the part `texels` of the shadow map (all of it, or where
+// a caster moved), the rest of the map staying as the last frame left it.
+void Renderer::Impl::shadowPass(const Mat4& vp, const PixelRect& texels) {
+    const PixelRect whole{0, 0, kShadowSize, kShadowSize};
+    const bool all = texels.area() == whole.area();
+    Frustum region(all ? vp : subView(vp, texels, whole));
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
-    glDisable(GL_SCISSOR_TEST);
+    if (all) {
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(texels.x0, texels.y0, texels.x1 - texels.x0, texels.y1 - texels.y0);
+    }
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -332,7 +458,7 @@ Mat4 Renderer::Impl::shadowPass(const Camera& cam, const Sun& sun, float shadowD
     shadow.use();
     gl.program = nullptr;
     for (const DrawItem& d : draws) {
-        if (!d.castsShadow || !lightFrustum.sees(d.centre, d.radius)) continue;
+        if (!d.castsShadow || !region.sees(d.centre, d.radius)) continue;
         const auto& gpu = meshes.get(*d.mesh, frame);
         glUniformMatrix4fv(shadowMVP, 1, GL_FALSE, glm::value_ptr(vp * d.model));
         bindVao(gpu.vao);
@@ -340,7 +466,8 @@ Mat4 Renderer::Impl::shadowPass(const Camera& cam, const Sun& sun, float shadowD
         ++stats.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    return vp;
+    glDisable(GL_SCISSOR_TEST);
+    stats.shadowTexelsDrawn += texels.area();
 }
 
 void Renderer::Impl::drawLit(const DrawItem& d) {
@@ -380,17 +507,124 @@ void Renderer::Impl::drawLit(const DrawItem& d) {
     ++stats.drawCalls;
 }
 
-void Renderer::Impl::drawCamera(const CameraView& view, int width, int height, const Sun& sun,
-                                const Mat4& lightViewProj, const Frustum* lightFrustum, const RenderSettings& look) {
-    const Camera& cam = *view.camera;
-    Vec4 r = glm::clamp(cam.viewport, Vec4(0.0f), Vec4(1.0f));
-    int x = static_cast<int>(std::lround(r.x * width)), y = static_cast<int>(std::lround(r.y * height));
-    int w = std::min(static_cast<int>(std::lround(r.z * width)), width - x);
-    int h = std::min(static_cast<int>(std::lround(r.w * height)), height - y);
-    if (w <= 0 || h <= 0) return;
+// Each camera's rectangle of the screen and its matrices.
+void Renderer::Impl::frameCameras(int width, int height) {
+    cameraFrames.resize(cameras.size());
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        const Camera& cam = *cameras[i].camera;
+        CameraFrame& f = cameraFrames[i];
+        Vec4 r = glm::clamp(cam.viewport, Vec4(0.0f), Vec4(1.0f));
+        int x = static_cast<int>(std::lround(r.x * width)), y = static_cast<int>(std::lround(r.y * height));
+        int w = std::min(static_cast<int>(std::lround(r.z * width)), width - x);
+        int h = std::min(static_cast<int>(std::lround(r.w * height)), height - y);
+        f.rect = {x, y, x + w, y + h};
+        if (f.rect.empty()) continue;
+        f.view = cam.viewMatrix();
+        f.proj = cam.projectionMatrix(static_cast<float>(w) / static_cast<float>(h));
+        f.viewProj = f.proj * f.view;
+    }
+}
+
+void Renderer::Impl::fingerprintView(int width, int height, const Sun& sun, const RenderSettings& look) {
+    ViewFingerprint& f = fingerprint;
+    f.clear();
+    f.add(static_cast<float>(width));
+    f.add(static_cast<float>(height));
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        const Camera& cam = *cameras[i].camera;
+        f.add(&cam);
+        f.add(cameras[i].isMain ? 1.0f : 0.0f);
+        f.add(cameraFrames[i].viewProj);
+        f.add(cam.viewport);
+        f.add(cam.clearFlags);
+        f.add(cam.backgroundColor);
+        f.add(cam.go().position());
+    }
+    f.add(sun.on ? 1.0f : 0.0f);
+    f.add(sun.toSun);
+    f.add(sun.color);
+    f.add(sun.shadows ? sun.shadowStrength : -1.0f);
+    f.add(look.skyTopColor);
+    f.add(look.skyHorizonColor);
+    f.add(look.skyGroundColor);
+    f.add(look.ambientSkyColor);
+    f.add(look.ambientGroundColor);
+    f.add(look.ambientIntensity);
+    f.add(look.fog ? 1.0f : 0.0f);
+    f.add(look.fogColor);
+    f.add(look.fogStart);
+    f.add(look.fogEnd);
+    f.add(look.shadowDistance);
+}
+
+// What a still frame must redraw: in the shadow map, where a changed caster was or is now;
+// on the screen, where any changed draw was or is, and where a receiver may see the shadow
+// map's changed part.
+void Renderer::Impl::dirtyRegions(const Mat4& lightViewProj, bool shadowed, PixelRect& shadowTexels,
+                                  PixelRect& screen) {
+    shadowTexels = {};
+    screen = {};
+    const PixelRect wholeMap{0, 0, kShadowSize, kShadowSize};
+    // Light space is a box: ortho projection, so w is 1 and xy map straight to texels.
+    auto lightBounds = [&](Vec3 lo, Vec3 hi, Vec3& a, Vec3& b) {
+        Vec3 c[8];
+        corners(lo, hi, c);
+        a = Vec3(1e30f);
+        b = Vec3(-1e30f);
+        for (const Vec3& p : c) {
+            Vec3 q = Vec3(lightViewProj * Vec4(p, 1.0f));
+            a = glm::min(a, q);
+            b = glm::max(b, q);
+        }
+    };
+    auto toTexel = [](float ndc) { return std::clamp((ndc * 0.5f + 0.5f) * kShadowSize, -1e6f, 1e6f); };
+    if (shadowed) {
+        for (size_t i = 0; i < changedBoxes.size(); ++i) {
+            if (!changedCasters[i]) continue;
+            Vec3 a, b;
+            lightBounds(changedBoxes[i].first, changedBoxes[i].second, a, b);
+            // The receivers look up four taps, three quarters of a texel off, a little off their surface.
+            PixelRect r{static_cast<int>(std::floor(toTexel(a.x))) - 2, static_cast<int>(std::floor(toTexel(a.y))) - 2,
+                        static_cast<int>(std::ceil(toTexel(b.x))) + 2, static_cast<int>(std::ceil(toTexel(b.y))) + 2};
+            shadowTexels.add(r.clippedTo(wholeMap));
+        }
+    }
+    if (!shadowTexels.empty()) {
+        // The changed texels bound a column of light: light x and y within them, as four
+        // half-spaces of the world (the light's projection is orthographic, so each is a plane).
+        float x0 = shadowTexels.x0 / float(kShadowSize) * 2.0f - 1.0f, x1 = shadowTexels.x1 / float(kShadowSize) * 2.0f - 1.0f;
+        float y0 = shadowTexels.y0 / float(kShadowSize) * 2.0f - 1.0f, y1 = shadowTexels.y1 / float(kShadowSize) * 2.0f - 1.0f;
+        auto row = [&](int i) { return Vec4(lightViewProj[0][i], lightViewProj[1][i], lightViewProj[2][i], lightViewProj[3][i]); };
+        columnPlanes[0] = row(0) - Vec4(0, 0, 0, x0);   // x >= x0
+        columnPlanes[1] = Vec4(0, 0, 0, x1) - row(0);   // x <= x1
+        columnPlanes[2] = row(1) - Vec4(0, 0, 0, y0);
+        columnPlanes[3] = Vec4(0, 0, 0, y1) - row(1);
+    }
+    for (size_t c = 0; c < cameras.size(); ++c) {
+        const CameraFrame& f = cameraFrames[c];
+        if (f.rect.empty()) continue;
+        for (const auto& [lo, hi] : changedBoxes) screen.add(screenRect(lo, hi, f.viewProj, f.rect));
+        if (shadowTexels.empty()) continue;
+        // Where a receiver's box meets the column, it may now be lit differently.
+        for (const DrawItem& d : draws) {
+            if (!d.look->receiveShadows) continue;
+            if (!clipBoxToColumn(d.lo, d.hi, columnPlanes, clipped)) continue;
+            screen.add(screenRect(clipped, f.viewProj, f.rect));
+        }
+    }
+}
+
+void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun& sun, const Mat4& lightViewProj,
+                                const Frustum* lightFrustum, const RenderSettings& look) {
+    const Camera& cam = *cameras[index].camera;
+    const CameraFrame& f = cameraFrames[index];
+    if (f.rect.empty()) return;
+    const PixelRect area = dirty.clippedTo(f.rect);
     ++stats.cameras;
-    glViewport(x, y, w, h);
-    glScissor(x, y, w, h);
+    if (area.empty()) return;
+    const bool whole = area.area() == f.rect.area();
+    glViewport(f.rect.x0, f.rect.y0, f.rect.x1 - f.rect.x0, f.rect.y1 - f.rect.y0);
+    glScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
     glEnable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     if (cam.clearFlags == "color") {
@@ -400,12 +634,12 @@ void Renderer::Impl::drawCamera(const CameraView& view, int width, int height, c
     } else if (cam.clearFlags == "depth" || cam.clearFlags == "sky") {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
-    float aspect = static_cast<float>(w) / static_cast<float>(h);
-    Mat4 viewM = cam.viewMatrix();
-    Mat4 proj = cam.projectionMatrix(aspect);
-    Mat4 vp = proj * viewM;
-    Frustum frustum(vp);
+    const Mat4& viewM = f.view;
+    const Mat4& proj = f.proj;
+    const Mat4& vp = f.viewProj;
+    Frustum frustum(whole ? vp : subView(vp, area, f.rect));
     Vec3 eye = cam.go().position();
+    stats.pixelsDrawn += area.area();
 
     FrameUniforms& u = frameValues;
     u.viewProj = vp;
@@ -419,7 +653,8 @@ void Renderer::Impl::drawCamera(const CameraView& view, int width, int height, c
     u.fogColor = Vec4(toLinear(rgb(look.fogColor)), 0.0f);
     u.fogRange = Vec4(look.fogStart, 1.0f / std::max(look.fogEnd - look.fogStart, 0.001f), 0.0f, 0.0f);
     u.shadowParams = Vec4(1.0f / kShadowSize, sun.shadows ? sun.shadowStrength : 0.0f,
-                          sun.shadows ? std::max(look.shadowDistance, 1.0f) * 0.0012f : 0.0f, 0.0f);
+                          sun.shadows ? std::max(look.shadowDistance, 1.0f) * 0.0012f : 0.0f,
+                          static_cast<float>(kShadowSize));
     frameBlock.upload(u);
 
     glEnable(GL_DEPTH_TEST);
@@ -510,49 +745,91 @@ const GpuMeshCache& Renderer::meshCache() const { return impl_->meshes; }
 void Renderer::renderScene(Engine& engine, int width, int height) {
     Impl& m = *impl_;
     m.stats = {};
+    m.framePlan = FrameCache::Plan::Direct;
+    m.redrawn = {};
     if (!m.ok || width <= 0 || height <= 0) return;
     ++m.frame;
     m.gl = {};
-    GLint target = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    GLint boundTarget = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundTarget);
+    m.screenTarget = static_cast<GLuint>(boundTarget);
+    m.width = width;
+    m.height = height;
 
-    Sun sun;
-    m.collect(engine, sun);
-    const RenderSettings& look = RenderSettings::current();
+    m.sun = {};
+    m.collect(engine, m.sun);
+    m.look = &RenderSettings::current();
+    m.frameCameras(width, height);
 
-    Mat4 lightViewProj(1.0f);
-    Frustum lightFrustum(lightViewProj);
-    bool shadowed = false;
-    if (sun.shadows && !m.cameras.empty()) {
+    m.lightViewProj = Mat4(1.0f);
+    const bool shadowed = m.sun.shadows && !m.cameras.empty();
+    if (shadowed) {
         const CameraView& fitTo = m.cameras.back();  // the main camera when there is one
         Vec4 r = fitTo.camera->viewport;
         float aspect = (r.w * height) > 0.0f ? (r.z * width) / (r.w * height) : 1.0f;
-        lightViewProj = m.shadowPass(*fitTo.camera, sun, look.shadowDistance, aspect, lightFrustum);
-        shadowed = true;
+        m.lightViewProj = fitShadow(*fitTo.camera, m.sun, m.look->shadowDistance, aspect);
     } else {
-        sun.shadows = false;
+        m.sun.shadows = false;
     }
+    m.lightFrustum = Frustum(m.lightViewProj);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    glDisable(GL_SCISSOR_TEST);
+    // A view that stays put is drawn into the cache and only its changes redrawn.
+    m.fingerprintView(width, height, m.sun, *m.look);
+    FrameCache::Plan plan = m.cache.plan(m.fingerprint, m.draws, m.changedBoxes, m.changedCasters);
+    GLuint drawTarget = m.screenTarget;
+    if (plan != FrameCache::Plan::Direct) {
+        drawTarget = m.cache.framebuffer(width, height);
+        if (!drawTarget) {
+            plan = FrameCache::Plan::Direct;
+            drawTarget = m.screenTarget;
+        }
+    }
+    m.framePlan = plan;
+    m.stats.cachedView = plan != FrameCache::Plan::Direct;
+    PixelRect shadowTexels{0, 0, kShadowSize, kShadowSize}, dirty{0, 0, width, height};
+    if (plan == FrameCache::Plan::Partial) m.dirtyRegions(m.lightViewProj, shadowed, shadowTexels, dirty);
+    // Meshes that a still frame does not draw are in use all the same.
+    if (dirty.empty())
+        for (const DrawItem& d : m.draws) m.meshes.get(*d.mesh, m.frame);
+
+    if (shadowed && !shadowTexels.empty()) m.shadowPass(m.lightViewProj, shadowTexels);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget);
+    m.drawScene(dirty);
+    m.redrawn = dirty;
+    if (plan != FrameCache::Plan::Direct) m.cache.markValid();
+    m.leaveForOverlays();
+    m.meshes.evictOlderThan(m.frame, kEvictAfterFrames);
+}
+
+// Every camera, within `area` of the bound framebuffer.
+void Renderer::Impl::drawScene(const PixelRect& area) {
+    if (area.empty()) return;
+    const PixelRect wholeScreen{0, 0, width, height};
     glViewport(0, 0, width, height);
     // Where no camera draws (none at all, or viewports that leave a gap) the screen is dark
     // rather than whatever the swapped-in back buffer last held, which would flicker. A first
     // camera that covers the screen and clears it (or draws its sky) leaves no gap.
     bool covered = false;
-    if (!m.cameras.empty()) {
-        const Camera& first = *m.cameras.front().camera;
-        Vec4 r = glm::clamp(first.viewport, Vec4(0.0f), Vec4(1.0f));
-        covered = r == Vec4(0.0f, 0.0f, 1.0f, 1.0f) && (first.clearFlags == "color" || first.clearFlags == "sky");
+    if (!cameras.empty()) {
+        const Camera& first = *cameras.front().camera;
+        covered = cameraFrames.front().rect.area() == wholeScreen.area() &&
+                  (first.clearFlags == "color" || first.clearFlags == "sky");
     }
     if (!covered) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (const CameraView& v : m.cameras)
-        m.drawCamera(v, width, height, sun, lightViewProj, shadowed ? &lightFrustum : nullptr, look);
+    for (size_t i = 0; i < cameras.size(); ++i)
+        drawCamera(i, area, sun, lightViewProj, sun.shadows ? &lightFrustum : nullptr, *look);
+}
 
-    // Leave the state the overlays drawn after us expect.
+// The state the overlays drawn after the scene expect, with the framebuffer they draw into
+// bound: the screen's, or the cache's for a still view.
+void Renderer::Impl::leaveForOverlays() {
+    glBindFramebuffer(GL_FRAMEBUFFER, framePlan == FrameCache::Plan::Direct ? screenTarget : cache.framebuffer(width, height));
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -566,7 +843,33 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    m.meshes.evictOlderThan(m.frame, kEvictAfterFrames);
+    gl = {};
+}
+
+PixelRect Renderer::redrawnRect() const { return impl_->redrawn; }
+
+void Renderer::redrawAlso(const PixelRect& r) {
+    Impl& m = *impl_;
+    if (m.framePlan == FrameCache::Plan::Direct || r.empty()) return;
+    PixelRect grown = m.redrawn;
+    grown.add(r.clippedTo({0, 0, m.width, m.height}));
+    if (grown.x0 == m.redrawn.x0 && grown.y0 == m.redrawn.y0 && grown.x1 == m.redrawn.x1 && grown.y1 == m.redrawn.y1)
+        return;
+    // The whole grown rectangle afresh: drawing part of it twice gives the same pixels.
+    glBindFramebuffer(GL_FRAMEBUFFER, m.cache.framebuffer(m.width, m.height));
+    m.drawScene(grown);
+    m.redrawn = grown;
+    m.leaveForOverlays();
+}
+
+bool Renderer::present(bool evenUnchanged) {
+    Impl& m = *impl_;
+    if (m.framePlan == FrameCache::Plan::Direct) return true;
+    if (!evenUnchanged && m.framePlan == FrameCache::Plan::Partial && m.redrawn.empty() && m.presentedOnce)
+        return false;
+    m.cache.present(m.screenTarget, m.width, m.height);
+    m.presentedOnce = true;
+    return true;
 }
 
 }  // namespace rp::render

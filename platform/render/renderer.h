@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/render/frame_cache.h"
 
 namespace rp::render {
 
@@ -21,6 +22,9 @@ struct RenderStats {
     int culled = 0;         // meshes outside a camera's view
     int programChanges = 0;   // lit program switches
     int materialChanges = 0;  // material uniforms (and texture) sent
+    bool cachedView = false;  // a still view, kept in the frame cache (frame_cache.h)
+    long pixelsDrawn = 0;     // pixels of the cameras' rectangles drawn this frame
+    long shadowTexelsDrawn = 0;
 };
 
 class Renderer {
@@ -35,8 +39,20 @@ public:
     bool ok() const;
     const std::string& error() const;
 
-    // Draws the loaded scenes of `engine` into a `width` × `height` framebuffer.
+    // Draws the loaded scenes of `engine` into a `width` × `height` framebuffer (the one
+    // bound). A still view is drawn into the frame cache instead (frame_cache.h), which then
+    // stays bound for the overlays, and only where it changed; present() puts it on screen.
     void renderScene(Engine& engine, int width, int height);
+    // The part of the frame drawn afresh (pixels, y up): all of it unless the view is still.
+    // Overlays draw there, and only there, over the scene.
+    PixelRect redrawnRect() const;
+    // An overlay that changed at `r` since the last frame: the scene there is drawn again,
+    // so that the overlay can be drawn over it afresh. redrawnRect() grows to take it in.
+    void redrawAlso(const PixelRect& r);
+    // After the overlays: copies a still view's picture to the framebuffer renderScene found
+    // bound. False (and no copy) when nothing changed since the last frame put on screen,
+    // so that the window may leave the screen as it is, unless `evenUnchanged`.
+    bool present(bool evenUnchanged = false);
     const RenderStats& stats() const;
     const GpuMeshCache& meshCache() const;
 

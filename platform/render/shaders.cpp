@@ -16,7 +16,7 @@ layout(std140) uniform Frame {
     vec4 uAmbientGround;  // rgb, linear, times the ambient intensity
     vec4 uFogColor;       // rgb, linear
     vec4 uFogRange;       // x start, y 1 / (end - start)
-    vec4 uShadowParams;   // x texel size, y strength, z normal offset
+    vec4 uShadowParams;   // x texel size, y strength, z normal offset, w map size in texels
 };
 )";
 
@@ -80,11 +80,17 @@ float sunVisibility() {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
     // Four taps, a texel and a half apart, compared by hand: software renderers run a
-    // depth-compare sampler far slower than a plain fetch.
+    // depth-compare sampler far slower than a plain fetch, and a fetch by texel number
+    // (what a nearest-texel lookup clamped to the edge reads) faster than a filtered one.
     float z = p.z - 0.0008;
-    vec2 d = vec2(uShadowParams.x * 0.75);
-    float lit = step(z, texture(uShadowMap, p.xy + vec2(-d.x, -d.y)).r) + step(z, texture(uShadowMap, p.xy + vec2(d.x, -d.y)).r) +
-                step(z, texture(uShadowMap, p.xy + vec2(-d.x, d.y)).r) + step(z, texture(uShadowMap, p.xy + vec2(d.x, d.y)).r);
+    float size = uShadowParams.w;
+    vec2 at = p.xy * size;
+    vec2 d = vec2(0.75);
+    ivec2 hi = ivec2(int(size) - 1);
+    ivec2 a = clamp(ivec2(floor(at - d)), ivec2(0), hi);
+    ivec2 b = clamp(ivec2(floor(at + d)), ivec2(0), hi);
+    float lit = step(z, texelFetch(uShadowMap, a, 0).r) + step(z, texelFetch(uShadowMap, ivec2(b.x, a.y), 0).r) +
+                step(z, texelFetch(uShadowMap, ivec2(a.x, b.y), 0).r) + step(z, texelFetch(uShadowMap, b, 0).r);
     return lit * 0.25;
 }
 #endif
