@@ -25,5 +25,7 @@ public:
 
 private:
     std::vector<rp::Ref<rp::MeshFilter>> meshfilters;
+    // Per mesh: its version when this component last set its bounds from every vertex.
+    std::vector<unsigned> exactBounds;
     float sqrDemRange = 0.0f;
 };

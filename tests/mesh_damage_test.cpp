@@ -232,3 +232,60 @@ TEST_F(DamageFixture, MeshListChoosesWhatDents) {
     EXPECT_EQ(build(false), (std::vector<bool>{true, true, false, false}));
     EXPECT_EQ(build(true), (std::vector<bool>{false, false, false, true}));
 }
+
+// The dent turns the normals with the surface in the same pass, as working them out again
+// from the dented triangles would; far from the dent they stay as they were. A hit from
+// under a flat sheet raises a bump whose flanks face away from its middle. And a hit that
+// cannot reach the mesh leaves it, its version and its bounds alone.
+TEST_F(DamageFixture, NormalsFollowTheDentAndAFarHitLeavesTheMeshAlone) {
+    constexpr int kSide = 81;  // a 2 m sheet, 2.5 cm between vertices
+    std::vector<Vec3> vs;
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x) vs.push_back({x / 40.0f - 1.0f, 0.0f, z / 40.0f - 1.0f});
+    struct Case {
+        const char* name;
+        Vec3 scale;
+    };
+    // Scaled alike along its axes (the usual crate), and stretched unevenly.
+    for (const Case& c : {Case{"even scale", Vec3(1.0f)}, Case{"uneven scale", Vec3(1.3f, 1.0f, 0.8f)}}) {
+        SCOPED_TRACE(c.name);
+        make(vs, c.scale, Vec3(0.0f, 25.0f, 0.0f));
+        damage->maxMoveDelta = 0.05f;
+        Mesh& m = filter->mesh();
+        for (int z = 0; z + 1 < kSide; ++z)
+            for (int x = 0; x + 1 < kSide; ++x) {
+                unsigned a = z * kSide + x, b = a + 1, cc = a + kSide, d = cc + 1;
+                m.indices.insert(m.indices.end(), {a, cc, b, b, cc, d});
+            }
+        m.RecalculateNormals();
+        ASSERT_GT(m.normals[0].y, 0.99f);
+        damage->OnMeshForce(Vec3(0.0f, -0.2f, 0.0f), 1.0f);
+
+        Mesh rebuilt = m;
+        rebuilt.RecalculateNormals();
+        // The dent's rim is a crease (the push stops there with a slope), where triangles
+        // straddling it average both sides: a few degrees there, a fraction elsewhere.
+        float worst = 1.0f, sum = 0.0f;
+        int n = 0;
+        for (int z = 4; z < kSide - 4; ++z)
+            for (int x = 4; x < kSide - 4; ++x, ++n) {
+                size_t i = z * kSide + x;
+                float cosine = std::min(glm::dot(m.normals[i], rebuilt.normals[i]), 1.0f);
+                worst = std::min(worst, cosine);
+                sum += glm::degrees(std::acos(cosine));
+                EXPECT_NEAR(glm::length(m.normals[i]), 1.0f, 1e-4f);
+            }
+        EXPECT_GT(worst, std::cos(glm::radians(6.0f))) << "a normal is off the dented surface's by over 6 degrees";
+        EXPECT_LT(sum / n, 0.5f) << "normals off the dented surface's by " << sum / n << " degrees on average";
+        // Off the bump's middle along +x the normal leans to +x; past the range it is as it was.
+        EXPECT_GT(m.normals[40 * kSide + 52].x, 0.05f);
+        expectNear(m.normals[0], Vec3(0.0f, 1.0f, 0.0f));
+
+        const unsigned version = m.version;
+        const Bounds bounds = m.bounds;
+        damage->OnMeshForce(Vec3(0.0f, 5.0f, 0.0f), 1.0f);
+        EXPECT_EQ(m.version, version) << "a hit out of reach changed the mesh";
+        expectNear(m.bounds.min, bounds.min);
+        expectNear(m.bounds.max, bounds.max);
+    }
+}
