@@ -81,8 +81,23 @@ void drawText(ImDrawList* dl, ImFont* font, float size, const std::string& text,
 
 Vec4 mul(Vec4 a, Vec4 b) { return a * b; }
 
-void add(const GameObject& o, const char* kind, Rect r, Vec4 c) { drawn().push_back({o.path(), kind, r, c}); }
-void add(const std::string& path, const char* kind, Rect r, Vec4 c) { drawn().push_back({path, kind, r, c}); }
+// One walk over the widgets, for one of three ends: drawing them (`dl`), only telling the
+// buttons where the pointer is (no `dl`: a headless frame, where nothing is shown), or only
+// writing down what a frame draws (`record`, for lastDrawn()).
+struct Pass {
+    ImDrawList* dl = nullptr;
+    bool record = false;
+    bool pointer = false;  // sets the buttons' pointer states
+    void add(const GameObject& o, const char* kind, Rect r, Vec4 c) const {
+        if (record) drawn().push_back({o.path(), kind, r, c});
+    }
+    void add(const std::string& path, const char* kind, Rect r, Vec4 c) const {
+        if (record) drawn().push_back({path, kind, r, c});
+    }
+};
+
+void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold);
+void guiButtonPass(const Pass& pass, ImFont* regular, ImFont* bold);
 
 }  // namespace
 
@@ -92,9 +107,36 @@ std::vector<DrawnWidget>& drawn() {
 }
 
 void setTextureResolver(TextureResolver r) { resolver() = std::move(r); }
-const std::vector<DrawnWidget>& lastDrawn() { return drawn(); }
+
+// Written down when asked for, from the frame's state, rather than every frame: a frame
+// draws without building a path string per widget.
+const std::vector<DrawnWidget>& lastDrawn() {
+    drawn().clear();
+    Pass record;
+    record.record = true;
+    widgetPass(record, nullptr, nullptr);
+    guiButtonPass(record, nullptr, nullptr);
+    return drawn();
+}
 
 void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
+    Pass pass;
+    pass.dl = dl;
+    pass.pointer = true;
+    widgetPass(pass, regular, bold);
+}
+
+void drawGuiButtons(ImDrawList* dl, ImFont* regular, ImFont* bold) {
+    if (!dl) return;  // the GUI buttons' looks are only drawn; they keep no pointer state
+    Pass pass;
+    pass.dl = dl;
+    guiButtonPass(pass, regular, bold);
+}
+
+namespace {
+
+void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
+    ImDrawList* dl = pass.dl;
     Component* hover = nullptr;
     const auto& p = pointer::state();
     if (p.known && !Input::blocked() && layerAt(p.position).empty()) hover = clickTargetAt(p.position);
@@ -110,10 +152,11 @@ void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
         if (!drawable(r) || !std::isfinite(unit)) return true;
         ImVec2 a = iv(r.x, r.y), b = iv(r.x + r.w, r.y + r.h);
         Button* button = o.GetComponent<Button>();
-        if (button) {
+        if (button && pass.pointer) {
             bool over = hover == button;
             button->setPointerState(over, over && p.down && pressing == button);
         }
+        if (!dl && !pass.record) return true;
         Vec4 tint = button && button->enabled() ? button->currentColor() : Vec4(1.0f);
         if (alpha <= 0.0f) return true;
 
@@ -123,56 +166,59 @@ void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
                 Vec4 col = mul(img->color, tint);
                 float round = std::min(img->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
                 std::uintptr_t tex = (resolve && !img->sprite.empty()) ? resolve(img->sprite.name) : 0;
-                if (tex)
+                if (dl && tex)
                     dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), a, b, iv(0, 0), iv(1, 1), toColor(col, alpha),
                                         round);
-                else
+                else if (dl)
                     dl->AddRectFilled(a, b, toColor(col, alpha), round);
-                add(o, "Image", r, Vec4(Vec3(col), col.a * alpha));
+                pass.add(o, "Image", r, Vec4(Vec3(col), col.a * alpha));
             } else if (auto* raw = componentAs<RawImage>(c.get())) {
                 float round = std::min(raw->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
                 std::uintptr_t tex = (resolve && !raw->texture.empty()) ? resolve(raw->texture.name) : 0;
-                if (tex)
+                if (dl && tex)
                     dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), a, b, iv(0, 0), iv(1, 1),
                                         toColor(raw->color, alpha), round);
-                else
+                else if (dl)
                     dl->AddRectFilled(a, b, toColor(raw->color, alpha), round);
-                add(o, "RawImage", r, Vec4(Vec3(raw->color), raw->color.a * alpha));
+                pass.add(o, "RawImage", r, Vec4(Vec3(raw->color), raw->color.a * alpha));
             } else if (auto* bar = componentAs<ProgressBar>(c.get())) {
                 float round = std::min(bar->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
-                dl->AddRectFilled(a, b, toColor(bar->backColor, alpha), round);
+                if (dl) dl->AddRectFilled(a, b, toColor(bar->backColor, alpha), round);
                 float k = bar->normalizedValue();
-                if (k > 0.0f) {
+                if (dl && k > 0.0f) {
                     // A sliver narrower than its rounding would draw as a blob: keep the
                     // fill at least as wide as its rounded ends.
                     float w = std::max(r.w * k, std::min(r.w, round * 2.0f));
                     dl->AddRectFilled(a, iv(r.x + w, r.y + r.h), toColor(bar->fillColor, alpha), round);
                 }
-                add(o, "ProgressBar", {r.x, r.y, r.w * k, r.h}, Vec4(Vec3(bar->fillColor), bar->fillColor.a * alpha));
+                pass.add(o, "ProgressBar", {r.x, r.y, r.w * k, r.h}, Vec4(Vec3(bar->fillColor), bar->fillColor.a * alpha));
             } else if (auto* tg = componentAs<Toggle>(c.get())) {
                 float h = r.h, w = std::min(r.w, h * 1.8f);
                 Vec4 track = tg->isOn() ? tg->onColor : tg->offColor;
                 if (!tg->isInteractable()) track.a *= 0.5f;
                 if (hover == tg) track = Vec4(glm::min(Vec3(track) * 1.12f, Vec3(1.0f)), track.a);
-                dl->AddRectFilled(a, iv(r.x + w, r.y + h), toColor(track, alpha), h * 0.5f);
-                float rad = h * 0.5f - std::max(2.0f, h * 0.09f);
-                float cx = tg->isOn() ? r.x + w - h * 0.5f : r.x + h * 0.5f;
-                dl->AddCircleFilled(iv(cx + 1.0f, r.y + h * 0.5f + 2.0f), rad, toColor({0, 0, 0, 0.25f}, alpha), 24);
-                dl->AddCircleFilled(iv(cx, r.y + h * 0.5f), rad, toColor(tg->knobColor, alpha), 24);
-                add(o, "Toggle", {r.x, r.y, w, h}, Vec4(Vec3(track), track.a * alpha));
+                if (dl) {
+                    dl->AddRectFilled(a, iv(r.x + w, r.y + h), toColor(track, alpha), h * 0.5f);
+                    float rad = h * 0.5f - std::max(2.0f, h * 0.09f);
+                    float cx = tg->isOn() ? r.x + w - h * 0.5f : r.x + h * 0.5f;
+                    dl->AddCircleFilled(iv(cx + 1.0f, r.y + h * 0.5f + 2.0f), rad, toColor({0, 0, 0, 0.25f}, alpha), 24);
+                    dl->AddCircleFilled(iv(cx, r.y + h * 0.5f), rad, toColor(tg->knobColor, alpha), 24);
+                }
+                pass.add(o, "Toggle", {r.x, r.y, w, h}, Vec4(Vec3(track), track.a * alpha));
             }
         }
         if (auto* t = o.GetComponent<Text>(); t && t->enabled()) {
             float size = t->fontSize * unit;
             ImU32 shadow = t->shadow ? toColor({0, 0, 0, 0.45f * t->color.a}, alpha) : 0;
-            drawText(dl, t->bold ? bold : regular, size, t->text, r, t->alignment, toColor(t->color, alpha), true, shadow);
-            add(o, "Text", r, Vec4(Vec3(t->color), t->color.a * alpha));
+            if (dl) drawText(dl, t->bold ? bold : regular, size, t->text, r, t->alignment, toColor(t->color, alpha), true, shadow);
+            pass.add(o, "Text", r, Vec4(Vec3(t->color), t->color.a * alpha));
         }
         return true;
     });
 }
 
-void drawGuiButtons(ImDrawList* dl, ImFont* regular, ImFont* bold) {
+void guiButtonPass(const Pass& pass, ImFont* regular, ImFont* bold) {
+    ImDrawList* dl = pass.dl;
     const auto& p = pointer::state();
     bool blocked = Input::blocked();
     for (auto& btn : GUI::lastPass()) {
@@ -182,12 +228,16 @@ void drawGuiButtons(ImDrawList* dl, ImFont* regular, ImFont* bold) {
                                                                     : Vec4(0.17f, 0.19f, 0.24f, 0.92f);
         Vec4 col = base * btn.color;
         float round = std::min(10.0f, std::min(r.w, r.h) * 0.25f);
-        dl->AddRectFilled(iv(r.x, r.y), iv(r.x + r.w, r.y + r.h), toColor(col), round);
-        dl->AddRect(iv(r.x, r.y), iv(r.x + r.w, r.y + r.h), toColor(Vec4(1, 1, 1, 0.28f) * btn.color), round, 0, 1.5f);
-        float size = static_cast<float>(btn.fontSize > 0 ? btn.fontSize : GUI::kDefaultButtonFontSize);
-        drawText(dl, bold ? bold : regular, size, btn.label, r, 1, toColor(Vec4(1.0f) * btn.color), false, 0);
-        add("gui:" + btn.label, "GUIButton", r, col);
+        if (dl) {
+            dl->AddRectFilled(iv(r.x, r.y), iv(r.x + r.w, r.y + r.h), toColor(col), round);
+            dl->AddRect(iv(r.x, r.y), iv(r.x + r.w, r.y + r.h), toColor(Vec4(1, 1, 1, 0.28f) * btn.color), round, 0, 1.5f);
+            float size = static_cast<float>(btn.fontSize > 0 ? btn.fontSize : GUI::kDefaultButtonFontSize);
+            drawText(dl, bold ? bold : regular, size, btn.label, r, 1, toColor(Vec4(1.0f) * btn.color), false, 0);
+        }
+        if (pass.record) pass.add("gui:" + btn.label, "GUIButton", r, col);
     }
 }
+
+}  // namespace
 
 }  // namespace rp::ui

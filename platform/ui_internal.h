@@ -56,9 +56,10 @@ void cancelPress();
 
 // ---- drawing (ui_draw.cpp)
 
-// What the latest render drew (lastDrawn()); each render starts it afresh.
+// What lastDrawn() wrote down last.
 std::vector<DrawnWidget>& drawn();
 // The widgets of the loaded scenes in hierarchy order, then the latest GUI pass's buttons.
+// Without a draw list (headless) the widgets are only told where the pointer is.
 void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold);
 void drawGuiButtons(ImDrawList* dl, ImFont* regular, ImFont* bold);
 

@@ -224,8 +224,8 @@ void UIModule::guiBegin() {
 void UIModule::render() {
     if (!impl_->frameOpen) return;
     impl_->useContext();
-    ui::drawn().clear();
-    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    // Headless nothing is shown: the widgets are only told where the pointer is.
+    ImDrawList* dl = impl_->renderer ? ImGui::GetBackgroundDrawList() : nullptr;
     ui::drawWidgets(dl, impl_->regular, impl_->bold);
     ui::drawGuiButtons(dl, impl_->regular, impl_->bold);
     ImGui::Render();
