@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "platform/engine.h"
@@ -74,9 +75,21 @@ PhysicsWorld::Side PhysicsWorld::sideOf(const ObjRec& rec, int index) const {
     return s;
 }
 
+namespace {
+using Pair = std::pair<std::uint64_t, std::uint64_t>;
+bool among(const std::vector<Pair>& sorted, const Pair& p) { return std::binary_search(sorted.begin(), sorted.end(), p); }
+// `now` becomes the sorted set of pairs; the old set's storage is kept for the next step.
+void settle(std::vector<Pair>& set, std::vector<Pair>& now) {
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    set.swap(now);
+    now.clear();
+}
+}  // namespace
+
 PhysicsWorld::EventMap PhysicsWorld::gatherCollisions() {
-    std::map<std::pair<std::uint64_t, std::uint64_t>, Event> began;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    EventMap began;
+    std::vector<Pair>& now = scratchPairs;
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -90,8 +103,8 @@ PhysicsWorld::EventMap PhysicsWorld::gatherCollisions() {
         for (int j = 0; j < m->getNumContacts(); ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > kTouching) continue;
-            now.insert(key);
-            if (touching.count(key)) break;
+            now.push_back(key);
+            if (among(touching, key)) break;
             auto [it, fresh] = began.try_emplace(key);
             Event& e = it->second;
             if (fresh) {
@@ -105,13 +118,22 @@ PhysicsWorld::EventMap PhysicsWorld::gatherCollisions() {
             e.contactsA.push_back({p, intoA});
         }
     }
-    touching = std::move(now);
+    settle(touching, now);
     return began;
 }
 
 struct PhysicsWorld::OverlapCallback : btCollisionWorld::ContactResultCallback {
     const ObjRec* trigger = nullptr;
-    std::map<std::uint64_t, int> found;  // other rec id -> its part index
+    std::vector<std::pair<std::uint64_t, int>>* found = nullptr;  // other rec id, its part index
+    // What could never count is turned away before Bullet works out a contact: a trigger's own
+    // body, and the ground and walls under a trigger that stands still. A pickup on the road
+    // would otherwise cost a convex contact test against the road every step.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ContactResultCallback::needsCollision(proxy)) return false;
+        auto* rec = static_cast<const ObjRec*>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+        if (!rec || rec == trigger->owner) return false;
+        return trigger->owner || rec->kind != ObjRec::Static;
+    }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
         if (cp.getDistance() > kTouching) return 0;
@@ -121,29 +143,37 @@ struct PhysicsWorld::OverlapCallback : btCollisionWorld::ContactResultCallback {
         auto* rec = static_cast<const ObjRec*>(other->getUserPointer());
         if (!rec || rec == trigger->owner) return 0;          // its own body
         if (!trigger->owner && rec->kind == ObjRec::Static) return 0;  // two statics
-        found.try_emplace(rec->id, index);
+        // The first part reported for an object is the one told.
+        for (const auto& f : *found)
+            if (f.first == rec->id) return 0;
+        found->emplace_back(rec->id, index);
         return 0;
     }
 };
 
 PhysicsWorld::EventMap PhysicsWorld::gatherOverlaps() {
-    std::map<std::pair<std::uint64_t, std::uint64_t>, Event> began;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    EventMap began;
+    std::vector<Pair>& now = scratchPairs;
+    std::vector<std::pair<std::uint64_t, int>> found;
     for (auto& [id, recp] : recs) {
         if (recp->kind != ObjRec::Trigger) continue;
         OverlapCallback cb;
         cb.trigger = recp.get();
+        found.clear();
+        cb.found = &found;
         world.contactTest(recp->co.get(), cb);
-        for (auto [otherId, index] : cb.found) {
+        // In the order of the others' ids, as before: handlers run in a repeatable order.
+        std::sort(found.begin(), found.end());
+        for (auto [otherId, index] : found) {
             auto key = std::make_pair(id, otherId);
-            now.insert(key);
-            if (overlapping.count(key)) continue;
+            now.push_back(key);
+            if (among(overlapping, key)) continue;
             Event& e = began[key];
             e.a = sideOf(*recp, -1);
             e.b = sideOf(*recs.at(otherId), index);
         }
     }
-    overlapping = std::move(now);
+    settle(overlapping, now);
     return began;
 }
 
@@ -154,12 +184,10 @@ void PhysicsWorld::tellTrigger(const Side& self, const Side& other) {
     if (GameObject* b = self.body.get()) Engine::current().dispatchTrigger(*b, *o);
 }
 
-void PhysicsWorld::tellCollision(const Side& self, const Side& other, std::vector<ContactPoint> contacts) {
-    Collision col;
+void PhysicsWorld::tellCollision(const Side& self, const Side& other, Collision& col) {
     col.gameObject = other.collider.get();
     if (!col.gameObject) return;
     col.relativeVelocity = other.velocity - self.velocity;
-    col.contacts = std::move(contacts);
     if (GameObject* c = self.collider.get()) Engine::current().dispatchCollision(*c, col);
     if (GameObject* b = self.body.get()) Engine::current().dispatchCollision(*b, col);
 }
@@ -178,11 +206,14 @@ void PhysicsWorld::step(float dt) {
         tellTrigger(e.a, e.b);
         tellTrigger(e.b, e.a);
     }
+    // One report per pair, its contacts handed over rather than copied: told to the first
+    // side, then turned round, normals and all, for the other.
+    Collision col;
     for (auto& [key, e] : collisions) {
-        std::vector<ContactPoint> intoB = e.contactsA;
-        for (auto& p : intoB) p.normal = -p.normal;
-        tellCollision(e.a, e.b, e.contactsA);
-        tellCollision(e.b, e.a, std::move(intoB));
+        col.contacts.swap(e.contactsA);
+        tellCollision(e.a, e.b, col);
+        for (auto& p : col.contacts) p.normal = -p.normal;
+        tellCollision(e.b, e.a, col);
     }
 }
 

@@ -100,7 +100,8 @@ public:
     std::map<std::uint64_t, std::unique_ptr<ColliderState>> colliders;
     std::set<std::uint64_t> pending;      // colliders waiting to be placed
     std::set<std::uint64_t> dirtyBodies;  // bodies whose shape or mass is to be rebuilt
-    std::set<std::pair<std::uint64_t, std::uint64_t>> touching, overlapping;
+    // Pairs touching or overlapping after the last step, sorted; the step reuses their storage.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> touching, overlapping, scratchPairs;
 
     // -- bodies and colliders (physics_world.cpp)
     void registerBody(Rigidbody& rb);
@@ -147,7 +148,7 @@ private:
     EventMap gatherCollisions();
     EventMap gatherOverlaps();
     static void tellTrigger(const Side& self, const Side& other);
-    static void tellCollision(const Side& self, const Side& other, std::vector<ContactPoint> contacts);
+    static void tellCollision(const Side& self, const Side& other, Collision& col);
 };
 
 }  // namespace rp::physics
