@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
         cfg.frameTime = opt.app.frameTime;
         auto engine = std::make_unique<rp::Engine>(cfg);
         std::string why;
+        if (!opt.app.headless) opt.app.backdrop = engine->sceneBackdrop(opt.scene ? *opt.scene : std::string(scenes::Startup));
         app = rp::app::App::create(*engine, opt.app, &why);
         if (!app) {
             std::fprintf(stderr, "%s\n", why.c_str());

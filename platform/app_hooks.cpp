@@ -30,7 +30,7 @@ std::vector<ModuleSpec> gameModules() {
         // everyone has drawn. It paces windowed runs.
         {"window", true, true,
          [](const AppOptions& o) -> std::unique_ptr<EngineModule> {
-             auto w = std::make_unique<WindowModule>(o.width, o.height, o.fullscreen, o.offscreen);
+             auto w = std::make_unique<WindowModule>(o.width, o.height, o.fullscreen, o.offscreen, o.backdrop);
              if (w->ok() && !o.frameCap) w->setFrameRateCap(0);
              if (!w->ok()) {
                  // Before any log is set up, and not a game line: standard error only.

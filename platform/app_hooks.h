@@ -18,6 +18,7 @@
 // Quitting: a module that learns the platform wants to close calls rp::Application::Quit().
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct AppOptions {
     bool offscreen = false;  // headless, but frames are also drawn into an offscreen buffer
     bool fullscreen = false;
     bool frameCap = true;    // windowed: at most 60 frames a second (benchmarks turn it off)
+    // Shown the moment the window has a GL context, before anything else is made or loaded:
+    // the first scene's backdrop (Engine::sceneBackdrop), so the player sees the game start.
+    std::optional<Vec4> backdrop;
     int width = 1280;
     int height = 720;
     double frameTime = 1.0 / 60.0;  // headless and offscreen: the length of every frame

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 
@@ -513,6 +514,38 @@ std::string Engine::sceneText(const std::string& name, bool* found) const {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::optional<Vec4> Engine::sceneBackdrop(const std::string& name) const {
+    bool found = false;
+    std::string text = sceneText(name, &found);
+    if (!found) return std::nullopt;
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) return std::nullopt;
+    std::optional<Vec4> colour;
+    // In hierarchy order, the first camera found decides.
+    std::function<bool(const nlohmann::json&)> visit = [&](const nlohmann::json& o) {
+        if (!o.is_object()) return false;
+        if (auto c = o.find("components"); c != o.end() && c->is_array())
+            for (const auto& comp : *c) {
+                if (!comp.is_object() || comp.value("type", "") != "Camera") continue;
+                auto bg = comp.find("backgroundColor");
+                if (comp.value("clearFlags", "") == "color" && bg != comp.end() && bg->is_array() && bg->size() >= 3) {
+                    Vec4 v(0.0f, 0.0f, 0.0f, 1.0f);
+                    for (int i = 0; i < 3; ++i)
+                        if ((*bg)[i].is_number()) v[i] = std::clamp((*bg)[i].get<float>(), 0.0f, 1.0f);
+                    colour = v;
+                }
+                return true;
+            }
+        if (auto ch = o.find("children"); ch != o.end() && ch->is_array())
+            for (const auto& child : *ch)
+                if (visit(child)) return true;
+        return false;
+    };
+    for (const auto& o : doc["objects"])
+        if (visit(o)) break;
+    return colour;
 }
 
 void Engine::unloadActive() {

@@ -146,6 +146,10 @@ public:
     // Scene text given by a test instead of a file.
     void registerSceneText(const std::string& name, std::string json);
     std::string sceneFilePath(const std::string& name) const;
+    // The colour the scene's first camera clears the screen to, read from its file without
+    // building it: what a window can show at once while everything else is still loading.
+    // Empty when the scene has no camera that clears to a colour (or no file).
+    std::optional<Vec4> sceneBackdrop(const std::string& name) const;
     const std::string& sceneDir() const { return cfg_.sceneDir; }
     // Builds a scene from text into a fresh Scene without installing it (benchmarks, checks).
     std::unique_ptr<Scene> buildScene(const std::string& name, const std::string& text, std::string* error);

@@ -94,7 +94,7 @@ private:
 
 WindowModule* WindowModule::current() { return gCurrent; }
 
-WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscreen)
+WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop)
     : offscreen_(offscreen), fullscreen_(fullscreen) {
     if (offscreen) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -148,6 +148,14 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
     }
     SDL_GL_MakeCurrent(window_, context_);
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
+    if (backdrop) {
+        // The first pixels, before the renderer, the fonts, the sound or the scene: a start
+        // that shows at once, whatever the rest takes.
+        glViewport(0, 0, drawableWidth(), drawableHeight());
+        glClearColor(backdrop->r, backdrop->g, backdrop->b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(window_);
+    }
 
     renderer_ = std::make_unique<render::Renderer>(dataPath("textures"));
     if (!renderer_->ok()) {

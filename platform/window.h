@@ -30,10 +30,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/app_hooks.h"
+#include "platform/math.h"
 
 namespace rp {
 
@@ -43,7 +45,8 @@ class Renderer;
 
 class WindowModule : public EngineModule, public app::FramePacer {
 public:
-    WindowModule(int width, int height, bool fullscreen, bool offscreen);
+    // `backdrop`: a colour shown at once, as soon as there is a context to clear with.
+    WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop = {});
     ~WindowModule() override;
     WindowModule(const WindowModule&) = delete;
     WindowModule& operator=(const WindowModule&) = delete;

@@ -2,6 +2,7 @@
 // timed sequences and delayed calls, scene replacement and the scene-file checks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -480,4 +481,37 @@ TEST_F(EngineTest, EventListForgetsBindingsIntoAReplacedScene) {
     r->onPing.Invoke();
     EXPECT_TRUE(gTrace.empty());
     EXPECT_EQ(r->onPing.size(), 0u);
+}
+
+// What a window shows before anything is loaded: the colour the first camera of the first
+// scene clears to, read from the file alone.
+TEST_F(EngineTest, SceneBackdropIsTheFirstCamerasClearColour) {
+    Engine e;
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<Vec4> backdrop;
+    };
+    const Case cases[] = {
+        {"a colour camera", R"({ "objects": [ { "name": "C", "components": [ { "type": "Camera", "clearFlags": "color",
+            "backgroundColor": [0.1, 0.2, 0.3, 1] } ] } ] })", Vec4(0.1f, 0.2f, 0.3f, 1.0f)},
+        {"nested, after an object without one", R"({ "objects": [ { "name": "A" }, { "name": "B", "children": [
+            { "name": "C", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [1, 0, 0, 1] } ] } ] } ] })",
+         Vec4(1.0f, 0.0f, 0.0f, 1.0f)},
+        {"the first camera draws a sky", R"({ "objects": [ { "name": "S", "components": [ { "type": "Camera" } ] },
+            { "name": "C", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [1, 0, 0, 1] } ] } ] })",
+         std::nullopt},
+        {"no camera", R"({ "objects": [ { "name": "A" } ] })", std::nullopt},
+        {"not a scene", "[1, 2", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.registerSceneText(c.name, c.text);
+        auto got = e.sceneBackdrop(c.name);
+        ASSERT_EQ(got.has_value(), c.backdrop.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.backdrop);
+        }
+    }
+    EXPECT_FALSE(e.sceneBackdrop("No Such Scene").has_value());
 }

@@ -165,6 +165,7 @@ struct Renderer::Impl {
 
     LitProgram lit[shaders::kLitVariants];
     GlProgram shadow, sky;
+    bool shadowTried = false, skyTried = false;
     GLint shadowMVP = -1;
     struct {
         GLint inverseViewProj = -1, top = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1, sunOn = -1;
@@ -220,6 +221,8 @@ struct Renderer::Impl {
     Frustum lightFrustum{Mat4(1.0f)};
 
     bool init();
+    bool buildShadow();
+    bool buildSky();
     void release();
     LitProgram* litProgram(unsigned variant);
     void collect(Engine& engine, Sun& sun);
@@ -238,25 +241,43 @@ struct Renderer::Impl {
     }
 };
 
-bool Renderer::Impl::init() {
-    std::string why;
-    // Every lit variant is a subset of the fullest one: if that builds, they all do. The
-    // others are built when a draw first needs them.
-    if (!litProgram(shaders::kLitVariants - 1) ||
-        !shadow.build(shaders::kShadowVertex, shaders::kShadowFragment, &why) ||
-        !sky.build(shaders::kSkyVertex, shaders::kSkyFragment, &why)) {
-        if (error.empty()) error = why;
-        return false;
+// The programs are built when a frame first needs them, not here: a start-up scene of widgets
+// alone (the splash) then shows without waiting for shaders it does not use.
+bool Renderer::Impl::buildShadow() {
+    if (!shadowTried) {
+        shadowTried = true;
+        std::string why;
+        if (shadow.build(shaders::kShadowVertex, shaders::kShadowFragment, &why)) {
+            shadowMVP = shadow.location("uLightMVP");
+        } else {
+            error = "shadow shader: " + why;
+            log::line(error);
+        }
     }
-    shadowMVP = shadow.location("uLightMVP");
-    skyLoc.inverseViewProj = sky.location("uInverseViewProj");
-    skyLoc.top = sky.location("uTop");
-    skyLoc.horizon = sky.location("uHorizon");
-    skyLoc.ground = sky.location("uGround");
-    skyLoc.toSun = sky.location("uToSun");
-    skyLoc.sunColor = sky.location("uSunColor");
-    skyLoc.sunOn = sky.location("uSunOn");
+    return shadow.id() != 0;
+}
 
+bool Renderer::Impl::buildSky() {
+    if (!skyTried) {
+        skyTried = true;
+        std::string why;
+        if (sky.build(shaders::kSkyVertex, shaders::kSkyFragment, &why)) {
+            skyLoc.inverseViewProj = sky.location("uInverseViewProj");
+            skyLoc.top = sky.location("uTop");
+            skyLoc.horizon = sky.location("uHorizon");
+            skyLoc.ground = sky.location("uGround");
+            skyLoc.toSun = sky.location("uToSun");
+            skyLoc.sunColor = sky.location("uSunColor");
+            skyLoc.sunOn = sky.location("uSunOn");
+        } else {
+            error = "sky shader: " + why;
+            log::line(error);
+        }
+    }
+    return sky.id() != 0;
+}
+
+bool Renderer::Impl::init() {
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
@@ -436,6 +457,7 @@ Mat4 fitShadow(const Camera& cam, const Sun& sun, float shadowDistance, float as
 // Renders the shadow casters into the part `texels` of the shadow map (all of it, or where
 // a caster moved), the rest of the map staying as the last frame left it.
 void Renderer::Impl::shadowPass(const Mat4& vp, const PixelRect& texels) {
+    if (!buildShadow()) return;
     const PixelRect whole{0, 0, kShadowSize, kShadowSize};
     const bool all = texels.area() == whole.area();
     Frustum region(all ? vp : subView(vp, texels, whole));
@@ -698,7 +720,7 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     sortOpaque(opaque);
     for (const DrawItem* d : opaque) drawLit(*d);
 
-    if (cam.clearFlags == "sky") {
+    if (cam.clearFlags == "sky" && buildSky()) {
         Mat4 rotOnly = viewM;
         rotOnly[3] = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
         sky.use();
