@@ -62,6 +62,13 @@ struct Frustum {
             if (glm::dot(Vec3(p), c) + p.w < -r) return false;
         return true;
     }
+    // Whether the shadow of a sphere, cast along `lightDir`, can fall inside. Outside a plane
+    // that the light runs along or out of, the shadow stays outside it too.
+    bool mayShadow(Vec3 c, float r, Vec3 lightDir) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), lightDir) <= 0.0f && glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
 };
 
 Mat4 localMatrix(const GameObject& o) {
@@ -164,12 +171,14 @@ struct Renderer::Impl {
     explicit Impl(std::string textureDir) : textures(std::move(textureDir)) {}
 
     LitProgram lit[shaders::kLitVariants];
-    GlProgram shadow, sky;
-    bool shadowTried = false, skyTried = false;
+    GlProgram shadow;
+    bool shadowTried = false;
     GLint shadowMVP = -1;
-    struct {
-        GLint inverseViewProj = -1, top = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1, sunOn = -1;
-    } skyLoc;
+    struct SkyProgram {
+        GlProgram program;
+        bool tried = false;
+        GLint inverseViewProj = -1, top = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1;
+    } sky[2];  // without and with the sun
     FrameUniformBuffer frameBlock;
     FrameUniforms frameValues;
     GpuMeshCache meshes;
@@ -222,7 +231,7 @@ struct Renderer::Impl {
 
     bool init();
     bool buildShadow();
-    bool buildSky();
+    SkyProgram* skyProgram(bool sun);
     void release();
     LitProgram* litProgram(unsigned variant);
     void collect(Engine& engine, Sun& sun);
@@ -235,6 +244,7 @@ struct Renderer::Impl {
                     const Frustum* lightFrustum, const RenderSettings& look);
     void drawLit(const DrawItem& d);
     void drawScene(const PixelRect& area);
+    void skyPass(const Camera& cam, const CameraFrame& f, const Sun& sun, const RenderSettings& look);
     void leaveForOverlays();
     void bindVao(GLuint vao) {
         if (gl.vao != vao) glBindVertexArray(gl.vao = vao);
@@ -257,24 +267,24 @@ bool Renderer::Impl::buildShadow() {
     return shadow.id() != 0;
 }
 
-bool Renderer::Impl::buildSky() {
-    if (!skyTried) {
-        skyTried = true;
+Renderer::Impl::SkyProgram* Renderer::Impl::skyProgram(bool sun) {
+    SkyProgram& p = sky[sun ? 1 : 0];
+    if (!p.tried) {
+        p.tried = true;
         std::string why;
-        if (sky.build(shaders::kSkyVertex, shaders::kSkyFragment, &why)) {
-            skyLoc.inverseViewProj = sky.location("uInverseViewProj");
-            skyLoc.top = sky.location("uTop");
-            skyLoc.horizon = sky.location("uHorizon");
-            skyLoc.ground = sky.location("uGround");
-            skyLoc.toSun = sky.location("uToSun");
-            skyLoc.sunColor = sky.location("uSunColor");
-            skyLoc.sunOn = sky.location("uSunOn");
+        if (p.program.build(shaders::kSkyVertex, shaders::skyFragment(sun).c_str(), &why)) {
+            p.inverseViewProj = p.program.location("uInverseViewProj");
+            p.top = p.program.location("uTop");
+            p.horizon = p.program.location("uHorizon");
+            p.ground = p.program.location("uGround");
+            p.toSun = p.program.location("uToSun");
+            p.sunColor = p.program.location("uSunColor");
         } else {
             error = "sky shader: " + why;
             log::line(error);
         }
     }
-    return sky.id() != 0;
+    return p.program.id() ? &p : nullptr;
 }
 
 bool Renderer::Impl::init() {
@@ -479,8 +489,14 @@ void Renderer::Impl::shadowPass(const Mat4& vp, const PixelRect& texels) {
     glPolygonOffset(1.5f, 3.0f);
     shadow.use();
     gl.program = nullptr;
+    // With one camera, what casts no shadow into its view is left out too: the light's box is
+    // a sphere around the view, far wider than it, behind the camera and to its sides.
+    const bool oneView = cameras.size() == 1 && !cameraFrames.front().rect.empty();
+    const Frustum view(oneView ? cameraFrames.front().viewProj : vp);
+    const Vec3 lightDir = -sun.toSun;
     for (const DrawItem& d : draws) {
         if (!d.castsShadow || !region.sees(d.centre, d.radius)) continue;
+        if (oneView && !view.mayShadow(d.centre, d.radius, lightDir)) continue;
         const auto& gpu = meshes.get(*d.mesh, frame);
         glUniformMatrix4fv(shadowMVP, 1, GL_FALSE, glm::value_ptr(vp * d.model));
         bindVao(gpu.vao);
@@ -636,6 +652,42 @@ void Renderer::Impl::dirtyRegions(const Mat4& lightViewProj, bool shadowed, Pixe
     }
 }
 
+// The sky behind the opaque scene, where nothing covered it. The sun and its glow are left
+// out of the program when no ray of this view comes within 60 degrees of the sun: beyond that
+// the glow adds less than a twentieth of a level.
+void Renderer::Impl::skyPass(const Camera& cam, const CameraFrame& f, const Sun& sun, const RenderSettings& look) {
+    bool sunSeen = false;
+    if (sun.on) {
+        const float aspect = static_cast<float>(f.rect.x1 - f.rect.x0) / static_cast<float>(f.rect.y1 - f.rect.y0);
+        const float tanY = std::tan(glm::radians(glm::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+        const float halfDiagonal = std::atan(std::sqrt(tanY * tanY * (1.0f + aspect * aspect)));
+        const float toAxis = std::acos(glm::clamp(glm::dot(cam.go().forward(), sun.toSun), -1.0f, 1.0f));
+        sunSeen = toAxis - halfDiagonal < glm::radians(60.0f);
+    }
+    SkyProgram* p = skyProgram(sunSeen);
+    if (!p) return;
+    Mat4 rotOnly = f.view;
+    rotOnly[3] = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    p->program.use();
+    gl.program = nullptr;
+    glUniformMatrix4fv(p->inverseViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(f.proj * rotOnly)));
+    Vec3 top = rgb(look.skyTopColor), horizon = rgb(look.skyHorizonColor), ground = rgb(look.skyGroundColor);
+    glUniform3f(p->top, top.r, top.g, top.b);
+    glUniform3f(p->horizon, horizon.r, horizon.g, horizon.b);
+    glUniform3f(p->ground, ground.r, ground.g, ground.b);
+    if (sunSeen) {
+        glUniform3f(p->toSun, sun.toSun.x, sun.toSun.y, sun.toSun.z);
+        Vec3 sc = glm::min(sun.color, Vec3(1.0f));
+        glUniform3f(p->sunColor, sc.r, sc.g, sc.b);
+    }
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    bindVao(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+}
+
 void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun& sun, const Mat4& lightViewProj,
                                 const Frustum* lightFrustum, const RenderSettings& look) {
     const Camera& cam = *cameras[index].camera;
@@ -656,8 +708,6 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     } else if (cam.clearFlags == "depth" || cam.clearFlags == "sky") {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
-    const Mat4& viewM = f.view;
-    const Mat4& proj = f.proj;
     const Mat4& vp = f.viewProj;
     Frustum frustum(whole ? vp : subView(vp, area, f.rect));
     Vec3 eye = cam.go().position();
@@ -720,27 +770,7 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     sortOpaque(opaque);
     for (const DrawItem* d : opaque) drawLit(*d);
 
-    if (cam.clearFlags == "sky" && buildSky()) {
-        Mat4 rotOnly = viewM;
-        rotOnly[3] = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
-        sky.use();
-        gl.program = nullptr;
-        glUniformMatrix4fv(skyLoc.inverseViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(proj * rotOnly)));
-        Vec3 top = rgb(look.skyTopColor), horizon = rgb(look.skyHorizonColor), ground = rgb(look.skyGroundColor);
-        glUniform3f(skyLoc.top, top.r, top.g, top.b);
-        glUniform3f(skyLoc.horizon, horizon.r, horizon.g, horizon.b);
-        glUniform3f(skyLoc.ground, ground.r, ground.g, ground.b);
-        glUniform3f(skyLoc.toSun, sun.toSun.x, sun.toSun.y, sun.toSun.z);
-        Vec3 sc = glm::min(sun.color, Vec3(1.0f));
-        glUniform3f(skyLoc.sunColor, sc.r, sc.g, sc.b);
-        glUniform1f(skyLoc.sunOn, sun.on ? 1.0f : 0.0f);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        bindVao(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-    }
+    if (cam.clearFlags == "sky") skyPass(cam, f, sun, look);
 
     if (!seeThrough.empty()) {
         sortBackToFront(seeThrough);

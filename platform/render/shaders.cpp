@@ -164,23 +164,34 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(#version 330 core
-precision highp float;
+namespace {
+const char* const kSkyFragmentBody = R"(
 in vec3 vDirection;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+#if HAS_SUN
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
-uniform float uSunOn;
+#endif
 out vec4 fragColor;
 void main() {
     vec3 d = normalize(vDirection);
     vec3 c = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : mix(uHorizon, uGround, smoothstep(0.0, 0.08, -d.y));
+#if HAS_SUN
     float toward = max(dot(d, uToSun), 0.0);
-    c += uSunOn * uSunColor * (pow(toward, 600.0) * 0.9 + pow(toward, 12.0) * 0.18);
+    c += uSunColor * (pow(toward, 600.0) * 0.9 + pow(toward, 12.0) * 0.18);
+#endif
     fragColor = vec4(min(c, vec3(1.0)), 1.0);
 }
 )";
+}  // namespace
+
+std::string skyFragment(bool sun) {
+    std::string s = "#version 330 core\nprecision highp float;\n";
+    s += sun ? "#define HAS_SUN 1\n" : "#define HAS_SUN 0\n";
+    s += kSkyFragmentBody;
+    return s;
+}
 
 }  // namespace rp::render::shaders

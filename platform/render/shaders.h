@@ -30,6 +30,8 @@ inline constexpr unsigned kFrameBinding = 0;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;
-extern const char* const kSkyFragment;
+// The sky with or without the sun's disc and glow: a view that cannot see the sun (nor its
+// glow, which fades out within 60 degrees of it) leaves out their two pow() per pixel.
+std::string skyFragment(bool sun);
 
 }  // namespace rp::render::shaders
