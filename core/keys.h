@@ -12,6 +12,11 @@ inline constexpr const char* TotalEarning = "TotalEarning";
 inline constexpr const char* GameOver = "GameOver";
 inline constexpr const char* Earning = "Earning";
 inline constexpr const char* Time = "Time";
+// Why the last attempt ended, for the results screen (one of the reasons below, or empty when
+// the scene that ended it gives none), and its score against the level's target.
+inline constexpr const char* EndReason = "EndReason";
+inline constexpr const char* Score = "Score";
+inline constexpr const char* ScoreTarget = "ScoreTarget";
 inline constexpr const char* ShowRateDialog = "ShowRateDialog";
 inline constexpr const char* AlreadyRated = "AlreadyRated";
 inline constexpr const char* RateUs = "RateUs";
@@ -30,6 +35,14 @@ inline constexpr const char* TimeUp = "TimeUp";
 inline constexpr const char* Crash = "Crash";
 inline constexpr const char* LevelSkipped = "LevelSkipped";
 }  // namespace outcome
+
+// Why an attempt ended, stored under keys::EndReason beside the outcome.
+namespace reason {
+inline constexpr const char* Complete = "complete";    // the end point with the target met
+inline constexpr const char* TooFewPoints = "points";  // the end point below the target
+inline constexpr const char* Water = "water";          // a crash zone: the sea under the course
+inline constexpr const char* TimeUp = "time";
+}  // namespace reason
 
 namespace scenes {
 inline constexpr const char* Startup = "Splash";

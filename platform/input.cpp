@@ -17,6 +17,7 @@ struct State {
     std::optional<DriveInput> script;
     DriveInput device;
     bool blocked = false;
+    Source last = Source::None;
 };
 State& st() {
     static State s;
@@ -73,6 +74,9 @@ DriveInput drive() {
 }
 void setScriptDrive(std::optional<DriveInput> d) { st().script = d; }
 void setDeviceDrive(DriveInput d) { st().device = d; }
+
+void noteSource(Source s) { st().last = s; }
+Source lastSource() { return st().last; }
 
 void setBlocked(bool b) { st().blocked = b; }
 bool blocked() { return st().blocked; }

@@ -39,6 +39,12 @@ void setScriptDrive(std::optional<DriveInput> d);
 // The gamepad's axes (the window module feeds them every frame).
 void setDeviceDrive(DriveInput d);
 
+// What the player used last: the keyboard, a gamepad, or a touch (a finger, or the mouse
+// standing in for one). The on-screen driving buttons show for touch and hide otherwise.
+enum class Source { None, Keys, Pad, Touch };
+void noteSource(Source s);
+Source lastSource();
+
 // A full-screen ad is up: input is withheld from the game (keys, pointer and the devices'
 // drive axes; a script's drive goes on, as its calls do).
 void setBlocked(bool blocked);

@@ -67,9 +67,13 @@ float alpha(const GameObject& obj) {
 }
 
 bool ownBlocksRaycasts(const GameObject& obj) {
-    for (auto& c : obj.components())
+    for (auto& c : obj.components()) {
         if (auto* g = componentAs<const CanvasGroup>(c.get()); g && g->enabled() && !g->blocksRaycasts)
             return false;
+        // A dialog on its way out no longer takes the pointer: a click on what shows through
+        // it reaches that, instead of being lost on the dialog for the rest of its fade.
+        if (auto* an = componentAs<const Animator>(c.get()); an && an->enabled() && an->exiting()) return false;
+    }
     return true;
 }
 

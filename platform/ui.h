@@ -183,7 +183,8 @@ Frame rootFrame();
 Frame childFrame(const Frame& parent, const GameObject& obj);
 // The fade of the object's own CanvasGroups and animators (alpha() multiplies these up).
 float ownAlpha(const GameObject& obj);
-// False when the object's own CanvasGroup lets the pointer through its subtree.
+// False when the object's own CanvasGroup lets the pointer through its subtree, or its
+// Animator is playing the leaving animation.
 bool ownBlocksRaycasts(const GameObject& obj);
 Rect screenRect(const GameObject& obj);
 // The product of the CanvasGroup alphas at and above the object (and of animators' fades).

@@ -255,9 +255,15 @@ void WindowModule::handleEvent(const SDL_Event& e) {
                 default: break;
             }
             break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_FINGERDOWN: Input::noteSource(Input::Source::Touch); break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (std::abs(e.caxis.value) > static_cast<int>(kStickDeadZone * 32767.0f)) Input::noteSource(Input::Source::Pad);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
+            if (down && keyName(e.key.keysym.sym)) Input::noteSource(Input::Source::Keys);
             if (down && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) setFullscreen(!fullscreen_);
             if (!e.key.repeat || !down) holdKey(keyName(e.key.keysym.sym), down);
             break;
@@ -278,6 +284,7 @@ void WindowModule::handleEvent(const SDL_Event& e) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
+            if (e.type == SDL_CONTROLLERBUTTONDOWN) Input::noteSource(Input::Source::Pad);
             holdKey(padButtonName(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         default: break;

@@ -147,13 +147,18 @@ void FreeModeGameManager::TimeCalcultion() {
     setText(timeRemaning, countdownText(mytime));
 }
 
+outcome::Why FreeModeGameManager::why(const char* reason) const {
+    GetPoints* holder = GetPoints::instance.get();
+    return {reason, holder ? holder->score : 0, scoress};
+}
+
 void FreeModeGameManager::LevelComplete() {
-    outcome::save(outcome::LevelComplete, 150, wholeSeconds(mytime));
+    outcome::save(outcome::LevelComplete, 150, wholeSeconds(mytime), why(reason::Complete));
     rp::SceneManager::LoadSceneAsync(scenes::GameOver)->allowSceneActivation = true;
 }
 
 void FreeModeGameManager::TimeOver() {
-    outcome::save(outcome::TimeUp, 0, 0);
+    outcome::save(outcome::TimeUp, 0, 0, why(reason::TimeUp));
     // Asked again every frame until the results land; the engine hands back the load in flight.
     rp::SceneManager::LoadSceneAsync(scenes::GameOver)->allowSceneActivation = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "core/attempt_outcome.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -57,4 +58,7 @@ public:
 
     rp::Sequence Wait();
     rp::Sequence waitformenu();
+
+    // Why an attempt ended, with this attempt's score and the level's target.
+    outcome::Why why(const char* reason) const;
 };

@@ -40,7 +40,7 @@ void LookAtCheckPoint::OnTriggerEnter(rp::GameObject& other) {
         int score = holder ? holder->score : 0;
         if (score < manager->scoress) {
             rp::log::line("nai score hoi");
-            Crash();
+            Crash(reason::TooFewPoints);
         } else {
             isGameCompleted = true;
             if (manager->controls) manager->controls->SetActive(false);
@@ -52,12 +52,13 @@ void LookAtCheckPoint::OnTriggerEnter(rp::GameObject& other) {
     }
     if (other.CompareTag("GameOver")) {
         rp::log::line("okie");
-        Crash();
+        Crash(reason::Water);
     }
 }
 
-void LookAtCheckPoint::Crash() {
-    outcome::save(outcome::Crash, 0, 0);
+void LookAtCheckPoint::Crash(const char* why) {
+    FreeModeGameManager* manager = FreeModeGameManager::instance.get();
+    outcome::save(outcome::Crash, 0, 0, manager ? manager->why(why) : outcome::Why{why});
     rp::SceneManager::LoadScene(scenes::GameOver);
 }
 

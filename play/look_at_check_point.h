@@ -16,5 +16,6 @@ public:
     rp::Sequence waitforlevelComplete();
 
 private:
-    static void Crash();
+    // Ends the attempt as a crash, for the reason given (reason::...).
+    static void Crash(const char* why);
 };

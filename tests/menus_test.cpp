@@ -17,7 +17,9 @@
 #include "menus/main_menu.h"
 #include "menus/turntable.h"
 #include "menus/vehicle_selection.h"
+#include "platform/ads_sim/ad_sim.h"
 #include "platform/animator.h"
+#include "platform/camera.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -146,6 +148,30 @@ TEST_F(MenusTest, SceneOpensOnTheMainMenuAlone) {
     EXPECT_EQ(rp::headlessDevice().sleepTimeout, rp::Screen::kNeverSleep);
     ASSERT_NE(menu(), nullptr);
     EXPECT_TRUE(menu()->anim && menu()->animrate) << "the dialogs' animators are looked up when created";
+}
+
+TEST_F(MenusTest, TitlesClearTheBannerAndTheShowroomBikeShowsBesideTheButtons) {
+    start();
+    const rp::adsim::PixelRect banner =
+        rp::adsim::bannerRect(rp::mobileads::AdSize::Banner(), rp::mobileads::AdPosition::TopRight, rp::Screen::width(),
+                                rp::Screen::height());
+    auto overlaps = [](rp::Rect a, const rp::adsim::PixelRect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    for (const char* title : {"Canvas/MainMenu/Title", "Canvas/MainMenu/Subtitle", "Canvas/VehicleSelection/Title",
+                              "Canvas/LevelSelection/Title"})
+        EXPECT_FALSE(overlaps(rp::ui::screenRect(*find(title)), banner)) << title;
+    // The turning bike, from its wheels to the rider's head, is in view beside the buttons.
+    rp::Camera* cam = rp::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    rp::GameObject* bike = find("Showroom/Bike1");
+    for (float up : {0.3f, 0.8f, 1.4f}) {
+        rp::Vec3 p = cam->worldToScreenPoint(bike->position() + rp::Vec3(0.0f, up, 0.0f), rp::Screen::width(), rp::Screen::height());
+        ASSERT_GT(p.z, 0.0f);
+        EXPECT_TRUE(p.x > 0 && p.x < rp::Screen::width() && p.y > 0 && p.y < rp::Screen::height()) << up;
+        for (const char* b : {"Canvas/MainMenu/Play", "Canvas/MainMenu/Rate", "Canvas/MainMenu/MoreGames", "Canvas/MainMenu/Title"})
+            EXPECT_FALSE(rp::ui::screenRect(*find(b)).contains({p.x, p.y})) << b << " covers the bike at " << up << " m";
+    }
 }
 
 TEST_F(MenusTest, RatePromptCadence) {

@@ -14,11 +14,14 @@
 #include "play/get_points.h"
 #include "play/guide_arrow.h"
 #include "play/next_position.h"
+#include "platform/camera.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
+#include "platform/vehicle/bike_controller.h"
 #include "results/final_game_over.h"
 #include "tests/engine_fixture.h"
 
@@ -151,6 +154,59 @@ TEST_F(SceneFiles, TheGuideArrowPointsToTheNextGateThenTheEndWhicheverWayTheBike
     engine->runFrame();
     EXPECT_EQ(arrow->aim.get(), m->FinalPoint.get());
     EXPECT_TRUE(pointsAt(*m->FinalPoint));
+}
+
+TEST_F(SceneFiles, TheHudShowsSpeedProgressPointsAsTheyScoreAndTheTargetOnce) {
+    rp::PlayerPrefs::SetInt(keys::Level, 4);
+    rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+    open(sceneload::levelSceneName(4));
+    FreeModeGameManager* m = FreeModeGameManager::instance.get();
+    ASSERT_NE(m, nullptr);
+    m->objectiveok();
+    engine->runFrame();
+    rp::GameObject& bike = *m->Loader;
+    auto text = [&](const std::string& path) { return engine->findObject(path)->GetComponent<rp::Text>()->text; };
+    bike.GetComponent<rp::BikeController>()->speed = 41.6f;
+    // Halfway to the end point.
+    rp::Vec3 start = bike.position();
+    bike.setPosition(start + (m->FinalPoint->position() - start) * 0.5f);
+    engine->runFrame();
+    EXPECT_EQ(text("Canvas/Speed"), "42 km/h");
+    EXPECT_NEAR(engine->findObject("Canvas/Progress")->GetComponent<rp::ProgressBar>()->normalizedValue(), 0.5f, 0.02f);
+
+    // A box hit ahead of the bike: "+20" rises from it, on the screen above where it stands.
+    rp::GameObject* box = nullptr;
+    engine->forEachObject([&](rp::GameObject& o) {
+        if (!box && o.CompareTag("box")) box = &o;
+    });
+    ASSERT_NE(box, nullptr);
+    bike.setPosition(box->position() - rp::Vec3(0.0f, box->position().y, 6.0f));
+    engine->runFrame();
+    rp::Collision hit;
+    hit.gameObject = box;
+    engine->runFrame([&] { engine->dispatchCollision(bike, hit); });
+    engine->runFrame();
+    rp::GameObject* popup = nullptr;
+    for (int k = 0; k < 4; ++k)
+        if (rp::GameObject* p = engine->findObject("Canvas/Popups/Popup" + std::to_string(k)); p->activeSelf()) popup = p;
+    ASSERT_NE(popup, nullptr) << "a popup is up";
+    EXPECT_EQ(popup->GetComponent<rp::Text>()->text, "+20");
+    rp::Vec3 onScreen = rp::Camera::main()->worldToScreenPoint(box->position(), rp::Screen::width(), rp::Screen::height());
+    rp::Rect r = popup->GetComponent<rp::RectTransform>()->screenRect();
+    EXPECT_NEAR(r.center().x, onScreen.x, 40.0f);
+    EXPECT_LT(r.center().y, onScreen.y) << "above the box";
+
+    // The target met: the cue once, for a few seconds.
+    rp::GameObject* cue = engine->findObject("Canvas/TargetCue");
+    EXPECT_FALSE(cue->activeSelf());
+    GetPoints::instance->score = m->scoress;
+    engine->runFrame();
+    EXPECT_TRUE(cue->activeSelf());
+    for (int f = 0; f < 4 * 60; ++f) engine->runFrame();
+    EXPECT_FALSE(cue->activeSelf());
+    GetPoints::instance->score = m->scoress + 10;
+    engine->runFrame();
+    EXPECT_FALSE(cue->activeSelf()) << "once a ride";
 }
 
 // A player's ride on the keys: the same presses at the same times. The presses land on frame

@@ -248,6 +248,7 @@ TEST_F(PlayTest, TimeRunningOutWritesTimeUpAndLoadsResultsOnce) {
     EXPECT_EQ(GetInt(keys::Earning), 0);
     EXPECT_EQ(GetInt(keys::Time), 0);
     EXPECT_EQ(GetString(keys::GameOver), outcome::TimeUp);
+    EXPECT_EQ(GetString(keys::EndReason), reason::TimeUp);
     // TimeOver ran on every frame until the results landed, yet they landed once.
     EXPECT_EQ(counter.loaded, std::vector<std::string>{scenes::GameOver});
 }
@@ -496,6 +497,10 @@ TEST_F(PlayTest, EndPointBelowTargetIsACrashAtOrAboveItFinishes) {
             EXPECT_EQ(GetInt(keys::Earning), 0);
             EXPECT_EQ(GetInt(keys::Time), 0);
             EXPECT_EQ(GetString(keys::GameOver), outcome::Crash);
+            // Why, for the results screen: too few points, and how many against how many.
+            EXPECT_EQ(GetString(keys::EndReason), reason::TooFewPoints);
+            EXPECT_EQ(GetInt(keys::Score), c.score);
+            EXPECT_EQ(GetInt(keys::ScoreTarget), c.target);
             continue;
         }
         EXPECT_FALSE(shown("Canvas/Controls"));
@@ -512,6 +517,8 @@ TEST_F(PlayTest, EndPointBelowTargetIsACrashAtOrAboveItFinishes) {
         frames(2);
         EXPECT_EQ(engine->activeSceneName(), scenes::GameOver);
         EXPECT_EQ(GetString(keys::GameOver), outcome::LevelComplete);
+        EXPECT_EQ(GetString(keys::EndReason), reason::Complete);
+        EXPECT_EQ(GetInt(keys::Score), c.score);
     }
 }
 
@@ -524,6 +531,8 @@ TEST_F(PlayTest, CrashZoneEndsTheAttemptWhateverTheScore) {
     EXPECT_TRUE(log.contains("okie"));
     EXPECT_EQ(engine->activeSceneName(), scenes::GameOver);
     EXPECT_EQ(GetString(keys::GameOver), outcome::Crash);
+    EXPECT_EQ(GetString(keys::EndReason), reason::Water);
+    EXPECT_EQ(GetInt(keys::Score), 999);
 }
 
 TEST_F(PlayTest, ArrowFollowsTheEndPointAlsoWhilePausedFinishWaitsThen) {

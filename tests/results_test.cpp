@@ -29,6 +29,7 @@
 #include "platform/prefs.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "core/attempt_outcome.h"
 #include "results/final_game_over.h"
 #include "tests/engine_fixture.h"
 
@@ -43,11 +44,14 @@ constexpr const char* kResults = R"({"objects": [
     "crash": "@Canvas/Crash", "timeUp": "@Canvas/TimeUp", "levelComplete": "@Canvas/Complete",
     "dialog": "@Canvas/Rate", "nextbtn": "@Canvas/Next", "timeTxt": "@Canvas/Time", "earningTxt": "@Canvas/Earning",
     "loading": "@Canvas/Loading", "loadingbar": "@Canvas/Loading/Bar",
-    "levelCompleteClip": "levelComplete", "CrashClip": "crash"}]},
+    "levelCompleteClip": "levelComplete", "CrashClip": "crash"},
+    {"type": "OutcomeReason", "reason": "@Canvas/Reason", "score": "@Canvas/ScoreRow/Score", "scoreRow": "@Canvas/ScoreRow"}]},
   {"name": "Canvas", "children": [
     {"name": "Crash", "active": false}, {"name": "TimeUp", "active": false}, {"name": "Complete", "active": false},
     {"name": "Rate", "active": false}, {"name": "Next"},
     {"name": "Time", "components": [{"type": "Text"}]}, {"name": "Earning", "components": [{"type": "Text"}]},
+    {"name": "Reason", "components": [{"type": "Text"}]},
+    {"name": "ScoreRow", "children": [{"name": "Score", "components": [{"type": "Text"}]}]},
     {"name": "Loading", "active": false, "children": [{"name": "Bar", "components": [{"type": "ProgressBar"}]}]}]}
 ]})";
 
@@ -119,6 +123,43 @@ TEST_F(ResultsTest, EveryOutcomeIsBankedAndShownWithItsPanelAndSound) {
         engine->runFrame();
         EXPECT_EQ(GetInt(keys::TotalEarning), 400 + c.earning) << "banked on the first frame only";
     }
+}
+
+TEST_F(ResultsTest, SaysWhyTheAttemptEndedAndItsScoreInLinesOfTheirOwn) {
+    struct Case {
+        const char* result;
+        const char* why;
+        int score, target;
+        const char* line;   // the reason line
+        const char* shown;  // the score row, empty when it is hidden
+    } cases[] = {
+        {outcome::Crash, reason::TooFewPoints, 20, 40, "Not enough points: 20 / 40", "20 / 40"},
+        {outcome::Crash, reason::Water, 60, 40, "Fell into the water", "60 / 40"},
+        {outcome::TimeUp, reason::TimeUp, 30, 40, "Time up: the clock ran out before the finish", "30 / 40"},
+        {outcome::LevelComplete, reason::Complete, 70, 40, "Target reached: on to the next level", "70 / 40"},
+        // A scene that gives no reason (the checkpoint levels): the outcome speaks for itself.
+        {outcome::TimeUp, "", 0, 0, "Time up: the clock ran out before the finish", ""},
+        {outcome::Crash, "", 0, 0, "Crashed", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetInt(keys::Level, 2);
+        outcome::save(c.result, 0, 0, {c.why, c.score, c.target});
+        open();
+        EXPECT_EQ(text("Canvas/Reason"), c.line);
+        EXPECT_EQ(shown("Canvas/ScoreRow"), *c.shown != 0);
+        if (*c.shown) {
+            EXPECT_EQ(text("Canvas/ScoreRow/Score"), c.shown);
+        }
+    }
+}
+
+TEST(AttemptOutcome, AnAttemptWithoutAReasonClearsTheLastOne) {
+    FreshProcess fresh;
+    outcome::save(outcome::Crash, 0, 0, {reason::Water, 5, 40});
+    outcome::save(outcome::TimeUp, 0, 0);
+    EXPECT_EQ(rp::PlayerPrefs::GetString(keys::EndReason), "");
+    EXPECT_EQ(rp::PlayerPrefs::GetString(keys::GameOver), outcome::TimeUp);
 }
 
 TEST_F(ResultsTest, FirstCompletionOfLevelSixUnlocksAndAsksForARating) {

@@ -22,6 +22,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle/bike_controller.h"
 #include "platform/vehicle/bike_follow_camera.h"
+#include "platform/vehicle/touch_controls.h"
 #include "platform/vehicle/touch_drive_button.h"
 #include "tests/engine_fixture.h"
 
@@ -261,6 +262,24 @@ TEST(TouchDrive, HeldButtonsAddToTheDriveInputAndLetGoWhenHidden) {
     EXPECT_FLOAT_EQ(TouchDriveButton::total().steer, 0.0f);
     r.engine.findObject("Controls")->SetActive(true);
     EXPECT_FLOAT_EQ(TouchDriveButton::total().throttle, 0.0f);
+}
+
+TEST(TouchDrive, TheButtonsShowForTouchAndHideForKeysAndPads) {
+    Ride r(std::vector<json>{json::parse(R"({"name": "Controls", "components": [{"type": "CanvasGroup"}, {"type": "TouchControls"}]})")});
+    auto* group = r.engine.findObject("Controls")->GetComponent<CanvasGroup>();
+    struct Case {
+        Input::Source last;
+        bool shown;
+    } cases[] = {{Input::Source::None, true}, {Input::Source::Keys, false}, {Input::Source::Touch, true},
+                 {Input::Source::Pad, false}, {Input::Source::Touch, true}};
+    for (const Case& c : cases) {
+        Input::noteSource(c.last);
+        r.seconds(0.02f);
+        EXPECT_EQ(group->alpha, c.shown ? 1.0f : 0.0f) << static_cast<int>(c.last);
+        EXPECT_EQ(group->blocksRaycasts, c.shown);
+    }
+    EXPECT_TRUE(r.engine.findObject("Controls")->activeSelf()) << "whether they are on is the level's business";
+    Input::noteSource(Input::Source::None);
 }
 
 // Stands in for the level manager: it sets its Loader on its own first frame.

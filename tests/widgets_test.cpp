@@ -245,6 +245,21 @@ TEST_F(WidgetFixture, CanvasGroupThatBlocksCoversWhatIsUnder) {
     EXPECT_EQ(rec->hits, std::vector<std::string>{"front"});
 }
 
+TEST_F(WidgetFixture, ADialogOnItsWayOutLetsTheClickThrough) {
+    // The ghost as a dialog: covering while it is up, not once its leaving fade has begun.
+    GameObject* ghost = obj("Canvas/Ghost");
+    ghost->GetComponent<rp::CanvasGroup>()->blocksRaycasts = true;
+    auto* anim = ghost->AddComponent<rp::Animator>();
+    engine.runFrame();
+    EXPECT_EQ(click("Canvas/Front").kind, rp::automation::Result::Error);
+    ghost->GetComponent<rp::CanvasGroup>()->blocksRaycasts = true;
+    anim->SetBool("exit", true);
+    engine.runFrame();
+    EXPECT_TRUE(ghost->activeInHierarchy()) << "still fading out";
+    EXPECT_EQ(click("Canvas/Front").kind, rp::automation::Result::Ok);
+    EXPECT_EQ(rec->hits, std::vector<std::string>{"front"});
+}
+
 TEST_F(WidgetFixture, AutomationClickRefusesWhatAPointerCouldNotPress) {
     using R = rp::automation::Result;
     struct Case {

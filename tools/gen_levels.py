@@ -67,6 +67,16 @@ def row_buttons(specs, y=-100, w=200):
     return out
 
 
+def spaced_buttons(specs, y=-100, w=210, gap=30):
+    """Buttons in a row along the bottom of a box, centred, `gap` units apart."""
+    whole = len(specs) * w + (len(specs) - 1) * gap
+    out = []
+    for i, (name, caption, on_click, color) in enumerate(specs):
+        x = -whole / 2 + i * (w + gap)
+        out.append(button(name, caption, rect((0.5, 1), (0.5, 1), (x, y), (x + w, y + 72)), on_click, color, 30))
+    return out
+
+
 def clock(seconds):
     return "%d:%02d" % (seconds // 60, seconds % 60)
 
@@ -140,6 +150,19 @@ def scorer(kind, name, pos):
     raise ValueError(kind)
 
 
+def gate_arch():
+    """A gate's look: an arch over the road, posts at the kerbs and a striped beam, in the
+    colours of the road's own furniture. It marks the way (the guide arrow points through it)
+    and scores nothing, so it must not look like something to hit or collect."""
+    half = TRACK_WIDTH / 2 - 0.25
+    posts = [solid("Post%s" % side, "box", [0.4, 5.6, 0.4], [sign * half, -0.2, 0], GREY, None)
+             for side, sign in (("Left", -1), ("Right", 1))]
+    stripes = [solid("Stripe%d" % k, "box", [TRACK_WIDTH / 7 - 0.05, 0.5, 0.42],
+                     [-TRACK_WIDTH / 2 + (k + 0.5) * TRACK_WIDTH / 7, 2.45, 0], WHITE if k % 2 else RED, None)
+               for k in range(7)]
+    return posts + stripes
+
+
 # ---- the course -------------------------------------------------------------------------------
 
 class Course:
@@ -180,10 +203,8 @@ class Course:
 
     def gate(self):
         i = len(self.gates) + 1
-        ring = solid("Ring", "torus", [0.5, 7.0, 7.0], [0, 0, 0], [0.3, 0.8, 1.0, 1], None, rot=[0, 90, 0],
-                     emissive=0.6)
         g = zone("Gate%d" % i, [TRACK_WIDTH, 6, 1], [0, 3, self.z], components=[{"type": "NextPosition"}])
-        g["children"] = [ring]
+        g["children"] = gate_arch()
         self.gates.append(g)
 
     def jump(self, gap, height):
@@ -352,7 +373,8 @@ def guide_pointer():
 def hud(n, target, total):
     m = MANAGER
     fm = "FreeModeGameManager"
-    controls = obj("Controls", [fill()], [
+    # Shown to a player who touches the screen, see-through while keys or a gamepad ride.
+    controls = obj("Controls", [fill(), {"type": "CanvasGroup"}, {"type": "TouchControls"}], [
         obj(name, [centred(ax, 0.84, 150, 150), image([1, 1, 1, 0.22], radius=75), {"type": "EventTrigger"},
                    {"type": "TouchDriveButton", "axis": axis, "value": value}],
             [label("Label", caption, fill(), 56, WHITE, bold=True)])
@@ -360,7 +382,9 @@ def hud(n, target, total):
                                                ("Brake", 0.79, "throttle", -1.0, "B"),
                                                ("Throttle", 0.92, "throttle", 1.0, "GO")]
     ], active=False)
-    objective_lines = ["Score at least %d points" % target, "and reach the finish gate", "within %s." % clock(int(total))]
+    # What scores, in the player's words, before the numbers.
+    objective_lines = ["Smash boxes, bottles, balls and eggs:", "score at least %d points," % target,
+                       "then ride through the finish gate", "within %s." % clock(int(total))]
     widgets = [
         obj("Hud", [rect((0, 0), (1, 0), (0, 0), (0, 84)), image([0.03, 0.04, 0.09, 0.7], raycast=False)], [
             label("LevelName", "LEVEL %d" % n, rect((0, 0), (0, 1), (24, 0), (260, 0)), 34, YELLOW, bold=True, align=0),
@@ -369,6 +393,18 @@ def hud(n, target, total):
             label("Target", "/%d" % target, rect((1, 0), (1, 1), (-186, 0), (-100, 0)), 32, SOFT_WHITE, align=0),
             button("Pause", "II", rect((1, 0), (1, 0), (-88, 12), (-24, 72)), [call(m, fm, "pauseFunction")], GREY, 30),
         ]),
+        # A thin bar of the course under the top bar: how far the bike has come.
+        obj("Progress", [rect((0, 0), (1, 0), (0, 84), (0, 92)),
+                         {"type": "ProgressBar", "minValue": 0, "maxValue": 1, "fillColor": ORANGE,
+                          "backColor": [0.03, 0.04, 0.09, 0.55], "cornerRadius": 0}]),
+        label("Speed", "0 km/h", rect((0.5, 1), (0.5, 1), (-110, -70), (110, -20)), 36, WHITE, bold=True, shadow=True),
+        obj("TargetCue", [centred(0.5, 0.22, 820, 76), image([0.03, 0.04, 0.09, 0.8], radius=20, raycast=False)],
+            [label("Label", "Target reached: now to the finish", fill(), 40, GREEN, bold=True)], active=False),
+        obj("Popups", [{"type": "ScorePopups", "labels": ["@Canvas/Popups/Popup%d" % k for k in range(4)]}],
+            [label("Popup%d" % k, "+10", centred(0.5, 0.5, 160, 60), 44, YELLOW, bold=True, active=False, shadow=True)
+             for k in range(4)]),
+        obj("RideHud", [{"type": "RideHud", "speed": "@Canvas/Speed", "progress": "@Canvas/Progress",
+                         "cue": "@Canvas/TargetCue"}]),
         # The manager's camera counter clicks; the follow camera changes its view.
         button("CameraButton", "CAM", rect((1, 0), (1, 0), (-88, 100), (-24, 160)),
                [call(m, fm, "switchCameraFunction"), call("Main Camera", "BikeFollowCamera", "NextView")], BLUE, 24),
@@ -378,13 +414,15 @@ def hud(n, target, total):
         button("Skip", "SKIP INTRO", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(m, fm, "SkipIntro")], ORANGE,
                32, DARK_TEXT, active=False),
         panel("Objective", "LEVEL %d" % n, objective_lines,
-              row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)]), active=True, box_h=380),
+              row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)]), active=True, box_h=410),
+        # Three buttons side by side with room between them: the box fits a 4:3 screen's
+        # 960 units of width, the buttons their captions.
         panel("Pause", "PAUSED", ["Take a breath."],
-              row_buttons([("Resume", "RESUME", [call(m, fm, "resumeFunction")], GREEN),
-                           ("Restart", "RESTART", [call(m, fm, "restart")], ORANGE),
-                           ("Menu", "MENU", [call(m, fm, "Menu")], GREY)])
+              spaced_buttons([("Resume", "RESUME", [call(m, fm, "resumeFunction")], GREEN),
+                              ("Restart", "RESTART", [call(m, fm, "restart")], ORANGE),
+                              ("Menu", "MENU", [call(m, fm, "Menu")], GREY)])
               + [button("Sound", "SOUND", rect((0.5, 0), (0.5, 0), (-110, 160), (110, 222)),
-                        [call(scene_json.SOUND_SETTINGS, "SoundSettings", "Open")], BLUE, 30)]),
+                        [call(scene_json.SOUND_SETTINGS, "SoundSettings", "Open")], BLUE, 30)], box_w=760),
         scene_json.sound_settings_panel(),
         loading_screen(),
     ]
@@ -461,17 +499,23 @@ def game_over_scene():
     fg = "FinalGameOver"
 
     def outcome_panel(name, title, color):
-        return obj(name, [centred(0.5, 0.2, 900, 120)], [
+        return obj(name, [centred(0.5, 0.17, 900, 110)], [
             label("Title", title, fill(), 86, color, bold=True, shadow=True)], active=False)
 
     rate = panel("RateDialog", "ENJOYING RAMPRIDER?", ["Rate us on the store:", "it helps a lot!"],
                  row_buttons([("RateNow", "RATE NOW", [call(s, fg, "rateusnow")], GREEN),
                               ("Later", "LATER", [call(s, fg, "rateuslater")], GREY)], w=190))
-    card = obj("Card", [centred(0.5, 0.5, 620, 220), image(NAVY_PANEL, radius=22)], [
-        label("TimeCaption", "TIME LEFT", rect((0, 0), (0.5, 0), (30, 40), (0, 100)), 32, SOFT_WHITE, bold=True, align=0),
-        label("Time", " 0 Sec", rect((0.5, 0), (1, 0), (0, 40), (-30, 100)), 40, WHITE, bold=True, align=2),
-        label("EarningCaption", "EARNED", rect((0, 0), (0.5, 0), (30, 120), (0, 180)), 32, SOFT_WHITE, bold=True, align=0),
-        label("Earning", " $ 0", rect((0.5, 0), (1, 0), (0, 120), (-30, 180)), 40, YELLOW, bold=True, align=2),
+    # Why the attempt ended, in a line of its own under the outcome's title, and its score in
+    # a row of the card (results/outcome_reason.h).
+    reason = label("Reason", "", centred(0.5, 0.3, 1100, 56), 38, SOFT_WHITE, bold=True, shadow=True)
+    card = obj("Card", [centred(0.5, 0.56, 620, 290), image(NAVY_PANEL, radius=22)], [
+        obj("ScoreRow", [rect((0, 0), (1, 0), (0, 30), (0, 90))], [
+            label("ScoreCaption", "SCORE", rect((0, 0), (0.5, 1), (30, 0), (0, 0)), 32, SOFT_WHITE, bold=True, align=0),
+            label("Score", "0 / 0", rect((0.5, 0), (1, 1), (0, 0), (-30, 0)), 40, WHITE, bold=True, align=2)]),
+        label("TimeCaption", "TIME LEFT", rect((0, 0), (0.5, 0), (30, 115), (0, 175)), 32, SOFT_WHITE, bold=True, align=0),
+        label("Time", " 0 Sec", rect((0.5, 0), (1, 0), (0, 115), (-30, 175)), 40, WHITE, bold=True, align=2),
+        label("EarningCaption", "EARNED", rect((0, 0), (0.5, 0), (30, 200), (0, 260)), 32, SOFT_WHITE, bold=True, align=0),
+        label("Earning", " $ 0", rect((0.5, 0), (1, 0), (0, 200), (-30, 260)), 40, YELLOW, bold=True, align=2),
     ])
     buttons = [
         button("Menu", "MENU", centred(0.3, 0.85, 240, 84), [call(s, fg, "mainMenu")], GREY, 34),
@@ -482,7 +526,7 @@ def game_over_scene():
         outcome_panel("Crash", "CRASHED!", RED),
         outcome_panel("TimeUp", "TIME UP!", ORANGE),
         outcome_panel("LevelComplete", "LEVEL COMPLETE!", GREEN),
-        card] + buttons + [rate, loading_screen()])
+        reason, card] + buttons + [rate, loading_screen()])
     screen = obj(s, [{"type": "AudioSource"}, {
         "type": fg,
         "crash": "@Canvas/Crash", "timeUp": "@Canvas/TimeUp", "levelComplete": "@Canvas/LevelComplete",
@@ -490,7 +534,8 @@ def game_over_scene():
         "timeTxt": "@Canvas/Card/Time", "earningTxt": "@Canvas/Card/Earning",
         "loading": "@Canvas/Loading", "loadingbar": "@Canvas/Loading/Bar",
         "levelCompleteClip": "levelComplete", "CrashClip": "crash",
-    }])
+    }, {"type": "OutcomeReason", "reason": "@Canvas/Reason", "score": "@Canvas/Card/ScoreRow/Score",
+        "scoreRow": "@Canvas/Card/ScoreRow"}])
     return {"objects": [
         obj("AdsManager", [{"type": "AdsPluginScript"}]),
         obj("Main Camera", [{"type": "Camera", "clearFlags": "color", "backgroundColor": [0.04, 0.06, 0.12, 1.0]}],

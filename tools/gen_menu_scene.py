@@ -108,14 +108,20 @@ def header(title):
 
 def main_menu_panel():
     ctl = MENU_CONTROLLER
+    # A column on the left: the banner takes the top right corner and the showroom's bike
+    # turns in the middle, both in full view.
     return obj("MainMenu", [fill()], [
-        obj("Shade", [fill(), image([0.02, 0.03, 0.08, 0.45], raycast=False)]),
-        label("TitleShadow", "RAMPRIDER", rect((0.5, 0.2), (0.5, 0.2), (-446, -66), (454, 74)), 118, [0, 0, 0, 0.6], bold=True),
-        label("Title", "RAMPRIDER", rect((0.5, 0.2), (0.5, 0.2), (-450, -70), (450, 70)), 118, ORANGE, bold=True),
-        label("Subtitle", "MOTORBIKE STUNT RACING", centred(0.5, 0.33, 800, 44), 34, SOFT_WHITE, bold=True),
-        button("Play", "PLAY", centred(0.5, 0.57, 380, 118), [call(ctl, "MainMenu", "Play")], ORANGE, 62, DARK_TEXT),
-        button("Rate", "RATE US", centred(0.37, 0.8, 270, 78), [call(ctl, "MainMenu", "RateUs")], BLUE, 32),
-        button("MoreGames", "MORE GAMES", centred(0.63, 0.8, 270, 78), [call(ctl, "MainMenu", "MoreAppsButton")], GREEN, 32),
+        obj("Shade", [rect((0, 0), (0.5, 1)), image([0.02, 0.03, 0.08, 0.45], raycast=False)]),
+        label("TitleShadow", "RAMPRIDER", rect((0, 0), (0, 0), (44, 116), (644, 236)), 104, [0, 0, 0, 0.6], bold=True,
+              align=0),
+        label("Title", "RAMPRIDER", rect((0, 0), (0, 0), (40, 112), (640, 232)), 104, ORANGE, bold=True, align=0),
+        label("Subtitle", "MOTORBIKE STUNT RACING", rect((0, 0), (0, 0), (46, 236), (640, 280)), 32, SOFT_WHITE,
+              bold=True, align=0),
+        button("Play", "PLAY", rect((0, 0), (0, 0), (60, 330), (400, 446)), [call(ctl, "MainMenu", "Play")], ORANGE, 62,
+               DARK_TEXT),
+        button("Rate", "RATE US", rect((0, 0), (0, 0), (60, 482), (222, 552)), [call(ctl, "MainMenu", "RateUs")], BLUE, 28),
+        button("MoreGames", "MORE GAMES", rect((0, 0), (0, 0), (238, 482), (400, 552)),
+               [call(ctl, "MainMenu", "MoreAppsButton")], GREEN, 24),
         label("Hint", "Esc: quit", rect((0, 1), (0, 1), (20, -44), (260, -14)), 22, [0.7, 0.75, 0.85, 0.8], align=0),
         button("Sound", "SOUND", rect((1, 1), (1, 1), (-204, -88), (-24, -24)),
                [call(scene_json.SOUND_SETTINGS, "SoundSettings", "Open")], GREY, 28),
