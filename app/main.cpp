@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
         // One line where the player looks; the log file keeps its own copy.
         if (opt.logPath) rp::log::line("prefs: " + opened.message);
         tellRefusal(opened.message);
+        // A windowed start without a script is a player's: say it where they look.
+        if (!opt.app.headless && !opt.script) rp::app::showStartupProblem(opened.message);
         return 2;
     }
     if (!opened.message.empty()) rp::log::line("prefs: " + opened.message);

@@ -70,6 +70,10 @@ std::vector<ModuleSpec> gameModules();
 // Whether this build can open a window (scripts/play asks through --has-window).
 bool hasWindow();
 
+// Tells a player who started the game from a desktop icon, and so reads no standard error,
+// why it did not start: a message box on the display. Does nothing without a display.
+void showStartupProblem(const std::string& message);
+
 // The modules of one run, added to one engine.
 class App {
 public:
