@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "play/autopilot_course.h"
+#include "play/course_road.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
 #include "play/look_at_check_point.h"
@@ -32,6 +33,8 @@ constexpr float kSideAccel = 5.5f;   // m/s² the rider asks of the tyres in a b
 // Top speed while collecting: steady enough to hit what it aims at.
 constexpr float kCollectSpeed = 8.0f;
 constexpr float kStuckSeconds = 1.2f;
+// Speed on a bridge: slow enough to correct a drift before the edge.
+constexpr float kBridgeSpeed = 9.0f;
 constexpr float kReverseSeconds = 1.5f;
 // The keyboard rider: a decision at most this often, each on what it saw this long before.
 constexpr float kDecisionSeconds = 0.2f;
@@ -57,11 +60,12 @@ float angleTo(Vec3 a, Vec3 b) {
     return std::atan2(b.x * right.x + b.z * right.z, b.x * a.x + b.z * a.z);
 }
 
-// Distance over which the bike, from `v0`, reaches `v1` at the throttle the rider uses.
+// Distance over which the bike, from `v0`, reaches `v1` at the throttle the rider uses. A
+// cautious reckoning (rolling losses, a bump or two): a run-up found long enough must be.
 float runUpDistance(const rp::BikeController& bc, float v0, float v1) {
     float v = std::max(v0, 0.0f), d = 0.0f;
     for (int k = 0; k < 4000 && v < v1; ++k) {
-        float a = bc.driveAccel(v) - 0.3f;
+        float a = 0.85f * bc.driveAccel(v) - 0.5f;
         if (a <= 0.01f) return 1e9f;
         d += v * 0.02f;
         v += a * 0.02f;
@@ -133,11 +137,13 @@ struct Autopilot::Ride {
     int runUpDoneFor = -1;     // the lip slice a run-up was made for
     int runUps = 0;            // run-ups made for that lip
     float runUpTime = 0.0f;
+    float holdTime = 0.0f;
     float traceTime = 0.0f;
     float clock = 0.0f;
     int lastResets = 0;
     bool dumped = false;
     float frameClear = 0.0f;  // height of the bike's lowest collider above the ground
+    float lastS = -1.0f;      // the bike's course distance when last sensed
     std::deque<Seen> seen;    // the keyboard rider's memory, oldest first
     float sinceDecision = 1e9f;
     // The steering keys it pressed (from when, which way), as long as its memory goes back.
@@ -153,9 +159,10 @@ struct Autopilot::Ride {
     Steering steering(const Senses& s) const;
     float keySteer(const Senses& s) const;
     float bendSpeed(const Senses& s, float alpha) const;
-    float jumpAhead(const Senses& s, float wanted);
+    float jumpAhead(const Senses& s, float wanted, float bends);
     bool backUp(const Senses& s);
     bool backOut(const Senses& s);
+    void startBackOut(const Senses& s, float steer);
     float throttleFor(const Senses& s, float wanted, float& steer) const;
     void watchStuck(const Senses& s, float throttle, float alpha);
 };
@@ -237,14 +244,16 @@ void Autopilot::FixedUpdate() {
     r.sinceDecision = 0.0f;
 
     if (auto* look = bike->GetComponent<LookAtCheckPoint>(); look && look->isGameCompleted) {
+        // Past the end point the run-off takes a bike at any speed: hands off.
         enter(Phase::Finishing);
-        r.drive(*bike, *bc, bc->speed > 3.0f ? -1.0f : 0.0f, 0.0f);
+        r.drive(*bike, *bc, 0.0f, 0.0f);
         return;
     }
     if (!r.surveyed) r.survey(*m, *bike, *bc);
     if (trace && !r.dumped) r.dumpJumps();
 
     const Senses s = r.sense(*m, *bike, *bc, *rb, dt);
+    r.lastS = s.here.x;
     goal = m->scoress + kMargin;
 
     // The bike righted itself somewhere new: plan again from there.
@@ -266,17 +275,26 @@ void Autopilot::FixedUpdate() {
         r.replan(s, goal);
         plannedPoints = r.route.points;
     }
+    if (phase_ == Phase::Reversing && r.backOut(s)) return;
     if (!r.route.valid()) {
+        // Boxed in (against a cone, askew on a kerb): stop, then back out and look again.
+        if (phase_ != Phase::Holding) r.holdTime = 0.0f;
         enter(Phase::Holding);
+        r.holdTime += dt;
+        if (r.holdTime > 1.0f && std::abs(s.v) < 0.5f) {
+            r.startBackOut(s, r.reverseSteer > 0.0f ? -1.0f : 1.0f);
+            return;
+        }
         r.drive(*bike, *bc, s.v > 0.5f ? -1.0f : 0.0f, 0.0f);
         return;
     }
 
     Steering st = r.steering(s);
-    float wanted = r.bendSpeed(s, st.alpha);
+    const float bends = r.bendSpeed(s, st.alpha);
+    float wanted = bends;
     // Collecting: steady enough to hit what it aims at.
     if (s.score < goal && plannedPoints > 0) wanted = std::min(wanted, kCollectSpeed);
-    wanted = r.jumpAhead(s, wanted);
+    wanted = r.jumpAhead(s, wanted, bends);
     // Never into the end point without the target score: that is a crash.
     const CourseGrid& g = r.grid;
     float endS = g.sliceS(g.endSlice);
@@ -284,7 +302,6 @@ void Autopilot::FixedUpdate() {
         wanted = std::min(wanted, std::sqrt(2.0f * 0.6f * bc->brakeForce * std::max(0.0f, endS - 5.0f - s.here.x)));
 
     if (phase_ == Phase::RunUp && r.backUp(s)) return;
-    if (phase_ == Phase::Reversing && r.backOut(s)) return;
     enter(Phase::Riding);
 
     float throttle = r.throttleFor(s, wanted, st.steer);
@@ -337,7 +354,18 @@ void Autopilot::Ride::survey(FreeModeGameManager& m, rp::GameObject& bike, const
     k.runUp = [bcp, settle](float need) {
         return runUpDistance(*bcp, kCollectSpeed, std::min(need, 0.97f * bcp->topSpeed / 3.6f)) + settle;
     };
-    grid = autopilot::surveyCourse(start, end, depth, rp::GameObject::FindGameObjectsWithTag("GameOver"), k);
+    // Along the road's own line where the level has one, as wide as its widest stretch.
+    std::vector<Vec3> line;
+    float halfWidth = 10.0f;
+    if (const CourseRoad* road = CourseRoad::find(); road && road->points.size() >= 2) {
+        line = road->points;
+        float widest = 0.0f;
+        for (float w : road->width) widest = std::max(widest, w);
+        halfWidth = widest * 0.5f + road->kerbWidth + 2.0f;
+    }
+    grid = autopilot::surveyCourse(start, end, depth, rp::GameObject::FindGameObjectsWithTag("GameOver"), k, std::move(line),
+                                   halfWidth);
+    lastS = grid.toCourse(start).x;
     surveyed = true;
     for (const GetPoints::ScoringTag& t : GetPoints::kScoringTags)
         for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(t.tag)) objects.push_back({o, t.tag, t.points});
@@ -380,15 +408,16 @@ Senses Autopilot::Ride::sense(FreeModeGameManager& m, rp::GameObject& bike, rp::
     // The full rider sees the bike as it is; the keyboard rider as it was a reaction time ago,
     // and reckons on from there to the middle of the time its keys will act, as a player does.
     const Seen& at = self->keyboard ? seen.front() : seen.back();
-    Vec3 fwd = horizontal(at.fwd) > 1e-3f ? at.fwd : grid.along;
+    Vec3 fwd = horizontal(at.fwd) > 1e-3f ? at.fwd : grid.alongAt(lastS);
     Vec3 pos = at.pos;
     if (self->keyboard) {
         float late = clock - at.clock + 0.5f * kDecisionSeconds;
         pos += at.vel * late;
         fwd = glm::angleAxis(at.yawRate * late, rp::kUp) * fwd;
     }
-    // The controls act a step or two late: steer for where the bike is about to be.
-    const Vec2 here = grid.toCourse(pos + at.vel * 0.06f);
+    // The controls act a step or two late: steer for where the bike is about to be. Read near
+    // where it was, so that the other leg of a hairpin is not taken for this one.
+    const Vec2 here = grid.toCourse(pos + at.vel * 0.06f, lastS);
     return Senses{m, bike, bc, rb, dt, at.score, pos, at.vel, at.v, bc.topSpeed / 3.6f, fwd, here, at.grounded, at.lying,
                   at.yawRate};
 }
@@ -415,7 +444,8 @@ void Autopilot::Ride::replan(const Senses& s, int goal) {
         if (p.at.x < here.x - 2.0f) continue;  // behind: out of the way
         if (auto b = autopilot::colliderBounds(*o)) {
             Vec3 half = (b->second - b->first) * 0.5f;
-            p.halfWidth = std::abs(half.x * g.across.x) + std::abs(half.z * g.across.z);
+            Vec3 across = g.acrossAt(p.at.x);
+            p.halfWidth = std::abs(half.x * across.x) + std::abs(half.z * across.z);
             const autopilot::Sample& under = g.at(g.sliceAt(p.at.x), g.colAt(p.at.y));
             float ground = under.ground ? under.height : s.pos.y;
             // Knocked into the sea, or out of reach above: not worth a try.
@@ -430,7 +460,7 @@ void Autopilot::Ride::replan(const Senses& s, int goal) {
         pickups.push_back(p);
     }
     int start = g.sliceAt(here.x);
-    float slope = std::clamp(std::tan(angleTo(g.along, s.fwd)), -1.0f, 1.0f);
+    float slope = std::clamp(std::tan(angleTo(g.alongAt(here.x), s.fwd)), -1.0f, 1.0f);
     Route next = autopilot::planRoute(g, start, here.y, slope, pickups, kHorizonSlices);
     // Boxed in where it stands (on a kerb, at an edge): aim for the nearest free column.
     for (int d = 1; !next.valid() && d < g.cols; ++d)
@@ -517,13 +547,13 @@ float Autopilot::Ride::keySteer(const Senses& s) const {
             float t = static_cast<float>(i) * dt;
             step(m, t <= kDecisionSeconds ? first : t <= 2.0f * kDecisionSeconds ? second : 0.0f);
             if (i % 5) continue;
-            Vec2 c2 = g.toCourse(Vec3(m.x, 0.0f, m.z));
+            Vec2 c2 = g.toCourse(Vec3(m.x, 0.0f, m.z), s.here.x);
             float off = c2.y - route.at(g, c2.x);
             c += off * off;
         }
-        Vec2 end = g.toCourse(Vec3(m.x, 0.0f, m.z));
+        Vec2 end = g.toCourse(Vec3(m.x, 0.0f, m.z), s.here.x);
         float slope = (route.at(g, end.x + 1.0f) - route.at(g, end.x - 1.0f)) * 0.5f;
-        Vec3 dir = glm::normalize(g.along + g.across * slope);
+        Vec3 dir = glm::normalize(g.alongAt(end.x) + g.acrossAt(end.x) * slope);
         float heading = angleTo(dir, Vec3(std::sin(m.psi), 0.0f, std::cos(m.psi)));
         float drift = heading * v * 0.6f;  // where that heading takes it in a little while
         return c + 3.0f * drift * drift;
@@ -541,22 +571,38 @@ float Autopilot::Ride::keySteer(const Senses& s) const {
 float Autopilot::Ride::bendSpeed(const Senses& s, float alpha) const {
     const CourseGrid& g = grid;
     float wanted = s.top;
-    for (float ahead = 0.0f; ahead <= 40.0f; ahead += 1.0f) {
+    for (float ahead = 0.0f; ahead <= 60.0f; ahead += 1.0f) {
         float at = s.here.x + ahead;
-        float bend = std::abs(route.at(g, at + 2.0f) - 2.0f * route.at(g, at) + route.at(g, at - 2.0f)) / 4.0f;
+        // The road's own bend, tighter on its inside, and the route's weave across it.
+        float road = g.curvatureAt(at);
+        float l = route.at(g, at);
+        float weave = (route.at(g, at + 2.0f) - 2.0f * l + route.at(g, at - 2.0f)) / 4.0f;
+        float bend = std::abs(road / std::max(1.0f - road * l, 0.2f) + weave);
         if (bend < 1e-4f) continue;
         float vBend = std::sqrt(kSideAccel / bend);
         wanted = std::min(wanted, std::sqrt(vBend * vBend + 2.0f * 0.6f * s.bc.brakeForce * ahead));
     }
     if (std::abs(alpha) > 0.6f) wanted = std::min(wanted, 5.0f);
+    // A bridge ahead is taken steadily, and only square and on its line: off it is the water.
+    const float brake = 0.6f * s.bc.brakeForce;
+    const float heading = std::abs(angleTo(g.alongAt(s.here.x), s.fwd));
+    const bool lined = heading < 0.12f && std::abs(route.at(g, s.here.x) - s.here.y) < 0.4f;
+    for (float ahead = 0.0f; ahead <= 30.0f; ahead += 1.0f) {
+        float at = s.here.x + ahead;
+        if (!(g.flag(g.sliceAt(at), g.colAt(route.at(g, at))) & autopilot::kNarrow)) continue;
+        float onIt = lined ? kBridgeSpeed : 4.0f;
+        wanted = std::min(wanted, std::sqrt(onIt * onIt + 2.0f * brake * ahead));
+        break;
+    }
     return wanted;
 }
 
 // A jump ahead (or its lip just passed, until the bike is off it): up to its speed in time,
 // and full throttle over the lip. If the bike cannot get there from here, or will not meet
 // the ramp square and on its line, it stops short and backs up for another go: a jump taken
-// slow or crooked ends in the sea. Returns the speed wanted.
-float Autopilot::Ride::jumpAhead(const Senses& s, float wanted) {
+// slow or crooked ends in the sea. Returns the speed wanted; `bends` is what the bends ahead
+// allow, which a run-up does not outrun.
+float Autopilot::Ride::jumpAhead(const Senses& s, float wanted, float bends) {
     const CourseGrid& g = grid;
     const rp::BikeController& bc = s.bc;
     const Vec2 here = s.here;
@@ -574,16 +620,28 @@ float Autopilot::Ride::jumpAhead(const Senses& s, float wanted) {
     float need = std::min(g.jumpSpeed[static_cast<size_t>(lip)], 0.97f * s.top);
     float toLip = g.sliceS(lip) - here.x;
     float runUp = runUpDistance(bc, v, need);
-    if (runUp + 8.0f >= toLip) wanted = std::max(wanted, std::min(s.top, need + 2.0f));
+    // A little over what it needs, never flat out: a fast bike would fly past the landing. On
+    // the jump's run-up (or as soon as it takes that long to get up to speed) and from then on:
+    // a run-up ridden in fits and starts leaves the bike short at the lip.
+    const bool onRunUp = g.jumpSpeed[static_cast<size_t>(cur)] > 0.0f;
+    if (onRunUp || runUp + 12.0f >= toLip) wanted = std::min({s.top, need + 2.0f, bends});
+    // A bike faster than that eases off in good time: hard braking on the run-up throws it
+    // off its line.
+    const float atFoot = need + 2.0f;
+    wanted = std::min(wanted, std::sqrt(atFoot * atFoot + 2.0f * 0.25f * bc.brakeForce * std::max(toLip - 6.0f, 0.0f)));
     // On keys the brake comes a decision late, on top of the reckoning ahead in sense().
     float stopping = v * v / (2.0f * 0.6f * bc.brakeForce) + (self->keyboard ? v * kDecisionSeconds : 0.0f);
     // Square: heading down the course, and where that heading meets the lip the ramp
     // carries the bike's whole width over the gap.
-    float heading = angleTo(g.along, s.fwd);
-    float atLip = here.y + std::tan(std::clamp(heading, -1.0f, 1.0f)) * std::max(toLip, 0.0f);
+    float heading = angleTo(g.alongAt(here.x), s.fwd);
+    // Far out the bike will follow its route onto the ramp (the course may still bend on the
+    // way); close in it goes straight on from where it heads.
+    const bool close = toLip < 8.0f;
+    float atLip = close ? here.y + std::tan(std::clamp(heading, -1.0f, 1.0f)) * std::max(toLip, 0.0f)
+                        : route.at(g, g.sliceS(lip));
     int over = std::min(lip + 3, g.slices - 1);
-    bool square = std::abs(heading) < 0.3f;
-    for (float dl = -0.5f; square && dl <= 0.5f; dl += 0.25f) {
+    bool square = !close || std::abs(heading) < 0.3f;
+    for (float dl = -0.25f; square && dl <= 0.25f; dl += 0.25f) {
         std::uint8_t f = g.flag(over, g.colAt(atLip + dl));
         square = (f & autopilot::kGap) && !(f & autopilot::kBlocked);
     }
@@ -615,13 +673,14 @@ bool Autopilot::Ride::backUp(const Senses& s) {
     const Vec2 here = s.here;
     const autopilot::Sample& at = g.at(g.sliceAt(here.x), g.colAt(here.y));
     const autopilot::Sample& behind = g.at(g.sliceAt(here.x - 2.5f), g.colAt(here.y));
-    bool groundBehind = behind.ground && !behind.crash && (!at.ground || behind.height - at.height < 0.3f);
+    bool groundBehind = behind.ground && !behind.crash && (!at.ground || behind.height - at.height < 0.3f) &&
+                        !(g.flag(g.sliceAt(here.x - 2.5f), g.colAt(here.y)) & autopilot::kBlocked);
     runUpTime += s.dt;
-    if (here.x <= runUpTo || !groundBehind || runUpTime > 15.0f) {
+    if (here.x <= runUpTo || !groundBehind || runUpTime > 8.0f) {
         self->enter(Phase::Riding);
         return false;
     }
-    float heading = angleTo(s.fwd, g.along);
+    float heading = angleTo(s.fwd, g.alongAt(here.x));
     float drift = route.at(g, here.x) - here.y;  // to the right is positive
     drive(s.bike, s.bc, -1.0f, std::clamp(-2.0f * heading + 0.4f * drift, -1.0f, 1.0f));
     return true;
@@ -645,7 +704,7 @@ float Autopilot::Ride::throttleFor(const Senses& s, float wanted, float& steer) 
     const float v = s.v;
     if (!s.grounded) {
         // In the air: level for the landing and hold the course's heading.
-        steer = std::clamp(1.5f * angleTo(s.fwd, grid.along), -1.0f, 1.0f);
+        steer = std::clamp(1.5f * angleTo(s.fwd, grid.alongAt(s.here.x)), -1.0f, 1.0f);
         return 0.4f;
     }
     if (v < wanted - 0.5f) return 1.0f;
@@ -654,19 +713,23 @@ float Autopilot::Ride::throttleFor(const Senses& s, float wanted, float& steer) 
     return 0.35f;
 }
 
+void Autopilot::Ride::startBackOut(const Senses& s, float steer) {
+    self->enter(Phase::Reversing);
+    reverseTime = kReverseSeconds;
+    reverseSteer = steer;
+    ++self->reversals;
+    stuckTime = 0.0f;
+    drive(s.bike, s.bc, -1.0f, steer);
+}
+
 // Full throttle on the ground and going nowhere for a while: stuck, so back out from the
 // next frame on.
 void Autopilot::Ride::watchStuck(const Senses& s, float throttle, float alpha) {
-    if (s.grounded && throttle > 0.5f && std::abs(s.v) < 0.8f) {
+    // A wheel hung on a kerb reads as off the ground: stuck all the same.
+    if (throttle > 0.5f && std::abs(s.v) < 0.8f) {
         stuckTime += s.dt;
-        if (stuckTime > kStuckSeconds) {
-            self->enter(Phase::Reversing);
-            reverseTime = kReverseSeconds;
-            // Backing with the bars turned away swings the nose toward the target.
-            reverseSteer = alpha > 0.0f ? -1.0f : 1.0f;
-            ++self->reversals;
-            stuckTime = 0.0f;
-        }
+        // Backing with the bars turned away swings the nose toward the target.
+        if (stuckTime > kStuckSeconds) startBackOut(s, alpha > 0.0f ? -1.0f : 1.0f);
     } else {
         stuckTime = 0.0f;
     }

@@ -43,13 +43,105 @@ int CourseGrid::sliceAt(float s) const { return nearestCell((s - s0) / ds, slice
 
 int CourseGrid::colAt(float l) const { return nearestCell((l - l0) / dl, cols); }
 
-Vec2 CourseGrid::toCourse(Vec3 p) const {
-    Vec3 d = p - origin;
-    return {d.x * along.x + d.z * along.z, d.x * across.x + d.z * across.z};
+namespace {
+Vec3 flatUnit(Vec3 v, Vec3 fallback) {
+    v.y = 0.0f;
+    float n = std::sqrt(v.x * v.x + v.z * v.z);
+    return n > 1e-6f ? v / n : fallback;
+}
+}  // namespace
+
+void CourseGrid::setLine(std::vector<Vec3> points) {
+    line = std::move(points);
+    lineS.assign(line.size(), 0.0f);
+    for (size_t i = 1; i < line.size(); ++i) {
+        Vec3 d = line[i] - line[i - 1];
+        lineS[i] = lineS[i - 1] + std::sqrt(d.x * d.x + d.z * d.z);
+    }
+    if (line.size() >= 2) {
+        origin = Vec3(line[0].x, 0.0f, line[0].z);
+        along = flatUnit(line[1] - line[0], along);
+        across = Vec3(along.z, 0.0f, -along.x);
+    }
+}
+
+Vec3 CourseGrid::alongAt(float s) const {
+    if (line.size() < 2) return along;
+    // Blended between the segments either side of s over a metre, so that across turns
+    // smoothly and a far column does not jump at a corner of the line.
+    auto segDir = [&](size_t i) { return flatUnit(line[i + 1] - line[i], along); };
+    size_t i = static_cast<size_t>(std::upper_bound(lineS.begin(), lineS.end(), s) - lineS.begin());
+    i = std::clamp<size_t>(i, 1, line.size() - 1) - 1;  // segment i holds s
+    Vec3 d = segDir(i);
+    float span = lineS[i + 1] - lineS[i];
+    float f = span > 1e-6f ? (s - lineS[i]) / span : 0.0f;
+    if (f < 0.5f && i > 0) d = glm::normalize(segDir(i - 1) * (0.5f - f) + d * (0.5f + f));
+    else if (f > 0.5f && i + 2 < line.size()) d = glm::normalize(d * (1.5f - f) + segDir(i + 1) * (f - 0.5f));
+    return d;
+}
+
+float CourseGrid::curvatureAt(float s) const {
+    if (line.size() < 3) return 0.0f;
+    Vec3 a = alongAt(s - 2.0f), b = alongAt(s + 2.0f);
+    Vec3 right(a.z, 0.0f, -a.x);
+    return std::atan2(glm::dot(b, right), glm::dot(b, a)) / 4.0f;
+}
+
+float CourseGrid::heightAt(float s) const {
+    if (line.size() < 2) return 0.0f;
+    size_t i = static_cast<size_t>(std::upper_bound(lineS.begin(), lineS.end(), s) - lineS.begin());
+    i = std::clamp<size_t>(i, 1, line.size() - 1) - 1;
+    float span = lineS[i + 1] - lineS[i];
+    float f = span > 1e-6f ? std::clamp((s - lineS[i]) / span, 0.0f, 1.0f) : 0.0f;
+    return line[i].y + (line[i + 1].y - line[i].y) * f;
+}
+
+Vec2 CourseGrid::toCourse(Vec3 p, float hint) const {
+    if (line.size() < 2) {
+        Vec3 d = p - origin;
+        return {d.x * along.x + d.z * along.z, d.x * across.x + d.z * across.z};
+    }
+    size_t lo = 0, hi = line.size() - 1;
+    if (hint >= 0.0f) {
+        auto at = [&](float s) { return static_cast<size_t>(std::upper_bound(lineS.begin(), lineS.end(), s) - lineS.begin()); };
+        lo = at(hint - 40.0f);
+        lo = lo > 0 ? lo - 1 : 0;
+        hi = std::clamp<size_t>(at(hint + 40.0f), lo + 1, line.size() - 1);
+    }
+    float best = kInf, bestS = 0.0f;
+    for (size_t i = lo; i < hi; ++i) {
+        Vec3 a = line[i], ab = line[i + 1] - line[i];
+        float len2 = glm::dot(ab, ab);
+        float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        Vec3 q = a + ab * t;
+        float d2 = glm::dot(p - q, p - q);
+        if (d2 < best) best = d2, bestS = lineS[i] + t * (lineS[i + 1] - lineS[i]);
+    }
+    // Before the first point and past the last the line goes on straight.
+    if (lo == 0 && bestS <= 1e-4f) bestS = std::min(0.0f, glm::dot(p - line[0], alongAt(0.0f)));
+    if (hi == line.size() - 1 && bestS >= lineS.back() - 1e-4f)
+        bestS = lineS.back() + std::max(0.0f, glm::dot(p - line.back(), alongAt(lineS.back())));
+    Vec3 base = toWorld(bestS, 0.0f, 0.0f);
+    Vec3 d = p - base;
+    Vec3 right = acrossAt(bestS);
+    return {bestS, d.x * right.x + d.z * right.z};
 }
 
 Vec3 CourseGrid::toWorld(float s, float l, float y) const {
-    Vec3 p = origin + along * s + across * l;
+    Vec3 p;
+    if (line.size() < 2) {
+        p = origin + along * s + across * l;
+    } else if (s <= 0.0f) {
+        p = line[0] + alongAt(0.0f) * s + acrossAt(s) * l;
+    } else if (s >= lineS.back()) {
+        p = line.back() + alongAt(lineS.back()) * (s - lineS.back()) + acrossAt(s) * l;
+    } else {
+        size_t i = static_cast<size_t>(std::upper_bound(lineS.begin(), lineS.end(), s) - lineS.begin());
+        i = std::clamp<size_t>(i, 1, line.size() - 1) - 1;
+        float span = lineS[i + 1] - lineS[i];
+        float f = span > 1e-6f ? (s - lineS[i]) / span : 0.0f;
+        p = line[i] + (line[i + 1] - line[i]) * f + acrossAt(s) * l;
+    }
     p.y = y;
     return p;
 }
@@ -86,7 +178,13 @@ void analyse(CourseGrid& g, const Clearance& k) {
     // anything else without ground is a drop into the sea.
     const int lipReach = static_cast<int>(std::ceil(8.0f / g.ds));
     std::vector<std::vector<std::pair<int, int>>> straightRuns(static_cast<size_t>(C));
-    std::vector<std::pair<int, int>> runUps;  // slices, whole width
+    struct ColumnJump {
+        int c, a, b;    // column, gap
+        int from, to;   // ridden straight
+        int lip;
+        float v;
+    };
+    std::vector<ColumnJump> columnJumps;
     for (int c = 0; c < C; ++c) {
         int i = 0;
         while (i < S) {
@@ -98,7 +196,9 @@ void analyse(CourseGrid& g, const Clearance& k) {
             while (i < S && !ground(i, c)) ++i;
             int b = i;  // first ground after the gap, or S
             bool jump = false;
-            if (a > 0 && b < S && static_cast<float>(b - a) * g.ds <= k.maxJump) {
+            // A gap of a cell or two is a ray slipping past an edge, not water to jump.
+            const float gapLength = static_cast<float>(b - a) * g.ds;
+            if (a > 0 && b < S && gapLength <= k.maxJump && gapLength >= 2.0f) {
                 float after = height(b, c);
                 int lip = -1;
                 float lipH = -kInf;
@@ -106,8 +206,10 @@ void analyse(CourseGrid& g, const Clearance& k) {
                     if (height(j, c) > lipH) lipH = height(j, c), lip = j;
                 int rampStart = lip;
                 if (lip >= 0)
+                    // Back down the ramp while it still falls away: a plateau it stands on is
+                    // road, not ramp.
                     while (rampStart > 0 && ground(rampStart - 1, c) && height(rampStart - 1, c) > after + 0.05f &&
-                           height(rampStart - 1, c) <= height(rampStart, c) + 1e-3f)
+                           height(rampStart - 1, c) < height(rampStart, c) - 1e-3f)
                         --rampStart;
                 // A ramp rises gently from the road all the way to its lip; the top of
                 // anything steeper (a cone, a post) standing near water is no way up.
@@ -118,23 +220,74 @@ void analyse(CourseGrid& g, const Clearance& k) {
                     int back = std::max(lip - 2, rampStart);
                     float angle = lip > back ? std::atan((height(lip, c) - height(back, c)) / (static_cast<float>(lip - back) * g.ds))
                                              : 0.0f;
-                    float distance = static_cast<float>(b - lip) * g.ds + 1.5f;
-                    float v = launchSpeed(distance, lipH - after, angle);
-                    for (int j = a; j < b; ++j) g.flags[static_cast<size_t>(g.index(j, c))] |= kGap;
+                    // Aimed a little past the far edge: a landing on the edge is a fall.
+                    float distance = static_cast<float>(b - lip) * g.ds + 3.0f;
+                    // Asked at the ramp's foot: the climb to the lip costs speed.
+                    float atLip = launchSpeed(distance, lipH - after, angle);
+                    float v = std::sqrt(atLip * atLip + 2.0f * kGravity * std::max(0.0f, lipH - height(rampStart, c)));
                     int from = std::max(0, rampStart - static_cast<int>(std::ceil(3.0f / g.ds)));
-                    // The run-up before that is ridden straight wherever the bike is on it: it
-                    // lines up with the ramp before, not while it gathers speed.
-                    if (k.runUp) {
-                        int runFrom = std::max(0, lip - static_cast<int>(std::ceil(std::min(k.runUp(v), k.maxRunUp) / g.ds)));
-                        if (runFrom < from) runUps.push_back({runFrom, from});
-                    }
                     int to = std::min(S - 1, b + static_cast<int>(std::ceil(2.0f / g.ds)));
-                    straightRuns[static_cast<size_t>(c)].push_back({from, to});
-                    for (int j = from; j <= lip; ++j) g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], v);
+                    columnJumps.push_back({c, a, b, from, to, lip, v});
                 }
             }
             if (!jump)
                 for (int j = a; j < b; ++j) bad[static_cast<size_t>(g.index(j, c))] = 1;
+        }
+    }
+
+    // One jump across the width: the columns whose lips lie together. It asks the speed of its
+    // middle column: those at the edges (a kerb's top riding up with the ramp) meet another
+    // ramp than the one the bike takes. Its run-up before it is ridden straight wherever the
+    // bike is on it: it lines up with the ramp before, not while it gathers speed.
+    std::vector<std::pair<int, int>> runUps;  // slices, whole width
+    std::sort(columnJumps.begin(), columnJumps.end(), [](const ColumnJump& a, const ColumnJump& b) { return a.lip < b.lip; });
+    const int together = static_cast<int>(std::ceil(3.0f / g.ds));
+    for (size_t first = 0; first < columnJumps.size();) {
+        size_t last = first;
+        while (last + 1 < columnJumps.size() && columnJumps[last + 1].lip - columnJumps[last].lip <= together) ++last;
+        std::vector<float> v;
+        int from = S, lip = 0;
+        for (size_t k2 = first; k2 <= last; ++k2) {
+            v.push_back(columnJumps[k2].v);
+            from = std::min(from, columnJumps[k2].from);
+            lip = std::max(lip, columnJumps[k2].lip);
+        }
+        const size_t begin = first;
+        first = last + 1;
+        // A ramp the bike's width can take: a kerb's top alone is no jump, only a gap.
+        if (static_cast<float>(v.size()) * g.dl < 2.0f * k.halfWidth) {
+            for (size_t k2 = begin; k2 <= last; ++k2)
+                for (int j = columnJumps[k2].a; j < columnJumps[k2].b; ++j)
+                    bad[static_cast<size_t>(g.index(j, columnJumps[k2].c))] = 1;
+            continue;
+        }
+        int cmin = C, cmax = -1, to = 0;
+        for (size_t k2 = begin; k2 <= last; ++k2) {
+            const ColumnJump& cj = columnJumps[k2];
+            for (int j = cj.a; j < cj.b; ++j) g.flags[static_cast<size_t>(g.index(j, cj.c))] |= kGap;
+            straightRuns[static_cast<size_t>(cj.c)].push_back({cj.from, cj.to});
+            cmin = std::min(cmin, cj.c);
+            cmax = std::max(cmax, cj.c);
+            to = std::max(to, cj.to);
+        }
+        // Taken near its middle: off a ramp's edge a wobble on landing is a fall off the road.
+        // The edges are out from the straight line-up before it to past the landing, so that a
+        // route comes onto the ramp's middle before it may no longer turn.
+        // The bike's middle is kept up to 2 m in from the edges, as far as leaves it a way.
+        const float rampHalf = static_cast<float>(cmax - cmin) * g.dl * 0.5f;
+        const float inFromEdge = std::min(2.0f, rampHalf - 0.25f) - k.halfWidth;  // blocked cells grow by that
+        const int edge = static_cast<int>(std::floor(std::max(inFromEdge, 0.0f) / g.dl));
+        const int lineFrom = std::max(0, from - static_cast<int>(std::ceil(k.lineUp / g.ds)) - 2);
+        if (edge > 0)
+            for (int j = lineFrom; j <= to; ++j)
+                for (int c = 0; c < C; ++c)
+                    if (c < cmin + edge || c > cmax - edge) bad[static_cast<size_t>(g.index(j, c))] = 1;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        float speed = v[v.size() / 2];
+        for (int j = from; j <= lip; ++j) g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], speed);
+        if (k.runUp) {
+            int runFrom = std::max(0, lip - static_cast<int>(std::ceil(std::min(k.runUp(speed), k.maxRunUp) / g.ds)));
+            if (runFrom < from) runUps.push_back({runFrom, from});
         }
     }
 
@@ -158,9 +311,13 @@ void analyse(CourseGrid& g, const Clearance& k) {
     for (int c = 0; c < C; ++c)
         for (auto [from, to] : straightRuns[static_cast<size_t>(c)])
             for (int j = from; j <= to; ++j) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
+    // The whole run-up asks the jump's speed; only its last stretch is held straight, so that
+    // a bike coming onto it off the line still has room to line up.
+    const int lineUp = static_cast<int>(std::ceil(k.lineUp / g.ds));
     for (auto [from, to] : runUps)
         for (int j = from; j < to; ++j) {
-            for (int c = 0; c < C; ++c) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
+            if (j >= to - lineUp)
+                for (int c = 0; c < C; ++c) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
             g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], g.jumpSpeed[static_cast<size_t>(to)]);
         }
 
@@ -180,7 +337,18 @@ void analyse(CourseGrid& g, const Clearance& k) {
             while (c < C && !(g.flag(i, c) & kBlocked)) ++c;
             bool anyGround = false;
             for (int j = a; j < c; ++j) anyGround = anyGround || ground(i, j);
-            if (anyGround && static_cast<float>(c - a) * g.dl < k.narrow)
+            // A bridge has nothing beside it: a way between cones, or a road whose kerbs stand
+            // between it and the drop, is no bridge, and is ridden as the obstacles ask.
+            const int reach = static_cast<int>(std::ceil((k.halfWidth + 0.3f) / g.dl));
+            auto voidWithin = [&](int from, int step) {
+                for (int d = 0; d <= reach; ++d) {
+                    int j = from + step * d;
+                    if (j < 0 || j >= C || !ground(i, j) || g.at(i, j).crash) return true;
+                }
+                return false;
+            };
+            bool bridge = voidWithin(a - 1, -1) && voidWithin(c, 1);
+            if (anyGround && bridge && static_cast<float>(c - a) * g.dl < k.narrow)
                 for (int j = a; j < c; ++j) narrow[static_cast<size_t>(g.index(i, j))] = 1;
         }
     }
@@ -188,7 +356,7 @@ void analyse(CourseGrid& g, const Clearance& k) {
         for (int c = 0; c < C; ++c) {
             if (!narrow[static_cast<size_t>(g.index(i, c))]) continue;
             for (int j = std::max(0, i - leadIn); j <= std::min(S - 1, i + leadOut); ++j)
-                if (!(g.flag(j, c) & kBlocked)) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
+                if (!(g.flag(j, c) & kBlocked)) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight | kNarrow;
         }
 }
 
@@ -383,38 +551,46 @@ std::optional<std::pair<Vec3, Vec3>> colliderBounds(const rp::GameObject& obj) {
 }
 
 CourseGrid surveyCourse(Vec3 start, Vec3 end, float endDepth, const std::vector<rp::GameObject*>& crashZones,
-                        const Clearance& k) {
+                        const Clearance& k, std::vector<Vec3> line, float halfWidth) {
     CourseGrid g;
-    Vec3 flat = end - start;
-    flat.y = 0.0f;
-    float length = glm::length(flat);
-    // No level is longer than a few hundred metres; an end point that a scene scaled or moved
-    // far away would ask for a grid of billions of cells. The rider surveys a sane stretch.
+    float from = 0.0f, length = 0.0f;
+    if (line.size() >= 2) {
+        g.setLine(std::move(line));
+        from = g.toCourse(start).x;
+        length = g.toCourse(end).x - from;
+    } else {
+        Vec3 flat = end - start;
+        flat.y = 0.0f;
+        length = glm::length(flat);
+        g.along = length > 1e-3f && std::isfinite(length) ? flat / length : Vec3(0.0f, 0.0f, 1.0f);
+        g.across = Vec3(g.along.z, 0.0f, -g.along.x);
+        g.origin = Vec3(start.x, 0.0f, start.z);
+    }
+    // No level is longer than a few kilometres; an end point that a scene scaled or moved far
+    // away would ask for a grid of billions of cells. The rider surveys a sane stretch.
     constexpr float kLongestCourse = 5000.0f;
     if (!(length <= kLongestCourse)) {
         rp::log::line(fmt::format("Autopilot: the end point is {} m away; surveying the first {} m", length,
                                   kLongestCourse));
-        flat = std::isfinite(length) ? flat / length : Vec3(0.0f, 0.0f, 1.0f);
         length = kLongestCourse;
-        g.along = flat;
-    } else {
-        g.along = length > 1e-3f ? flat / length : Vec3(0.0f, 0.0f, 1.0f);
     }
-    g.across = Vec3(g.along.z, 0.0f, -g.along.x);
-    g.origin = Vec3(start.x, 0.0f, start.z);
-    g.s0 = -4.0f;
-    g.l0 = -10.0f;
-    int nSlices = static_cast<int>(std::ceil((length + 6.0f - g.s0) / g.ds)) + 1;
+    if (!(from >= -kLongestCourse && from <= kLongestCourse)) from = 0.0f;
+    length = std::max(length, 0.0f);
+    g.s0 = from - 4.0f;
+    g.l0 = -std::clamp(halfWidth, 1.0f, 50.0f);
+    int nSlices = static_cast<int>(std::ceil((from + length + 6.0f - g.s0) / g.ds)) + 1;
     int nCols = static_cast<int>(std::lround(-2.0f * g.l0 / g.dl)) + 1;
     g.resize(nSlices, nCols);
-    g.endSlice = g.sliceAt(length - endDepth);
+    g.endSlice = g.sliceAt(from + length - endDepth);
 
     std::vector<std::pair<Vec3, Vec3>> zones;
     for (auto* z : crashZones)
         if (z)
             if (auto b = colliderBounds(*z)) zones.push_back(*b);
-    const float top = std::max(start.y, end.y) + 15.0f;
-    const float floor = std::min(start.y, end.y) - 6.0f;
+    float highest = std::max(start.y, end.y), lowest = std::min(start.y, end.y);
+    for (const Vec3& p : g.line) highest = std::max(highest, p.y), lowest = std::min(lowest, p.y);
+    const float top = highest + 15.0f;
+    const float floor = lowest - 6.0f;
     std::vector<char> looked(g.samples.size(), 0);  // a body in the way: ground unknown yet
     for (int i = 0; i < g.slices; ++i)
         for (int c = 0; c < g.cols; ++c) {

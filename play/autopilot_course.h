@@ -32,14 +32,19 @@ enum CellFlag : std::uint8_t {
     kBlocked = 1u << 0,   // the bike must not be here (obstacle, crash zone, edge, void)
     kStraight = 1u << 1,  // ramp, jump or narrow passage: no steering through it
     kGap = 1u << 2,       // no ground, but a ramp before it carries the bike across
+    kNarrow = 1u << 3,    // on a bridge or its lead-in: taken steadily and square
 };
 
 struct CourseGrid {
-    // Placement: slice i is at `along` distance s = s0 + i * ds from `origin`; column c at
-    // `across` distance l = l0 + c * dl.
+    // Placement: slice i is at course distance s = s0 + i * ds; column c at distance
+    // l = l0 + c * dl across, to the right. Along a course line (`line`, the road's) s is the
+    // distance along it and across turns with it; without one the course is the straight
+    // line from `origin` along `along`.
     rp::Vec3 origin{0.0f};
     rp::Vec3 along{0.0f, 0.0f, 1.0f};   // horizontal, unit
     rp::Vec3 across{1.0f, 0.0f, 0.0f};  // horizontal, unit, to the right of `along`
+    std::vector<rp::Vec3> line;
+    std::vector<float> lineS;           // course distance of each point of `line`
     float ds = 0.5f;
     float dl = 0.25f;
     float s0 = -4.0f;
@@ -60,14 +65,25 @@ struct CourseGrid {
     float colL(int c) const { return l0 + static_cast<float>(c) * dl; }
     int sliceAt(float s) const;  // nearest, clamped
     int colAt(float l) const;    // nearest, clamped
-    // Course coordinates (s along, l across) of a world point, and back (at height y).
-    rp::Vec2 toCourse(rp::Vec3 p) const;
+    // Sets the course line (at least two points); s is measured from its first point.
+    void setLine(std::vector<rp::Vec3> points);
+    // Course coordinates (s along, l across) of a world point, and back (at height y). With a
+    // line, `hint` >= 0 keeps the answer within 40 m of that course distance, so that a point
+    // near another leg of a hairpin is read on the leg it is following.
+    rp::Vec2 toCourse(rp::Vec3 p, float hint = -1.0f) const;
     rp::Vec3 toWorld(float s, float l, float y) const;
+    // The course's direction, and its right, at course distance s (horizontal, unit).
+    rp::Vec3 alongAt(float s) const;
+    rp::Vec3 acrossAt(float s) const { rp::Vec3 a = alongAt(s); return {a.z, 0.0f, -a.x}; }
+    // How sharply the course bends at s, 1/m, positive to the right.
+    float curvatureAt(float s) const;
+    // The line's own height at s (the road's surface along its middle), or 0 without one.
+    float heightAt(float s) const;
 };
 
 // Tuning of the analysis: how big the bike is and what it can climb.
 struct Clearance {
-    float halfWidth = 0.75f;  // kept free either side of the bike's centre line
+    float halfWidth = 0.9f;   // kept free either side of the bike's centre line
     float halfLength = 1.0f;  // kept free ahead of and behind obstacles
     float step = 0.3f;        // a rise steeper than this over one cell is a wall
     float minRamp = 0.3f;     // a lip this much above the landing makes a gap a jump
@@ -76,7 +92,8 @@ struct Clearance {
     // Straight approach (metres before the lip) that a jump asking `speed` m/s needs for the
     // bike to build its speed; none given: just the ramp and a few metres before it.
     std::function<float(float speed)> runUp;
-    float maxRunUp = 30.0f;  // longest straight run-up kept clear of detours
+    float maxRunUp = 40.0f;  // longest run-up ridden at the jump's speed
+    float lineUp = 20.0f;    // how much of it, before the ramp, is ridden straight
 };
 
 // Marks blocked cells, jumps and narrow passages, and the speed each jump asks for.
@@ -118,8 +135,10 @@ std::optional<std::pair<rp::Vec3, rp::Vec3>> colliderBounds(const rp::GameObject
 
 // Surveys the ground from `start` to `end` (world positions) and analyses it. Objects with a
 // physics body (the bike, the scoring objects) are looked through. `crashZones` are the
-// "GameOver" objects whose bounds end an attempt.
+// "GameOver" objects whose bounds end an attempt. With a course line (`line`, two points or
+// more) the grid follows it from the start's place on it to the end's, `halfWidth` either
+// side; without one it runs straight from start to end, 10 m either side.
 CourseGrid surveyCourse(rp::Vec3 start, rp::Vec3 end, float endDepth, const std::vector<rp::GameObject*>& crashZones,
-                        const Clearance& k = {});
+                        const Clearance& k = {}, std::vector<rp::Vec3> line = {}, float halfWidth = 10.0f);
 
 }  // namespace autopilot

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "play/course_road.h"
 #include "play/free_mode_game_manager.h"
 #include "play/next_position.h"
 
@@ -34,11 +35,18 @@ void GuideArrow::LateUpdate() {
     line = glm::length(line) > 1e-3f ? glm::normalize(line) : rp::kForward;
     auto along = [&](rp::Vec3 p) { return glm::dot(p - start_, line); };
     aim = m->FinalPoint;
-    for (const auto& g : gates_)
-        if (g && g->activeInHierarchy() && along(g->position()) > along(here) - 1.0f) {
-            aim = g;
-            break;
-        }
+    if (const CourseRoad* road = CourseRoad::find(); road && road->points.size() >= 2) {
+        // Along the road's own line, which bends and doubles back where a straight line from
+        // start to end would not.
+        courseS_ = road->distanceAlong(here, courseS_);
+        if (rp::GameObject* next = road->nextGate(courseS_ - 1.0f)) aim = next;
+    } else {
+        for (const auto& g : gates_)
+            if (g && g->activeInHierarchy() && along(g->position()) > along(here) - 1.0f) {
+                aim = g;
+                break;
+            }
+    }
     rp::Vec3 fwd = bike->forward();
     fwd.y = 0.0f;
     fwd = glm::length(fwd) > 1e-3f ? glm::normalize(fwd) : line;

@@ -1,9 +1,12 @@
 #include "play/multiresolution_object.h"
 
 #include "platform/device.h"
+#include "platform/log.h"
 
 void MultiresolutionObject::Reflect(rp::ClassBuilder<MultiresolutionObject>& c) {
-    c.field("x", &MultiresolutionObject::x).field("y", &MultiresolutionObject::y);
+    c.field("x", &MultiresolutionObject::x)
+        .field("y", &MultiresolutionObject::y)
+        .method("MultiScaleX", &MultiresolutionObject::MultiScaleXAt);
 }
 RP_COMPONENT(MultiresolutionObject)
 
@@ -33,4 +36,14 @@ void MultiresolutionObject::MultiScaleX(rp::GameObject& obj) {
     rp::Vec3 pos = obj.localPosition();
     pos.x = fit(pos.x, x, y, rp::Screen::width(), rp::Screen::height());
     obj.setLocalPosition(pos);
+}
+
+void MultiresolutionObject::MultiScaleXAt(const std::string& path) {
+    std::string p = !path.empty() && path[0] == '@' ? path.substr(1) : path;
+    rp::GameObject* obj = rp::Engine::current().findObject(p);
+    if (!obj) {
+        rp::log::line("MultiresolutionObject.MultiScaleX: no object \"" + path + "\"");
+        return;
+    }
+    MultiScaleX(*obj);
 }

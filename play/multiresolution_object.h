@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/engine.h"
 
 // Fits a sprite laid out for an 800 × 480 screen to the device's aspect ratio, once; also
@@ -12,4 +14,7 @@ public:
 
     void Start() override;
     void MultiScaleX(rp::GameObject& obj);
+    // The same for a scene's bindings, which name the object by its path ("Canvas/Hud/Pause");
+    // a path that names nothing is logged and changes nothing.
+    void MultiScaleXAt(const std::string& path);
 };

@@ -92,27 +92,28 @@ TEST(AutopilotCourse, KeepsClearOfWallsAndCrashZones) {
 }
 
 TEST(AutopilotCourse, JumpsOnlyFromTheRampAndRidesItStraight) {
-    // A ramp 4 wide rising to 0.8 m at s 30, flat road to 32, sea to 38, road again.
+    // A ramp 4 wide rising to 0.8 m at s 50, flat road to 52, sea to 58, road again.
     Ground ground = [](float s, float l) -> std::optional<float> {
         if (std::abs(l) > kRoadHalf) return std::nullopt;
-        if (s > 32.0f && s < 38.0f) return std::nullopt;
-        if (s >= 24.0f && s <= 30.0f && std::abs(l) <= 2.0f) return 0.8f * (s - 24.0f) / 6.0f;
+        if (s > 52.0f && s < 58.0f) return std::nullopt;
+        if (s >= 44.0f && s <= 50.0f && std::abs(l) <= 2.0f) return 0.8f * (s - 44.0f) / 6.0f;
         return 0.0f;
     };
-    CourseGrid g = lay(70.0f, ground);
-    int mid = g.sliceAt(35.0f);
+    CourseGrid g = lay(90.0f, ground);
+    int mid = g.sliceAt(55.0f);
     EXPECT_TRUE(g.flag(mid, g.colAt(0.0f)) & autopilot::kGap);
     EXPECT_TRUE(g.flag(mid, g.colAt(4.0f)) & autopilot::kBlocked) << "beside the ramp the sea is no jump";
-    EXPECT_GT(g.jumpSpeed[static_cast<size_t>(g.sliceAt(29.0f))], 5.0f);
-    EXPECT_EQ(g.jumpSpeed[static_cast<size_t>(g.sliceAt(45.0f))], 0.0f);
+    EXPECT_GT(g.jumpSpeed[static_cast<size_t>(g.sliceAt(49.0f))], 5.0f);
+    EXPECT_EQ(g.jumpSpeed[static_cast<size_t>(g.sliceAt(65.0f))], 0.0f);
 
-    // Starting off to the side, the route lines up with the ramp before it and holds its line.
+    // Starting off to the side, the route lines up with the ramp's middle before its line-up
+    // (the straight stretch before the ramp) and holds its line over the ramp and the gap.
     Route r = plan(g, {}, 4.5f);
     ASSERT_TRUE(r.valid());
     EXPECT_TRUE(r.reachesEnd);
-    float line = r.at(g, 24.0f);
+    float line = r.at(g, 44.0f);
     EXPECT_LE(std::abs(line), 2.0f - 0.75f + 1e-4f);
-    for (float l : along(g, r, 21.0f, 40.0f)) EXPECT_FLOAT_EQ(l, line);
+    for (float l : along(g, r, 41.0f, 60.0f)) EXPECT_FLOAT_EQ(l, line);
 }
 
 TEST(AutopilotCourse, ADropWithoutARampIsTheEndOfTheRoad) {

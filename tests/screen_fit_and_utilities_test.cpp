@@ -3,6 +3,7 @@
 
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 #include "play/lerpcamera.h"
 #include "play/multires.h"
 #include "play/multiresolution_object.h"
@@ -77,6 +78,22 @@ TEST_F(ScreenFixture, MultiScaleXMovesOnlyTheGivenObjectSideways) {
     EXPECT_FLOAT_EQ(other->localPosition().x, 3.2f);
     EXPECT_EQ(other->localPosition().y, 1.0f);
     EXPECT_EQ(other->localScale().x, 2.0f);
+}
+
+TEST_F(ScreenFixture, MultiScaleXBindsFromASceneByPath) {
+    headlessDevice().setSize(1920, 1080);
+    Engine e;
+    e.registerSceneText("T", R"({"objects": [
+      {"name": "Fit", "components": [{"type": "MultiresolutionObject"}]},
+      {"name": "Canvas", "children": [{"name": "Arrow", "position": [3, 1, 2]}]},
+      {"name": "Fire", "components": [{"type": "Button", "onClick": [
+        {"target": "@Fit", "component": "MultiresolutionObject", "method": "MultiScaleX", "arg": "Canvas/Arrow"},
+        {"target": "@Fit", "component": "MultiresolutionObject", "method": "MultiScaleX", "arg": "Canvas/Nothing"}]}]}]})");
+    ASSERT_TRUE(e.openScene("T"));
+    e.runFrame();
+    e.findObject("Fire")->GetComponent<Button>()->onClick.Invoke();
+    EXPECT_FLOAT_EQ(e.findObject("Canvas/Arrow")->localPosition().x, 3.2f);
+    EXPECT_EQ(e.findObject("Canvas/Arrow")->localPosition().y, 1.0f);
 }
 
 using SceneUtilities = EngineFixture;

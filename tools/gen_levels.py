@@ -2,11 +2,13 @@
 """Writes the fifteen level scenes (scenes/Level1.json ... scenes/Level15.json) and the
 results scene (scenes/Game Over.json).
 
-A level is a stunt course floating over the sea: track sections running along +z, joined by
-ramp jumps over water, narrow bridges and obstacle runs, with scoring objects on the racing
-line, pass-through gates, and the end point at the far end. Everything below the track is a
-crash zone. Difficulty rises with the level number: more and longer sections, wider gaps,
-narrower bridges, less spare time and a higher share of the points needed.
+A level is a course laid for a rider (tools/courses.py: bends, hills, ramps, jumps over
+water, bridges, slaloms) in one of three settings (tools/level_settings.py), built into scene
+objects by tools/level_course.py: the road on its line, scoring objects on the straights,
+pass-through gates, the end point with a run-off past it, and crash zones below the road.
+Difficulty rises with the level number by layout as well as by a higher share of the points
+needed and less spare time. This file adds the bikes, the cameras, the level manager and the
+HUD.
 
     python3 tools/gen_levels.py            # writes the scenes
     python3 tools/gen_levels.py --check    # exits 1 if the files are not up to date
@@ -15,7 +17,7 @@ Widgets use the 1280 x 720 reference canvas of tools/gen_menu_scene.py.
 """
 import math
 import os
-import random
+import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -24,27 +26,14 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 import bike_models  # noqa: E402  the six bikes every level carries
 import look  # noqa: E402  the settings' music (and materials)
 import scene_json  # noqa: E402
+from level_course import POINTS, Course, solid, zone  # noqa: E402
 from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, RED, SOFT_WHITE,  # noqa: E402,F401
                         WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render, text,
                         write_outputs, loading_screen)
 
 LEVELS = 15
 BIKES = 6
-TRACK_WIDTH = 14.0
 MANAGER = "GameManager"
-
-ROAD = [0.28, 0.29, 0.32, 1.0]
-SAND = [0.82, 0.7, 0.48, 1.0]
-WATER = [0.1, 0.35, 0.6, 1.0]
-SEA_LEVEL = -3.2  # the sea's surface; the cameras stay above it
-WOOD = [0.55, 0.38, 0.2, 1.0]
-
-# Levels whose bridge is laid wider than the rule, where a slalom ends right at its entry.
-BRIDGE_WIDTH = {10: 5.0}
-
-# Points of each scoring object, as GetPoints gives them.
-POINTS = {"football": 10, "bottle": 10, "plus": 10, "bottlePref": 20, "plan": 20, "coca": 20, "box": 20,
-          "block": 10, "egg": 20}
 
 
 # ---- widgets ----------------------------------------------------------------------------------
@@ -81,262 +70,25 @@ def clock(seconds):
     return "%d:%02d" % (seconds // 60, seconds % 60)
 
 
-# ---- 3D parts ---------------------------------------------------------------------------------
-
-def r3(v):
-    return [round(x, 3) for x in v]
-
-
-def solid(name, primitive, size, pos, color, collider="box", tag=None, rot=None, body=None, emissive=0.0,
-          trigger=False, children=()):
-    comps = [{"type": "MeshFilter", "primitive": primitive, "size": r3(size)},
-             dict({"type": "MeshRenderer", "color": color}, **({"emissive": emissive} if emissive else {}))]
-    if collider == "box":
-        comps.append(dict({"type": "BoxCollider", "size": r3(size)}, **({"isTrigger": True} if trigger else {})))
-    elif collider == "sphere":
-        comps.append(dict({"type": "SphereCollider", "radius": round(size[0] / 2, 3)},
-                          **({"isTrigger": True} if trigger else {})))
-    elif collider == "mesh":
-        comps.append({"type": "MeshCollider"})
-    if body is not None:
-        comps.append(dict({"type": "Rigidbody"}, **body))
-    o = obj(name, comps, children, position=r3(pos))
-    if tag:
-        o["tag"] = tag
-    if rot:
-        o["rotation"] = r3(rot)
-    return o
-
-
-def zone(name, size, pos, tag=None, components=()):
-    """An invisible trigger volume."""
-    o = obj(name, [{"type": "BoxCollider", "isTrigger": True, "size": r3(size)}] + list(components), position=r3(pos))
-    if tag:
-        o["tag"] = tag
-    return o
-
-
-def scorer(kind, name, pos):
-    """One scoring object of its kind, resting on the track at `pos` (its foot)."""
-    x, y, z = pos
-    if kind == "football":
-        return solid(name, "sphere", [0.7] * 3, [x, y + 0.35, z], WHITE, "sphere", "football",
-                     body={"mass": 0.45, "isKinematic": True})
-    if kind == "bottle":
-        return solid(name, "cylinder", [0.3, 0.8, 0.3], [x, y + 0.4, z], [0.2, 0.7, 0.3, 1], "box", "bottle",
-                     body={"mass": 0.3})
-    if kind == "bottlePref":
-        return solid(name, "cylinder", [0.4, 1.1, 0.4], [x, y + 0.55, z], [0.1, 0.45, 0.9, 1], "box", "bottlePref",
-                     body={"mass": 0.4})
-    if kind == "coca":
-        return solid(name, "cylinder", [0.35, 0.6, 0.35], [x, y + 0.3, z], [0.85, 0.1, 0.1, 1], "box", "coca",
-                     body={"mass": 0.2})
-    if kind == "box":
-        return solid(name, "box", [1.0] * 3, [x, y + 0.5, z], WOOD, "box", "box", body={"mass": 1.2})
-    if kind == "plan":
-        # A plank on edge: tall enough for the bike's frame to meet it, not only its wheels.
-        return solid(name, "box", [2.2, 0.55, 0.3], [x, y + 0.275, z], [0.75, 0.6, 0.35, 1], "box", "plan",
-                     body={"mass": 0.8})
-    if kind == "block":
-        return solid(name, "box", [0.8, 0.8, 0.8], [x, y + 0.4, z], [0.6, 0.6, 0.65, 1], "box", "block",
-                     body={"mass": 1.0})
-    if kind == "egg":
-        return solid(name, "sphere", [0.45, 0.6, 0.45], [x, y + 0.3, z], [0.98, 0.95, 0.85, 1], "sphere", "egg",
-                     body={"mass": 0.15})
-    if kind == "plus":
-        # A pickup is passed through: a trigger without a body, glowing.
-        return solid(name, "sphere", [0.9] * 3, [x, y + 1.0, z], [0.2, 1.0, 0.4, 1], "sphere", "plus",
-                     emissive=0.8, trigger=True)
-    raise ValueError(kind)
-
-
-def gate_arch():
-    """A gate's look: an arch over the road, posts at the kerbs and a striped beam, in the
-    colours of the road's own furniture. It marks the way (the guide arrow points through it)
-    and scores nothing, so it must not look like something to hit or collect."""
-    half = TRACK_WIDTH / 2 - 0.25
-    posts = [solid("Post%s" % side, "box", [0.4, 5.6, 0.4], [sign * half, -0.2, 0], GREY, None)
-             for side, sign in (("Left", -1), ("Right", 1))]
-    stripes = [solid("Stripe%d" % k, "box", [TRACK_WIDTH / 7 - 0.05, 0.5, 0.42],
-                     [-TRACK_WIDTH / 2 + (k + 0.5) * TRACK_WIDTH / 7, 2.45, 0], WHITE if k % 2 else RED, None)
-               for k in range(7)]
-    return posts + stripes
-
-
-# ---- the course -------------------------------------------------------------------------------
-
-class Course:
-    """Lays the course out section by section along +z and keeps what it placed."""
-
-    def __init__(self, n):
-        self.n = n
-        self.rng = random.Random(1000 + n)
-        self.z = 0.0
-        self.track = []
-        self.scoring = []
-        self.gates = []
-        self.crash = []
-        self.scenery = []
-        self.path = []  # points of the racing line, for the intro flight and the rider
-
-    def road(self, length, width=TRACK_WIDTH, color=ROAD):
-        i = len(self.track)
-        # Tagged "Concrete": crates resting on a road are not dented by it.
-        self.track.append(solid("Road%d" % i, "box", [width, 1.0, length], [0, -0.5, self.z + length / 2], color,
-                                tag="Concrete"))
-        # Kerbs keep a rider on the road without walls in the way of the view.
-        for side in (-1, 1):
-            self.track.append(solid("Kerb%d%s" % (i, "L" if side < 0 else "R"), "box", [0.5, 0.5, length],
-                                    [side * (width / 2 - 0.25), 0.25, self.z + length / 2],
-                                    RED if i % 2 else WHITE))
-        self.path.append([0, 0, self.z])
-        start = self.z
-        self.z += length
-        return start
-
-    def place(self, kinds, start, length, spread=3.0):
-        for k, kind in enumerate(kinds):
-            z = start + (k + 1) * length / (len(kinds) + 1)
-            x = self.rng.uniform(-spread, spread)
-            name = "%s%d" % (kind[0].upper() + kind[1:], len(self.scoring) + 1)
-            self.scoring.append((kind, look.prop(scorer(kind, name, [x, 0, z]), kind)))
-
-    def gate(self):
-        i = len(self.gates) + 1
-        g = zone("Gate%d" % i, [TRACK_WIDTH, 6, 1], [0, 3, self.z], components=[{"type": "NextPosition"}])
-        g["children"] = gate_arch()
-        self.gates.append(g)
-
-    def jump(self, gap, height):
-        ramp_len = 6.0 + height
-        # The wedge is centred on its position: stand it on the road with its lip at the gap.
-        self.track.append(solid("Ramp%d" % len(self.track), "wedge", [8.0, height, ramp_len],
-                                [0, height / 2, self.z - ramp_len / 2], YELLOW, "mesh"))
-        self.water(gap)
-        self.path.append([0, height + 1.0, self.z + gap / 2])
-        self.z += gap
-
-    def bridge(self, length, width):
-        self.water(length)
-        self.track.append(solid("Bridge%d" % len(self.track), "box", [width, 0.4, length],
-                                [0, -0.2, self.z + length / 2], WOOD, tag="Concrete"))
-        self.path.append([0, 0, self.z + length / 2])
-        self.z += length
-
-    def water(self, length):
-        i = len(self.crash) + 1
-        self.crash.append(look.with_splash(
-            zone("Water%d" % i, [TRACK_WIDTH + 30, 3, length], [0, -4.5, self.z + length / 2], "GameOver")))
-
-    def slalom(self, start, length, count):
-        for k in range(count):
-            z = start + (k + 0.5) * length / count
-            x = (3.5 if k % 2 else -3.5) + self.rng.uniform(-0.5, 0.5)
-            self.track.append(look.prop(
-                solid("Cone%d" % len(self.track), "cylinder", [1.2, 1.6, 1.2], [x, 0.8, z], ORANGE), "cone"))
-
-
-def build_course(n):
-    c = Course(n)
-    c.road(24)  # the start
-    sections = 3 + n // 2
-    kinds_pool = ["football", "bottle", "box", "egg", "plus", "coca", "block", "plan", "bottlePref"]
-    for s in range(sections):
-        c.gate()
-        length = 36 + 2 * n
-        start = c.road(length)
-        per = 3 + n // 4
-        kinds = [kinds_pool[(s * per + k + n) % len(kinds_pool)] for k in range(per)]
-        c.place(kinds, start, length)
-        feature = (s + n) % 3
-        if n >= 6 and s % 2 == 1:
-            c.slalom(start, length, 3 + n // 5)
-        if feature == 0 or s == sections - 1:
-            c.jump(gap=3.0 + 0.5 * n, height=1.0 + 0.08 * n)
-        elif feature == 1:
-            c.bridge(length=12 + n, width=BRIDGE_WIDTH.get(n, max(3.0, 6.0 - 0.2 * n)))
-        else:
-            c.road(10, color=SAND)
-    # A long run-out after the last jump: a rider landing fast can stop, turn and collect
-    # what it still needs before the gate.
-    finish = c.road(50)
-    c.place(["plus", "football"], finish, 24)
-    end_z = c.z - 8
-    c.path.append([0, 0, end_z])
-    # Below everything: the sea. Falling off an edge ends there.
-    c.crash.append(look.with_splash(zone("OutOfBounds", [400, 4, c.z + 400], [0, -12, c.z / 2], "GameOver")))
-    for k in range(int(c.z // 30)):
-        side = -1 if k % 2 else 1
-        x = side * c.rng.uniform(20, 45)
-        z = k * 30 + c.rng.uniform(0, 20)
-        c.scenery.append(look.island("Island%d" % k, [x, 0, z], seed=1000 * n + k))
-    return c, end_z
-
-
-def roadside(course):
-    """Crates and barrels along the start and the finish straights: scenery that dents."""
-    dent = {"type": "MeshDamage", "maxMoveDelta": 0.25, "demolutionRange": 0.6}
-    out = []
-    finish = course.z - 22
-    for k, (x, z) in enumerate([(-5.6, 8), (5.6, 14), (-5.6, finish), (5.6, finish + 4)]):
-        if k % 2 == 0:
-            o = solid("Crate%d" % (k + 1), "box", [1.2, 1.2, 1.2], [x, 0.6, z], WOOD, "mesh", body={"mass": 6})
-        else:
-            o = solid("Barrel%d" % (k + 1), "cylinder", [0.9, 1.3, 0.9], [x, 0.65, z], [0.2, 0.4, 0.75, 1], "mesh",
-                      body={"mass": 5})
-        o["components"].append(dict(dent))
-        out.append(look.prop(o, "barrel" if k % 2 else "crate"))
-    return out
-
-
-def harbour(course):
-    """A harbour island off the course where two trucks drive their rounds: each waypoint is
-    marked by a signal, which sends a truck on to the next one, and a truck slows down when
-    the one ahead fills its rays."""
-    cx, cz = 75.0, course.z * 0.5
-    corners = [[-14, 0.3, -14], [14, 0.3, -14], [14, 0.3, 14], [-14, 0.3, 14]]
-    points = [obj("Point%d" % k, [], position=r3(c)) for k, c in enumerate(corners)]
-    signals = [zone("Signal%d" % k, [3, 3, 3], [c[0], 1.5, c[2]], "signal") for k, c in enumerate(corners)]
-    trucks = []
-    for t in range(2):
-        # Each starts halfway along a side, facing its first waypoint.
-        start, yaw = ([-4, 1.2, -14], 90) if t == 0 else ([4, 1.2, 14], 270)
-        # The truck's own object carries its body and collider, so that the signals it
-        # crosses report to its driver.
-        truck = solid("Truck%d" % (t + 1), "box", [2.2, 1.8, 4.5], start, [0.9, 0.9, 0.92, 1], "box",
-                      tag="Truck", body={"isKinematic": True, "mass": 800}, rot=[0, yaw, 0],
-                      children=[solid("Cab", "box", [2.2, 1.4, 1.4], [0, 0.7, 2.9], [0.85, 0.25, 0.2, 1], None)])
-        truck["components"].append({
-            "type": "WayPointsCSharp", "speedLimit": 8.0, "targetPoints": "@Scenery/Harbour/Loop",
-            "waypoints": ["@Scenery/Harbour/Loop/Point%d" % ((2 * t + k) % 4) for k in range(1, 5)]})
-        trucks.append(truck)
-    ground = solid("Quay", "box", [40, 1, 40], [0, -0.5, 0], [0.45, 0.45, 0.5, 1])
-    return obj("Harbour", [], [ground, obj("Loop", [], points), obj("Signals", [], signals)] + trucks +
-               look.harbour_props(), position=r3([cx, 0, cz]))
-
+# ---- targets and time ---------------------------------------------------------------------
 
 def tuning(n, course):
+    """The score target and the time allowance: ten points more with every level, and a
+    spare share of time over a brisk ride that shrinks level by level."""
     points = sum(POINTS[k] for k, _ in course.scoring)
-    # The share of the points on offer that the target asks for grows with the level; a good
-    # rider misses some objects at every jump and bridge, so it stays near half.
-    share = 0.3 + 0.01 * n
-    target = int(points * share / 10) * 10
-    if n > 1:
-        # Two levels with the same number of sections carry the same points: keep each
-        # target above the one before all the same.
-        target = max(target, tuning(n - 1, build_course(n - 1)[0])[0] + 10)
-    # A good rider averages about 14 m/s over the course between objects, but loses time
-    # lining up for jumps and going round obstacles; the spare share shrinks with the level.
-    need = course.z / 14.0
-    spare = 3.6 - 0.05 * n
-    total = int(math.ceil(need * spare / 5.0) * 5) + 15
+    target = 40 + 10 * n
+    assert points >= 2 * target, "Level%d offers %d points for a target of %d" % (n, points, target)
+    ride = course.end_s / 9.0
+    spare = 1.65 - 0.03 * n
+    total = int(math.ceil(ride * spare / 5.0) * 5)
     return target, float(total), points
 
 
 # ---- a level scene ------------------------------------------------------------------------------
 
-def bike(n):
-    b = bike_models.bike_object(n, name="Bike%d" % n, position=[0, 0.1, 6], active=False)
+def bike(n, position, heading, floor):
+    b = bike_models.bike_object(n, name="Bike%d" % n, position=[round(v, 3) for v in position],
+                                rotation=[0, round(heading, 2), 0], active=False)
     b["components"] += [
         {"type": "GetPoints", "foot": "@Canvas/Foot", "tri": "@Canvas/Tri", "prefab": "PlusSpark"},
         {"type": "LookAtCheckPoint", "lerpSpeed": 100.0},
@@ -355,7 +107,7 @@ def bike(n):
     # The finish view spins about the bike with its camera looking back at the rider, kept out
     # of kerbs, walls and the sea.
     finish["children"] = [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50},
-                                               {"type": "CameraClearance", "floor": SEA_LEVEL}],
+                                               {"type": "CameraClearance", "floor": floor}],
                               position=[0, 2.2, 6], rotation=[14, 180, 0])]
     return b
 
@@ -430,33 +182,36 @@ def hud(n, target, total):
 
 
 def level_scene(n):
-    course, end_z = build_course(n)
+    course = Course(n)
     target, total, _ = tuning(n, course)
     particles = [solid("Burst%d" % k, "sphere", [1.6] * 3, [0, 0, 0], [1.0, 0.75 - 0.1 * k, 0.1, 0.8], None,
                        emissive=1.0) for k in range(5)]
     for p in particles:
         p["active"] = False
+    # Each ball is held by the level until something reaches it: its zone lets it go as soon
+    # as it lies in the world, at rest where it stands.
     ball_zones = []
     for kind, o in course.scoring:
         if kind == "football":
             x, y, z = o["position"]
-            ball_zones.append(zone("BallZone%d" % (len(ball_zones) + 1), [3, 3, 3], [x, 1.5, z],
+            ball_zones.append(zone("BallZone%d" % (len(ball_zones) + 1), [1.2, 1.2, 1.2], [x, y, z],
                                    components=[{"type": "items"}]))
-    end = zone("EndPoint", [TRACK_WIDTH, 5, 3], [0, 2.5, end_z], "EndPoint")
-    end["children"] = [
-        solid("PostLeft", "cylinder", [0.6, 6, 0.6], [-TRACK_WIDTH / 2, 0.5, 0], ORANGE, None, emissive=0.5),
-        solid("PostRight", "cylinder", [0.6, 6, 0.6], [TRACK_WIDTH / 2, 0.5, 0], ORANGE, None, emissive=0.5),
-        solid("Banner", "box", [TRACK_WIDTH, 1.2, 0.3], [0, 3.2, 0], YELLOW, None, emissive=0.5),
-    ]
+    (bx, by, bz), heading = course.start
+    # The cameras stay above the setting's water or ground: under it is nothing to see.
+    floor = course.setting.ground
     cameras = [obj("Main Camera", [{"type": "Camera", "fieldOfView": 60},
                                    {"type": "BikeFollowCamera", "targetComponent": "FreeModeGameManager",
-                                    "targetField": "Loader", "floor": SEA_LEVEL}],
-                   tag="MainCamera", position=[0, 3, 0])]
-    flight = [[18, 14, -10], [-16, 10, course.z * 0.35], [16, 12, course.z * 0.7], [0, 16, course.z + 12]]
-    cameras.append(obj("IntroCamera", [{"type": "Camera", "fieldOfView": 55},
-                                       {"type": "CameraFlight", "points": [r3(p) for p in flight],
-                                        "focus": r3([0, 0, course.z * 0.5]), "speed": 10 + course.z / 30}],
-                       active=False, position=r3(flight[0])))
+                                    "targetField": "Loader", "floor": floor}],
+                   tag="MainCamera", position=[round(bx, 3), round(by + 3, 3), round(bz - 6, 3)])]
+    flight, focus = course.flight()
+    # The intro flies over the course looking at its middle; its lens blends from that aim
+    # toward one a little lower, onto the road, as the game's clock runs.
+    cameras.append(obj("IntroCamera", [{"type": "CameraFlight", "points": flight, "focus": focus,
+                                        "speed": 10 + course.end_s / 30}], [
+        obj("Lens", [{"type": "Camera", "fieldOfView": 55},
+                     {"type": "lerpcamera", "from": "@IntroCamera", "to": "@IntroCamera/Lower", "speed": 0.02}]),
+        obj("Lower", [], rotation=[10, 0, 0]),
+    ], active=False, position=flight[0]))
     manager = obj(MANAGER, [{"type": "AudioSource"}, {
         "type": "FreeModeGameManager",
         "CarsList": ["@Bikes/Bike%d" % b for b in range(1, BIKES + 1)],
@@ -469,30 +224,104 @@ def level_scene(n):
         "Particles": ["@Effects/Burst%d" % k for k in range(5)],
         "sound": "score", "click": "click",
     }])
+    settings, sun, sun_rot = course.setting.look()
     objects = [
         obj("AdsManager", [{"type": "AdsPluginScript"}]),
         manager,
-        obj("Sun", [{"type": "Light", "intensity": 1.1}], rotation=[50, 30, 0]),
+        obj("Look", [settings]),
+        obj("Sun", [sun], rotation=sun_rot),
     ] + cameras + [
-        solid("Sea", "plane", [600, 1, 600 + course.z], [0, SEA_LEVEL, course.z / 2], WATER, None),
-        obj("Track", [], course.track),
+        obj("Water", [], course.water()),
+        course.road(),
+        obj("Track", [], course.obstacles + [course.barrier()]),
         obj("Scoring", [], [o for _, o in course.scoring] + ball_zones),
         obj("Gates", [], course.gates),
-        obj("CrashZones", [], course.crash),
-        obj("Scenery", [], course.scenery + roadside(course) + ([harbour(course)] if n % 5 == 0 else [])),
-        end,
+        obj("CrashZones", [], course.crash_zones()),
+        obj("Scenery", [], course.scenery() + ([harbour_trucks(course)] if n == 5 else [])),
+        course.end_point(),
+        course.finish_approach(),
         obj("Effects", [], particles),
         obj("StoredCountdown", [{"type": "Timer"}]),
-        obj("Bikes", [], [bike(b) for b in range(1, BIKES + 1)]),
+        obj("Bikes", [], [bike(b, [bx, by, bz], heading, floor) for b in range(1, BIKES + 1)])] + followers(course) + [
         hud(n, target, total),
         scene_json.sound_settings_holder("Canvas/SoundPanel"),
-        scene_json.music(look.song_for(look.setting_of_level(n))),
+        scene_json.music(look.song_for(course.setting.song)),
     ]
     spark = solid("PlusSpark", "sphere", [0.5] * 3, [0, 0, 0], [0.5, 1.0, 0.6, 1], None, emissive=1.0)
     return {"templates": {"PlusSpark": spark}, "objects": objects}
 
 
+def followers(course):
+    """Company on the way. The setting's flyer keeps ahead of the rider and above, as if filming
+    the ride, its nose toward the end point; a few birds (sparks at the works) trail behind.
+    Both follow the main camera, which is always behind the chosen bike and turned with it."""
+    (bx, by, bz), _ = course.start
+    flyer = obj("Flyer", [{"type": "SmoothFollowArrow", "cameraTargets": ["@Main Camera"], "distance": -22.0,
+                           "height": 6.0, "heightDamping": 1.5, "rotationDamping": 1.0}],
+                [obj("Body", [{"type": "FollowTarget"}], course.setting.flyer())],
+                position=[round(bx, 3), round(by + 9, 3), round(bz + 16, 3)])
+    flock = obj("Flock", [{"type": "SmoothFollowCSharpVehicles", "cameraTaget": ["@Main Camera"], "distance": 9.0,
+                           "height": 10.0, "heightDamping": 0.8, "rotationDamping": 0.6}],
+                course.setting.flock(), position=[round(bx, 3), round(by + 13, 3), round(bz - 15, 3)])
+    return [flyer, flock]
+
+
+def harbour_trucks(course):
+    """A quay off the course where two trucks drive their rounds: each waypoint is marked by a
+    signal, which sends a truck on to the next one, and a truck slows down when the one ahead
+    fills its rays."""
+    rng = course.rng
+    cx = cz = None
+    for _ in range(200):
+        f = course.path.sample_at(rng.uniform(40, course.end_s))
+        side = rng.choice((-1, 1))
+        r = f.right()
+        x, z = f.x + r[0] * side * 45, f.z + r[2] * side * 45
+        if course.clear(x, z, 28):
+            cx, cz = x, z
+            break
+    assert cx is not None, "no room for the truck quay"
+    corners = [[-14, 0.3, -14], [14, 0.3, -14], [14, 0.3, 14], [-14, 0.3, 14]]
+    points = [obj("Point%d" % k, [], position=c) for k, c in enumerate(corners)]
+    signals = [zone("Signal%d" % k, [3, 3, 3], [c[0], 1.5, c[2]], "signal") for k, c in enumerate(corners)]
+    trucks = []
+    for t in range(2):
+        # Each starts halfway along a side, facing its first waypoint.
+        start, yaw = ([-4, 1.2, -14], 90) if t == 0 else ([4, 1.2, 14], 270)
+        # The truck's own object carries its body and collider, so that the signals it
+        # crosses report to its driver.
+        truck = solid("Truck%d" % (t + 1), "box", [2.2, 1.8, 4.5], start, [0.9, 0.9, 0.92, 1], "box",
+                      tag="Truck", body={"isKinematic": True, "mass": 800}, rot=[0, yaw, 0],
+                      children=[solid("Cab", "box", [2.2, 1.4, 1.4], [0, 0.7, 2.9], [0.85, 0.25, 0.2, 1], None)])
+        truck["components"].append({
+            "type": "WayPointsCSharp", "speedLimit": 8.0, "targetPoints": "@Scenery/Harbour/Loop",
+            "waypoints": ["@Scenery/Harbour/Loop/Point%d" % ((2 * t + k) % 4) for k in range(1, 5)]})
+        trucks.append(truck)
+    ground = solid("Quay", "box", [40, 3.5, 40], [0, -1.75, 0], [0.62, 0.62, 0.6, 1])
+    return obj("Harbour", [], [ground, obj("Loop", [], points), obj("Signals", [], signals)] + trucks +
+               look.harbour_props(), position=[round(cx, 3), 0, round(cz, 3)])
+
+
 # ---- the results scene --------------------------------------------------------------------------
+
+def native_ad_panel():
+    """A native ad in a strip under the buttons: hidden (alpha 0, no icon) until an ad has
+    filled it."""
+    p = "@Canvas/NativeAd/"
+    ad = {"type": "NativeAdsScript", "nativeAdCanvas": "@Canvas/NativeAd", "nativeAdIconImage": p + "Icon",
+          "nativeAdChoicesAdImage": p + "Choices", "nativeAdHeadingText": p + "Heading",
+          "nativeAdAdvertiserText": p + "Advertiser", "nativeAdStoreText": p + "Store", "nativeAdBodyText": p + "Body"}
+    return obj("NativeAd", [centred(0.5, 0.955, 760, 54), image([0.1, 0.13, 0.22, 0.96], radius=12),
+                            {"type": "CanvasGroup", "alpha": 0.0}, ad], [
+        obj("Icon", [rect((0, 0), (0, 0), (6, 5), (50, 49)), {"type": "RawImage", "cornerRadius": 8}], active=False),
+        label("Heading", "", rect((0, 0), (0.45, 1), (60, 0), (0, 0)), 24, WHITE, bold=True, align=0),
+        label("Body", "", rect((0.45, 0), (1, 1), (6, 0), (-170, 0)), 19, SOFT_WHITE, align=0),
+        label("Advertiser", "", rect((1, 0), (1, 0.5), (-166, 2), (-42, 0)), 16, SOFT_WHITE, align=2),
+        label("Store", "", rect((1, 0.5), (1, 1), (-166, 0), (-42, -2)), 16, SOFT_WHITE, align=2),
+        label("Badge", "AD", rect((1, 0), (1, 1), (-38, 0), (-6, 0)), 16, YELLOW, bold=True),
+        obj("Choices", [rect((1, 0), (1, 0), (-18, 2), (-4, 16)), {"type": "RawImage", "raycastTarget": False}]),
+    ])
+
 
 def game_over_scene():
     s = "ResultsScreen"
@@ -526,7 +355,7 @@ def game_over_scene():
         outcome_panel("Crash", "CRASHED!", RED),
         outcome_panel("TimeUp", "TIME UP!", ORANGE),
         outcome_panel("LevelComplete", "LEVEL COMPLETE!", GREEN),
-        reason, card] + buttons + [rate, loading_screen()])
+        reason, card] + buttons + [native_ad_panel(), rate, loading_screen()])
     screen = obj(s, [{"type": "AudioSource"}, {
         "type": fg,
         "crash": "@Canvas/Crash", "timeUp": "@Canvas/TimeUp", "levelComplete": "@Canvas/LevelComplete",
@@ -543,8 +372,15 @@ def game_over_scene():
         canvas, screen, scene_json.music(look.MENU_SONG)]}
 
 
+def compact(text):
+    """Lists of plain numbers on one line: a course's frames stay readable in a diff."""
+    return re.sub(r"\[\s*(-?[0-9.e+-]+(?:,\s*-?[0-9.e+-]+)*)\s*\]",
+                  lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
+
+
 def outputs():
-    out = {os.path.join(ROOT, "scenes", "Level%d.json" % n): render(level_scene(n)) for n in range(1, LEVELS + 1)}
+    out = {os.path.join(ROOT, "scenes", "Level%d.json" % n): compact(render(level_scene(n)))
+           for n in range(1, LEVELS + 1)}
     out[os.path.join(ROOT, "scenes", "Game Over.json")] = render(game_over_scene())
     return out
 

@@ -106,11 +106,23 @@ def header(title):
 
 # ---- the three screens ----------------------------------------------------------------------
 
+# The showroom's cameras ride with the screens that show them: under the main menu one circles
+# the bike, in the bike choice one turns round it as the player drags. Both look at its middle.
+SHOWROOM_FOCUS = [0, 0.75, 0]
+SHOWROOM_VIEW = dict(position=[0, 1.91, -4.66], rotation=[14, 0, 0])
+
+
+def showroom_camera(name, behaviour):
+    return obj(name, [{"type": "Camera", "fieldOfView": 45, "clearFlags": "sky"}, behaviour], tag="MainCamera",
+               **SHOWROOM_VIEW)
+
+
 def main_menu_panel():
     ctl = MENU_CONTROLLER
     # A column on the left: the banner takes the top right corner and the showroom's bike
     # turns in the middle, both in full view.
     return obj("MainMenu", [fill()], [
+        showroom_camera("CircleCamera", {"type": "rotatecamera", "target": "@Showroom/Focus", "speedMod": 0.5}),
         obj("Shade", [rect((0, 0), (0.5, 1)), image([0.02, 0.03, 0.08, 0.45], raycast=False)]),
         label("TitleShadow", "RAMPRIDER", rect((0, 0), (0, 0), (44, 116), (644, 236)), 104, [0, 0, 0, 0.6], bold=True,
               align=0),
@@ -147,7 +159,13 @@ def stat_card(i, bike):
 def vehicle_selection_panel():
     ctl = VS_CONTROLLER
     vs = "VehicleSelection"
-    return obj("VehicleSelection", [fill()], header("PICK YOUR BIKE") + [
+    # Dragging anywhere the buttons are not turns the view round the bike.
+    turn = [
+        obj("TurnArea", [fill(), image([0, 0, 0, 0]), {"type": "EventTrigger"}]),
+        showroom_camera("OrbitCamera", {"type": "MouseOrbitScript", "target": "@Showroom/Focus", "distance": 4.8,
+                                        "yMinLimit": 3, "yMaxLimit": 45}),
+    ]
+    return obj("VehicleSelection", [fill()], turn + header("PICK YOUR BIKE") + [
         button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)), [call(ctl, vs, "BackButtonFun")], GREY, 30),
         obj("Bank", [rect((1, 0), (1, 0), (-300, 112), (-24, 176)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
             label("Caption", "CASH", rect((0, 0), (0, 1), (16, 0), (110, 0)), 24, SOFT_WHITE, bold=True, align=0),
@@ -293,10 +311,9 @@ def showroom():
         bikes.append(obj("Bike%d" % (i + 1), [], [body], active=(i == 0), position=[0, 0.2, 0], rotation=[0, 125, 0],
                          scale=1.1))
     return [
-        obj("Main Camera", [{"type": "Camera", "fieldOfView": 45, "clearFlags": "sky"}], tag="MainCamera",
-            position=[0, 1.9, -4.6], rotation=[14, 0, 0]),
         obj("Sun", [{"type": "Light", "intensity": 1.1}], position=[0, 6, 0], rotation=[50, 30, 0]),
         obj("Showroom", [], [
+            obj("Focus", [], position=SHOWROOM_FOCUS),
             part("Floor", "plane", [40, 1, 40], [0, 0, 0], floor),
             part("Turntable", "cylinder", [3.6, 0.2, 3.6], [0, 0.1, 0], [0.2, 0.22, 0.28, 1.0]),
             part("TurntableRim", "torus", [0.08, 3.7, 3.7], [0, 0.2, 0], ORANGE, rot=[0, 0, 90], emissive=0.7),
@@ -375,12 +392,16 @@ def main_menu_scene(with_3d):
         }], active=False),
     ]
 
+    # The screens' own cameras come first (the main camera is the first active one tagged
+    # so); this one shows the showroom while neither of them is up.
+    still = obj("Main Camera", [{"type": "Camera", "fieldOfView": 45, "clearFlags": "sky"}], tag="MainCamera",
+                **SHOWROOM_VIEW)
     objects = [
         # A copy of the ad manager, so the menu also runs when opened first (a tester's
         # --scene); it removes itself when the start-up scene's one is already there.
         obj("AdsManager", [{"type": "AdsPluginScript"}]),
         scene_json.music("menu"),
-    ] + (showroom() if with_3d else []) + [canvas] + controllers + [
+    ] + (showroom() if with_3d else []) + [canvas] + ([still] if with_3d else []) + controllers + [
         scene_json.sound_settings_holder("Canvas/SoundPanel", CLICK)]
     return {
         "objects": objects,

@@ -26,6 +26,9 @@ constexpr float kLyingSeconds = 2.0f;
 // Past this lean the roll hold gives up: the bike has crashed and may fall.
 constexpr float kGiveUpLean = glm::radians(65.0f);
 
+// Objects lighter than this (scoring objects, crates) are not ground for a wheel.
+constexpr float kLooseMass = 50.0f;
+
 // Wheel rays see the world but not the bike's own body.
 class BikeRaycaster : public btVehicleRaycaster {
 public:
@@ -35,7 +38,12 @@ public:
             const btCollisionObject* self;
             Skip(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
             bool needsCollision(btBroadphaseProxy* p) const override {
-                return p->m_clientObject != self && ClosestRayResultCallback::needsCollision(p);
+                if (p->m_clientObject == self || !ClosestRayResultCallback::needsCollision(p)) return false;
+                // A wheel does not roll onto a loose box or ball: it would squeeze it away from
+                // under the tyre. The bike's frame and guards meet it, and the wheel keeps to
+                // the road beneath.
+                const btRigidBody* body = btRigidBody::upcast(static_cast<const btCollisionObject*>(p->m_clientObject));
+                return !body || body->getInvMass() < 1.0f / kLooseMass;
             }
         } cb(from, to, self_);
         // The default convex ray test loses precision on large boxes (a ground slab).

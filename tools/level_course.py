@@ -1,0 +1,410 @@
+"""A level's course as scene objects: the road on its line (a CourseRoad and its meshes),
+the obstacles, the scoring objects, the gates, the end point with the run-off past it, the
+crash zones and the scenery of the level's setting.
+
+    c = Course(7)
+    c.objects()      # root objects for the level scene
+    c.start          # where the bikes stand, and their heading
+    c.scoring        # (kind, object) of every scoring object
+"""
+import math
+import random
+
+import course_layout as cl
+import look
+from course_layout import Path
+from courses import COURSES, FINISH_STRAIGHT, RUNOFF
+from level_settings import SETTINGS, prop
+from scene_json import ORANGE, WHITE, YELLOW, obj
+
+# Points of each scoring object, as GetPoints gives them.
+POINTS = {"football": 10, "bottle": 10, "plus": 10, "bottlePref": 20, "plan": 20, "coca": 20, "box": 20,
+          "block": 10, "egg": 20}
+KINDS = ["box", "football", "bottle", "egg", "coca", "block", "plan", "bottlePref", "plus"]
+KERB_WIDTH = 0.5
+
+
+def r3(v):
+    return [round(x, 3) for x in v]
+
+
+def solid(name, primitive, size, pos, color, collider="box", tag=None, rot=None, body=None, emissive=0.0,
+          trigger=False, children=()):
+    comps = [{"type": "MeshFilter", "primitive": primitive, "size": r3(size)},
+             dict({"type": "MeshRenderer", "color": color}, **({"emissive": emissive} if emissive else {}))]
+    if collider == "box":
+        comps.append(dict({"type": "BoxCollider", "size": r3(size)}, **({"isTrigger": True} if trigger else {})))
+    elif collider == "sphere":
+        comps.append(dict({"type": "SphereCollider", "radius": round(size[0] / 2, 3)},
+                          **({"isTrigger": True} if trigger else {})))
+    elif collider == "mesh":
+        comps.append({"type": "MeshCollider"})
+    if body is not None:
+        comps.append(dict({"type": "Rigidbody"}, **body))
+    o = obj(name, comps, children, position=r3(pos))
+    if tag:
+        o["tag"] = tag
+    if rot:
+        o["rotation"] = r3(rot)
+    return o
+
+
+def zone(name, size, pos, tag=None, components=(), rot=None, center=None):
+    """An invisible trigger volume."""
+    box = {"type": "BoxCollider", "isTrigger": True, "size": r3(size)}
+    if center:
+        box["center"] = r3(center)
+    o = obj(name, [box] + list(components), position=r3(pos))
+    if rot:
+        o["rotation"] = r3(rot)
+    if tag:
+        o["tag"] = tag
+    return o
+
+
+# The scoring objects: model, size, colour, collider and mass (None: no body). Each stands on
+# the road at its foot. A plank stands on edge, tall enough for the bike's frame to meet it,
+# not only its wheels; a round egg standing on its end would topple and roll away, so its
+# body is a block; a pickup is passed through: a glowing trigger without a body.
+SCORERS = {
+    "football": ("sphere", [0.7, 0.7, 0.7], WHITE, "sphere", 0.45),
+    "bottle": ("cylinder", [0.3, 0.8, 0.3], [0.2, 0.7, 0.3, 1], "box", 0.3),
+    "bottlePref": ("cylinder", [0.4, 1.1, 0.4], [0.1, 0.45, 0.9, 1], "box", 0.4),
+    "coca": ("cylinder", [0.35, 0.6, 0.35], [0.85, 0.1, 0.1, 1], "box", 0.2),
+    "box": ("box", [1.0, 1.0, 1.0], [0.55, 0.38, 0.2, 1], "box", 1.2),
+    "plan": ("box", [2.2, 0.55, 0.3], [0.75, 0.6, 0.35, 1], "box", 0.8),
+    "block": ("box", [0.8, 0.8, 0.8], [0.6, 0.6, 0.65, 1], "box", 1.0),
+    "egg": ("sphere", [0.45, 0.6, 0.45], [0.98, 0.95, 0.85, 1], "box", 0.15),
+    "plus": ("sphere", [0.9, 0.9, 0.9], [0.2, 1.0, 0.4, 1], "sphere", None),
+}
+
+
+def scorer(kind, name, pos, yaw):
+    """One scoring object of its kind, resting on the road at `pos` (its foot), across the course."""
+    primitive, size, color, collider, mass = SCORERS[kind]
+    x, y, z = pos
+    if kind == "plus":
+        return solid(name, primitive, size, [x, y + 1.0, z], color, collider, kind, emissive=0.8, trigger=True)
+    # A ball is held by its zone until it lies in the world (see the level's ball zones).
+    body = {"mass": mass, "isKinematic": True} if kind == "football" else {"mass": mass}
+    return solid(name, primitive, size, [x, y + size[1] / 2, z], color, collider, kind, body=body,
+                 rot=None if kind == "football" else [0, yaw, 0])
+
+
+class Grid:
+    """Course frames by 20 m cell, for asking what lies near a point."""
+
+    def __init__(self, samples, cell=20.0):
+        self.cell = cell
+        self.cells = {}
+        for f in samples:
+            self.cells.setdefault((int(math.floor(f.x / cell)), int(math.floor(f.z / cell))), []).append(f)
+
+    def near(self, x, z, r):
+        c = self.cell
+        k = int(math.ceil(r / c))
+        cx, cz = int(math.floor(x / c)), int(math.floor(z / c))
+        for i in range(cx - k, cx + k + 1):
+            for j in range(cz - k, cz + k + 1):
+                yield from self.cells.get((i, j), ())
+
+
+class Course:
+    def __init__(self, n):
+        self.n = n
+        self.title, setting, width, pieces = COURSES[n]
+        self.setting = SETTINGS[setting]
+        self.rng = random.Random(1000 + n)
+        p = self.path = Path(width=width)
+        self.slaloms = []
+        for piece in pieces:
+            kind, args = piece[0], piece[1:]
+            if kind == "slalom":
+                rows, spacing = args
+                self.slaloms.append((p.straight(rows * spacing), rows * spacing, rows))
+            else:
+                getattr(p, kind)(*args)
+        p.straight(FINISH_STRAIGHT)
+        self.end_s = p.s
+        p.runoff(RUNOFF)
+        self.grid = Grid(p.samples)
+        self.check_layout()
+        self.obstacles = []
+        self.scoring = []
+        self.gates = []
+        self.lay_slaloms()
+        self.place_scoring()
+        self.place_gates()
+
+    # -- checks
+
+    def check_layout(self):
+        """The road never runs into or over itself: a course is one road, not a knot."""
+        for f in self.path.samples[::2]:
+            for g in self.grid.near(f.x, f.z, 30):
+                if abs(g.s - f.s) < 60:
+                    continue
+                d = math.hypot(f.x - g.x, f.z - g.z)
+                if d < (max(f.width, 3) + max(g.width, 3)) / 2 + 2 * KERB_WIDTH + 6:
+                    raise ValueError("Level%d: the road at %.0f m passes %.1f m from itself at %.0f m" % (self.n, f.s, d, g.s))
+
+    def clear(self, x, z, r):
+        """Whether a circle of radius r at (x, z) keeps off the road and its edges."""
+        for f in self.grid.near(x, z, r + 20):
+            if math.hypot(f.x - x, f.z - z) < max(f.width, 4) / 2 + KERB_WIDTH + r + 3:
+                return False
+        return True
+
+    # -- obstacles, objects and gates
+
+    def lay_slaloms(self):
+        """Rows of cones standing out from alternating kerbs: the rider weaves through the gaps."""
+        for k, (s0, length, rows) in enumerate(self.slaloms):
+            for row in range(rows):
+                s = s0 + (row + 0.5) * length / rows
+                f = self.path.sample_at(s)
+                side = 1 if (row + k) % 2 else -1
+                half = f.width / 2
+                # From the kerb to short of the middle: the other half of the road is the way.
+                l = side * (half - 0.45)
+                j = 0
+                while side * l > 0.8:
+                    self.obstacles.append(look.prop(solid("Cone%d_%d_%d" % (k, row, j), "cylinder",
+                                                                 [0.7, 1.0, 0.7], f.at(l, 0.5), ORANGE,
+                                                                 rot=[0, f.heading, 0]), "cone"))
+                    l -= side * 1.0
+                    j += 1
+                # A prize in the gap, on the line through it.
+                gap_l = -side * (half + 0.6) / 2
+                self.add_scorer(self.kind(), s, gap_l)
+
+    def kind(self):
+        k = KINDS[(len(self.scoring) * 5 + self.n) % len(KINDS)]
+        return k
+
+    def add_scorer(self, kind, s, l):
+        f = self.path.sample_at(s)
+        if kind == "football" and not self.path.flat(s, 1.0, level=True):
+            kind = "box"  # a ball rolls away from anywhere but dead level road
+        name = "%s%d" % (kind[0].upper() + kind[1:], len(self.scoring) + 1)
+        self.scoring.append((kind, look.prop(scorer(kind, name, f.at(l), round(f.heading, 2)), kind)))
+
+    def place_scoring(self):
+        """Groups of objects on the level straights: never on a run-up, a ramp, a bridge or a
+        bend, nor on the start grid or the last stretch to the end point."""
+        p = self.path
+        s = 30.0
+        group = 0
+        while s < self.end_s - FINISH_STRAIGHT:
+            # Clear of a jump's run-up: a hit there costs the speed the jump needs.
+            ok = (p.flat(s, 3.0) and not p.near(s, ("kicker",), 6, 45) and not p.near(s, ("gap",), 15, 0)
+                  and not p.near(s, ("bridge",), 8, 8)
+                  and not any(a - 4 <= s <= a + b + 4 for a, b, _ in self.slaloms))
+            if not ok:
+                s += 2.0
+                continue
+            f = p.sample_at(s)
+            half = f.width / 2 - 1.6
+            # Later levels put them nearer the kerbs, and in pairs across the road: the second a
+            # few metres on, so that one knocked flying does not knock the other off its spot.
+            pattern = (group + self.n) % 3
+            if pattern == 0:
+                offsets = [(0.0, 0.0)]
+            elif pattern == 1:
+                spread = half * min(0.85, 0.55 + 0.02 * self.n)
+                offsets = [(-spread, 0.0), (spread, 4.0)] if p.flat(s + 4.0, 3.0) else [(-spread, 0.0)]
+            else:
+                side = 1 if group % 2 else -1
+                offsets = [(side * half * min(0.9, 0.3 + 0.05 * self.n), 0.0)]
+            for l, ahead in offsets:
+                self.add_scorer(self.kind(), s + ahead, l)
+            group += 1
+            s += 9.0 + (group % 2) * 3.0
+
+    def place_gates(self):
+        p = self.path
+        s = 60.0
+        while s < self.end_s - 50:
+            f = p.sample_at(s)
+            if f.width >= 5 and not p.near(s, ("kicker", "gap"), 8, 12):
+                self.gates.append(self.gate_arch("Gate%d" % (len(self.gates) + 1), f))
+                s += 75.0
+            else:
+                s += 5.0
+
+    def gate_arch(self, name, f):
+        """A gate: an arch over the road, posts at the kerbs and a beam striped in the kerbs'
+        colours. It marks the way (the guide arrow points through it) and scores nothing, so it
+        does not glow like something to hit or collect."""
+        height = 5.5
+        half = f.width / 2 + KERB_WIDTH
+        g = zone(name, [f.width + 1.0, height, 1.0], f.at(0), None, [{"type": "NextPosition"}], rot=[0, f.heading, 0],
+                 center=[0, height / 2, 0])
+        posts = [solid("Post%s" % side, "box", [0.4, height, 0.4], [sign * half, height / 2, 0], [0.55, 0.56, 0.6, 1], None)
+                 for side, sign in (("Left", -1), ("Right", 1))]
+        n = 7
+        stripes = [solid("Stripe%d" % k, "box", [2 * half / n - 0.05, 0.5, 0.42],
+                         [-half + (k + 0.5) * 2 * half / n, height - 0.3, 0], self.setting.kerbs[k % 2], None)
+                   for k in range(n)]
+        g["children"] = posts + stripes
+        return g
+
+    def arch(self, name, f, color, height, components, tag=None, depth=1.0):
+        """A trigger across the road with a post either side and a banner over it; its object
+        stands on the road's line, so that a bike placed at it stands on the road."""
+        half = f.width / 2 + KERB_WIDTH + 0.5
+        g = zone(name, [f.width + 1.0, height, depth], f.at(0), tag, components, rot=[0, f.heading, 0],
+                 center=[0, height / 2, 0])
+        g["children"] = [
+            solid("PostLeft", "cylinder", [0.5, height + 1, 0.5], [-half, height / 2, 0], color, None, emissive=0.4),
+            solid("PostRight", "cylinder", [0.5, height + 1, 0.5], [half, height / 2, 0], color, None, emissive=0.4),
+            solid("Banner", "box", [2 * half, 0.9, 0.25], [0, height + 0.6, 0], color, None, emissive=0.4),
+        ]
+        return g
+
+    # -- what the scene gets
+
+    @property
+    def start(self):
+        f = self.path.sample_at(8.0)
+        return f.at(0, 0.1), f.heading
+
+    def road(self):
+        st = self.setting
+        ss = self.path.samples
+        bases = []
+        for f in ss:
+            # Bridges are decks with air under them; the rest stands on the ground.
+            bases.append(round(f.y - 0.6 if f.material == cl.DECK else st.ground - 0.5, 3))
+        surfaces = [("Asphalt", st.road), ("Deck", st.deck), ("Gravel", st.gravel)]
+
+        def mesh_obj(name, color, solid=True):
+            comps = [{"type": "MeshFilter"}, {"type": "MeshRenderer", "color": color}]
+            return obj(name, comps + ([{"type": "MeshCollider"}] if solid else []), tag="Concrete")
+
+        children = [mesh_obj(name, color) for name, color in surfaces]
+        # The sides are only seen: what a bike meets is the road and its kerbs, and a wall
+        # reaching down into the crash zone would only give the zone's overlap test work.
+        children += [mesh_obj("KerbA", st.kerbs[0]), mesh_obj("KerbB", st.kerbs[1]),
+                     mesh_obj("Sides", st.sides, solid=False)]
+        road = {
+            "type": "CourseRoad",
+            "points": [r3(f.pos) for f in ss],
+            "bank": [round(f.bank, 2) for f in ss],
+            "width": [round(f.width, 3) for f in ss],
+            "kerb": [round(f.kerb, 3) for f in ss],
+            "material": [f.material for f in ss],
+            "base": bases,
+            "kerbWidth": KERB_WIDTH,
+            "stripe": 3.0,
+            "surfaces": ["@Road/%s" % name for name, _ in surfaces],
+            "kerbs": ["@Road/KerbA", "@Road/KerbB"],
+            "sides": "@Road/Sides",
+            "gates": ["@Gates/%s" % g["name"] for g in self.gates],
+            "finish": "@EndPoint",
+        }
+        return obj("Road", [road], children)
+
+    def end_point(self):
+        f = self.path.sample_at(self.end_s)
+        return self.arch("EndPoint", f, YELLOW, 5.0, [], tag="EndPoint", depth=3.0)
+
+    def finish_approach(self):
+        f = self.path.sample_at(self.end_s - 40.0)
+        return obj("FinishApproach", [], position=r3(f.at(0)), rotation=[0, round(f.heading, 2), 0])
+
+    def barrier(self):
+        """Tyres stacked across the far end of the run-off."""
+        f = self.path.sample_at(self.path.length - 4.0)
+        tyres = []
+        half = f.width / 2 - 0.5
+        k = 0
+        l = -half
+        while l <= half + 1e-6:
+            tyres.append(solid("Tyre%d" % k, "cylinder", [0.9, 1.2, 0.9], f.at(l, 0.6), [0.08, 0.08, 0.08, 1], None))
+            l += 0.95
+            k += 1
+        # One solid wall behind the drawn tyres: a bike meets a flat face, not a row of posts.
+        wall = obj("Wall", [{"type": "BoxCollider", "size": r3([f.width, 1.2, 1.0])}], position=r3(f.at(0, 0.6)),
+                   rotation=[0, round(f.heading, 2), 0])
+        return obj("Barrier", [], tyres + [wall])
+
+    def crash_zones(self):
+        ys = [f.y for f in self.path.samples]
+        top = min(min(ys) - 3.0, max(self.setting.ground + 0.5, min(ys) - 6.0))
+        xs = [f.x for f in self.path.samples]
+        zs = [f.z for f in self.path.samples]
+        cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+        size = [max(xs) - min(xs) + 400, 4, max(zs) - min(zs) + 400]
+        return [look.with_splash(zone("OutOfBounds", size, [cx, top - 2, cz], "GameOver"))]
+
+    def water(self):
+        xs = [f.x for f in self.path.samples]
+        zs = [f.z for f in self.path.samples]
+        cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+        st = self.setting
+        out = []
+        if st.name == "harbour":
+            out.append(prop("Sea", "plane", [1200, 1, 1200], [cx, st.ground, cz], st.water))
+        else:
+            # A river or a pool under every gap, where a short jump ends.
+            for k, (kind, a, b) in enumerate(f for f in self.path.features if f[0] == "gap"):
+                m = self.path.sample_at((a + b) / 2)
+                out.append(prop("Water%d" % (k + 1), "plane", [60, 1, 30], [m.x, st.ground + 0.1, m.z], st.water,
+                                rot=[0, m.heading, 0]))
+        return out
+
+    def pillars(self):
+        """Legs under the bridge decks."""
+        out = []
+        for kind, a, b in self.path.features:
+            if kind != "bridge":
+                continue
+            s = a + 6.0
+            while s < b - 4.0:
+                f = self.path.sample_at(s)
+                h = f.y - 0.6 - self.setting.ground
+                for l in (-f.width / 2 + 0.3, f.width / 2 - 0.3):
+                    p = f.at(l)
+                    out.append(prop("Leg%d" % len(out), "cylinder", [0.5, h, 0.5], [p[0], self.setting.ground + h / 2, p[2]],
+                                    self.setting.sides))
+                s += 10.0
+        return out
+
+    def roadside(self):
+        """Crates and barrels at the sides of the start straight: scenery that dents."""
+        dent = {"type": "MeshDamage", "maxMoveDelta": 0.25, "demolutionRange": 0.6}
+        out = []
+        for k, (s, side) in enumerate([(14, -1), (18, 1), (24, -1), (28, 1)]):
+            f = self.path.sample_at(s)
+            l = side * (f.width / 2 - 0.9)
+            base = f.at(l)
+            if k % 2 == 0:
+                o = solid("Crate%d" % (k + 1), "box", [1.2, 1.2, 1.2], [base[0], base[1] + 0.6, base[2]],
+                          [0.55, 0.38, 0.2, 1], "mesh", body={"mass": 6}, rot=[0, f.heading, 0])
+            else:
+                o = solid("Barrel%d" % (k + 1), "cylinder", [0.9, 1.3, 0.9], [base[0], base[1] + 0.65, base[2]],
+                          [0.2, 0.4, 0.75, 1], "mesh", body={"mass": 5})
+            o["components"].append(dict(dent))
+            out.append(look.prop(o, "barrel" if k % 2 else "crate"))
+        return out
+
+    def scenery(self):
+        return self.setting.scenery(self.path, self.rng, self.clear) + self.pillars() + self.roadside()
+
+    def flight(self):
+        """The intro camera's way over the course: from behind the start, beside the line,
+        to high over the end point."""
+        p = self.path
+        pts = []
+        for k, t in enumerate((0.0, 0.3, 0.6, 0.85)):
+            f = p.sample_at(t * self.end_s)
+            side = 1 if k % 2 else -1
+            r = f.right()
+            back = -12.0 if k == 0 else 0.0
+            fw = f.forward()
+            pts.append(r3([f.x + r[0] * side * 18 + fw[0] * back, f.y + 12 + 2 * k, f.z + r[2] * side * 18 + fw[2] * back]))
+        e = p.sample_at(self.end_s)
+        pts.append(r3([e.x, e.y + 18, e.z]))
+        mid = p.sample_at(self.end_s / 2)
+        return pts, r3([mid.x, mid.y, mid.z])
