@@ -120,6 +120,13 @@ const std::vector<DrawnWidget>& lastDrawn() {
 }
 
 void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
+    // Headless, with no pointer: once a walk has told every button it is neither hovered nor
+    // pressed (a new button starts so), there is nothing left to tell them until a pointer
+    // comes. A scripted click brings one.
+    static bool toldNoPointer = false;
+    const bool pointerKnown = pointer::state().known || pressedClickTarget();
+    if (!dl && !pointerKnown && toldNoPointer) return;
+    toldNoPointer = !pointerKnown;
     Pass pass;
     pass.dl = dl;
     pass.pointer = true;
