@@ -370,6 +370,15 @@ float Route::at(const CourseGrid& g, float s) const {
     return lateral[i] * (1.0f - f) + lateral[i + 1] * f;
 }
 
+namespace {
+struct PlanScratch {
+    std::vector<float> near, J;
+    std::vector<int> left, right;
+    std::vector<std::vector<int>> inStage;
+    std::vector<std::int8_t> best;
+};
+}  // namespace
+
 Route planRoute(const CourseGrid& g, int start, float l, float slope, const std::vector<Pickup>& pickups, int horizon) {
     Route r;
     // Jumps that need this speed (m/s) or more cannot afford a hit on their run-up.
@@ -395,9 +404,16 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
     const int end = start + stages * kStage;
     const int n = end - start + 1;
 
+    // The planner's tables are kept from call to call: a ride plans several times a second,
+    // and each plan would otherwise allocate and free a few hundred kilobytes.
+    thread_local PlanScratch scratch;
     // Closeness to anything blocked, across, as a cost per cell.
-    std::vector<float> near(static_cast<size_t>(n) * static_cast<size_t>(C), 0.0f);
-    std::vector<int> left(static_cast<size_t>(C)), right(static_cast<size_t>(C));
+    std::vector<float>& near = scratch.near;
+    near.assign(static_cast<size_t>(n) * static_cast<size_t>(C), 0.0f);
+    std::vector<int>& left = scratch.left;
+    std::vector<int>& right = scratch.right;
+    left.assign(static_cast<size_t>(C), 0);
+    right.assign(static_cast<size_t>(C), 0);
     for (int i = 0; i < n; ++i) {
         int si = start + i, lastBad = -1000;
         for (int c = 0; c < C; ++c) {
@@ -415,7 +431,9 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
         }
     }
     // Pickups by the stage whose slices hold them.
-    std::vector<std::vector<int>> inStage(static_cast<size_t>(stages));
+    std::vector<std::vector<int>>& inStage = scratch.inStage;
+    if (inStage.size() < static_cast<size_t>(stages)) inStage.resize(static_cast<size_t>(stages));
+    for (int j = 0; j < stages; ++j) inStage[static_cast<size_t>(j)].clear();
     for (size_t p = 0; p < pickups.size(); ++p) {
         float s = pickups[p].at.x;
         if (s < g.sliceS(start) + 0.5f * g.ds || s > g.sliceS(end)) continue;
@@ -468,12 +486,18 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
     auto jx = [&](int j, int c, int d) {
         return (static_cast<size_t>(j) * static_cast<size_t>(C) + static_cast<size_t>(c)) * kMoves + static_cast<size_t>(d);
     };
-    std::vector<float> J(static_cast<size_t>(stages + 1) * static_cast<size_t>(C) * kMoves, kInf);
-    std::vector<std::int8_t> best(J.size(), 0);
+    std::vector<float>& J = scratch.J;
+    J.assign(static_cast<size_t>(stages + 1) * static_cast<size_t>(C) * kMoves, kInf);
+    std::vector<std::int8_t>& best = scratch.best;
+    best.assign(J.size(), 0);
     for (int c = 0; c < C; ++c)
         if (!(g.flag(end, c) & kBlocked))
             for (int d = 0; d < kMoves; ++d) J[jx(stages, c, d)] = 0.0f;
-    std::vector<float> seg(kMoves);
+    float seg[kMoves];
+    // Per move: the segment with its sideways step, and the cost from where it lands. Added up
+    // in the same order as before (segment, step, turn, the rest), so the plan is the same to
+    // the last bit; only the look-ups are no longer repeated for every incoming move.
+    float stepped[kMoves], onward[kMoves];
     for (int j = stages - 1; j >= 0; --j) {
         int si = start + j * kStage;
         for (int c = 0; c < C; ++c) {
@@ -481,18 +505,20 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
             if (j > 0 && (g.flag(si, c) & kBlocked)) continue;
             for (int m = -kMaxMove; m <= kMaxMove; ++m) {
                 int nc = c + m;
-                seg[static_cast<size_t>(m + kMaxMove)] =
-                    (nc < 0 || nc >= C || !(J[jx(j + 1, nc, m + kMaxMove)] < kInf)) ? kInf : segment(j, c, m);
+                int mi = m + kMaxMove;
+                seg[mi] = (nc < 0 || nc >= C || !(J[jx(j + 1, nc, mi)] < kInf)) ? kInf : segment(j, c, m);
+                if (seg[mi] < kInf) {
+                    stepped[mi] = seg[mi] + kStep * static_cast<float>(std::abs(m));
+                    onward[mi] = J[jx(j + 1, nc, mi)];
+                }
             }
             for (int d = 0; d < kMoves; ++d) {
                 float bestCost = kInf;
                 std::int8_t bestMove = kMaxMove;
                 for (int mi = 0; mi < kMoves; ++mi) {
-                    float sc = seg[static_cast<size_t>(mi)];
-                    if (!(sc < kInf)) continue;
-                    int m = mi - kMaxMove;
+                    if (!(seg[mi] < kInf)) continue;
                     float turn = static_cast<float>((mi - d) * (mi - d));
-                    float cost = sc + kStep * static_cast<float>(std::abs(m)) + kTurn * turn + J[jx(j + 1, c + m, mi)];
+                    float cost = stepped[mi] + kTurn * turn + onward[mi];
                     if (cost < bestCost) bestCost = cost, bestMove = static_cast<std::int8_t>(mi);
                 }
                 J[jx(j, c, d)] = bestCost;
