@@ -239,9 +239,11 @@ void PhysicsWorld::detachAll() {
 }
 
 void PhysicsWorld::flush() {
+    size_t placed = 0;
     while (!pending.empty() || !dirtyBodies.empty()) {
         auto queued = std::move(pending);
         pending.clear();
+        placed += queued.size();
         for (auto id : queued)
             if (auto it = colliders.find(id); it != colliders.end() && !it->second->rec) place(*it->second);
         auto bodies = std::move(dirtyBodies);
@@ -249,6 +251,10 @@ void PhysicsWorld::flush() {
         for (auto id : bodies)
             if (auto it = recs.find(id); it != recs.end()) rebuildBody(*it->second);
     }
+    // A scene's worth of colliders at once (a level loading): the broadphase's trees, grown one
+    // insertion at a time, are rebuilt balanced, so that ray casts and trigger tests look
+    // through a few levels of it instead of long chains.
+    if (placed >= 32) broadphase.optimize();
 }
 
 ColliderState* PhysicsWorld::partAt(const ObjRec& rec, int index) const {
