@@ -151,21 +151,37 @@ const std::string& Engine::activeSceneName() const { return active_ ? active_->n
 
 // ---- Engine: the frame -------------------------------------------------------------------------
 
-std::vector<Component*> Engine::snapshot(Moment m) {
-    std::vector<Component*> out;
+void Engine::runPhase(Moment m, void (Component::*fn)()) {
+    // Once every component has had its first frame there is nothing for the first-frame step
+    // to do; looking costs a flag per component, where watching their lifetimes would cost
+    // a reference count each.
+    auto anyUnstarted = [](const std::vector<Component*>& l) {
+        for (const Component* c : l)
+            if (!c->started_) return true;
+        return false;
+    };
+    if (m == kMomentAll && !(active_ && anyUnstarted(active_->componentsFor(m))) &&
+        !anyUnstarted(persistent_->componentsFor(m)))
+        return;
+    // The snapshot's storage is kept from frame to frame, one set per nesting depth (a handler
+    // may run a phase of its own, as a scripted frame does).
+    if (phaseDepth_ >= phaseScratch_.size()) phaseScratch_.resize(phaseDepth_ + 1);
+    PhaseScratch& scratch = phaseScratch_[phaseDepth_];
+    struct Depth {
+        size_t& d;
+        explicit Depth(size_t& d) : d(d) { ++d; }
+        ~Depth() { --d; }
+    } depth(phaseDepth_);
+    std::vector<Component*>& list = scratch.list;
+    list.clear();
     if (active_) {
         auto& a = active_->componentsFor(m);
-        out.insert(out.end(), a.begin(), a.end());
+        list.insert(list.end(), a.begin(), a.end());
     }
     auto& p = persistent_->componentsFor(m);
-    out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-void Engine::runPhase(Moment m, void (Component::*fn)()) {
-    auto list = snapshot(m);
-    std::vector<std::weak_ptr<char>> alive;
-    alive.reserve(list.size());
+    list.insert(list.end(), p.begin(), p.end());
+    std::vector<std::weak_ptr<char>>& alive = scratch.alive;
+    alive.clear();
     for (Component* c : list) alive.push_back(c->lifetime().watch());
     for (size_t i = 0; i < list.size(); ++i) {
         if (alive[i].expired()) continue;
@@ -183,6 +199,7 @@ void Engine::runPhase(Moment m, void (Component::*fn)()) {
         }
         (c->*fn)();
     }
+    alive.clear();  // no watchers left behind between frames
 }
 
 void Engine::runFrame(const std::function<void()>& inputPhase) {

@@ -18,6 +18,7 @@
 //  10. End of frame: destroyed objects go; a pending scene load replaces the active scene.
 // Components are called in hierarchy order, the active scene before the persistent objects,
 // over a snapshot taken when the step begins, so a handler may add or remove objects.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -193,7 +194,12 @@ private:
     static void collectComponents(GameObject& root, std::vector<Component*>& out);
     void endComponents(const std::vector<Component*>& comps);
     void runPhase(Moment m, void (Component::*fn)());
-    std::vector<Component*> snapshot(Moment m);
+    struct PhaseScratch {
+        std::vector<Component*> list;
+        std::vector<std::weak_ptr<char>> alive;
+    };
+    std::deque<PhaseScratch> phaseScratch_;  // runPhase's, one per nesting depth; a deque keeps them in place as it grows
+    size_t phaseDepth_ = 0;
     void tickSequences();
     void resume(SeqEntry& e);
     void finishLoads();
