@@ -6,7 +6,11 @@
 
 namespace rp {
 
-Component::~Component() { lifetime_.end(); }
+Component::~Component() {
+    lifetime_.end();
+    // A phase under way must not call a component that is gone.
+    if (Engine* e = Engine::tryCurrent()) e->forgetDuringPhase(this);
+}
 
 const std::string& Component::className() const {
     static const std::string unknown = "Component";

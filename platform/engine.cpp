@@ -153,8 +153,7 @@ const std::string& Engine::activeSceneName() const { return active_ ? active_->n
 
 void Engine::runPhase(Moment m, void (Component::*fn)()) {
     // Once every component has had its first frame there is nothing for the first-frame step
-    // to do; looking costs a flag per component, where watching their lifetimes would cost
-    // a reference count each.
+    // to do; a look at a flag per component tells.
     auto anyUnstarted = [](const std::vector<Component*>& l) {
         for (const Component* c : l)
             if (!c->started_) return true;
@@ -180,13 +179,12 @@ void Engine::runPhase(Moment m, void (Component::*fn)()) {
     }
     auto& p = persistent_->componentsFor(m);
     list.insert(list.end(), p.begin(), p.end());
-    std::vector<std::weak_ptr<char>>& alive = scratch.alive;
-    alive.clear();
-    for (Component* c : list) alive.push_back(c->lifetime().watch());
     for (size_t i = 0; i < list.size(); ++i) {
-        if (alive[i].expired()) continue;
         Component* c = list[i];
-        if (!c->isActiveAndEnabled()) continue;
+        if (!c) continue;  // gone since the phase began
+        // isActiveAndEnabled(), written out so that it costs no call per component.
+        const GameObject* o = c->gameObject();
+        if (!c->enabled() || !o || !o->activeInHierarchy() || o->destroyed()) continue;
         if (m == kMomentAll) {
             // The first-frame step: every component is marked started, Start runs where a
             // class has one.
@@ -199,7 +197,6 @@ void Engine::runPhase(Moment m, void (Component::*fn)()) {
         }
         (c->*fn)();
     }
-    alive.clear();  // no watchers left behind between frames
 }
 
 void Engine::runFrame(const std::function<void()>& inputPhase) {

@@ -119,6 +119,13 @@ public:
     double frameTime() const { return cfg_.frameTime; }
     long frameCount() const { return frameCount_; }
     void addModule(EngineModule* m);
+    // A component going away while a phase runs (a handler ended a scene, removed a
+    // component): the phase skips it. Called by ~Component.
+    void forgetDuringPhase(const Component* c) {
+        for (size_t d = 0; d < phaseDepth_; ++d)
+            for (Component*& p : phaseScratch_[d].list)
+                if (p == c) p = nullptr;
+    }
     void removeModule(EngineModule* m);
 
     // ---- time
@@ -196,7 +203,6 @@ private:
     void runPhase(Moment m, void (Component::*fn)());
     struct PhaseScratch {
         std::vector<Component*> list;
-        std::vector<std::weak_ptr<char>> alive;
     };
     std::deque<PhaseScratch> phaseScratch_;  // runPhase's, one per nesting depth; a deque keeps them in place as it grows
     size_t phaseDepth_ = 0;
