@@ -5,6 +5,7 @@
 #include "platform/ads_sim/dialog_plugin.h"
 #include "platform/audio.h"
 #include "platform/device.h"
+#include "platform/effects/particles.h"
 #include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
@@ -36,6 +37,8 @@ void resetProcessState() {
     AudioMix::loadSaved();  // the store is empty by now: the default volumes
     AudioMix::setSuspended(false);
     Music::play("");
+    Particles::clear();
+    SkidMarks::clear();
     headlessDevice() = HeadlessDevice{};
     Settings::reset();
     DialogPlugin::get().reset();

@@ -6,9 +6,10 @@
 // The platform's part is listed in process_state.cpp: the preference store in use and its
 // in-memory keys, input, the pointer and the press under way, the immediate-mode GUI's pass
 // and style, the sounds played, the listener, music and effects volumes and the song, the
-// headless device's records, the settings, the dialog plugin and the random seed. What it leaves alone on purpose: the class
-// registry and the automation's commands (fixed at start-up), the log's destination and
-// listeners (their owners remove them), and a window's device backend (the window's own).
+// particles and skid marks, the headless device's records, the settings, the dialog plugin
+// and the random seed. What it leaves alone on purpose: the class registry and the
+// automation's commands (fixed at start-up), the log's destination and listeners (their
+// owners remove them), and a window's device backend (the window's own).
 //
 // Game classes whose static state outlives scenes register how to reset it with
 // addProcessReset from their own .cpp. Single-instance references (`instance` fields) need

@@ -1,9 +1,14 @@
-// Effects of the ride on their own: the rider's posture on a bike set by hand.
+// Effects of the ride on their own: the rider's posture on a bike set by hand, particles and
+// skid marks, and what a bike throws off and leaves behind on the ground it rides.
 #include <gtest/gtest.h>
 
+#include "platform/camera.h"
+#include "platform/effects/bike_effects.h"
+#include "platform/effects/particles.h"
 #include "platform/effects/rider_pose.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/physics.h"
 #include "platform/vehicle/bike_controller.h"
 #include "tests/engine_fixture.h"
 
@@ -79,4 +84,110 @@ TEST(RiderPose, HangsOffIntoTurnsTucksAtSpeedAndRisesInTheAir) {
     b.controller->grounded = true;
     b.run(30);
     EXPECT_FLOAT_EQ(b.pose->pitch, held);
+}
+
+// ---- particles and skid marks --------------------------------------------------------------
+
+TEST(Particles, BurstsFlyTheirPathsAndKeepToTheBudget) {
+    FreshProcess fresh;
+    Engine engine;
+    ParticleBurst b;
+    b.kind = ParticleKind::Spark;
+    b.position = Vec3(0, 1, 0);
+    b.velocity = Vec3(0, 0, 10);
+    b.spread = 0.0f;
+    b.count = 5;
+    b.size = 0.1f;
+    b.floor = 0.0f;
+    Particles::emit(b);
+    ASSERT_EQ(Particles::all().size(), 5u);
+    const Particle& p = Particles::all().front();
+    EXPECT_EQ(Particles::aliveAt(0.0f), 5u);
+    // Flying forward, slowed by the air, falling, never below its floor.
+    Vec3 soon = Particles::positionAt(p, 0.1f), later = Particles::positionAt(p, 0.2f);
+    EXPECT_GT(soon.z, 0.5f);
+    EXPECT_LT(later.z - soon.z, soon.z - p.start.z) << "the air does not slow it";
+    EXPECT_LT(later.y, soon.y);
+    EXPECT_GE(Particles::positionAt(p, 5.0f).y, 0.0f);
+    EXPECT_EQ(Particles::aliveAt(5.0f), 0u) << "sparks live well under a second";
+
+    // Past the budget the oldest give way: the count stays at the budget.
+    b.kind = ParticleKind::Dust;
+    b.count = 200;
+    for (int i = 0; i < 10; ++i) Particles::emit(b);
+    EXPECT_EQ(Particles::all().size(), Particles::kBudget);
+    int sparks = 0;
+    for (const Particle& q : Particles::all()) sparks += q.kind == ParticleKind::Spark;
+    EXPECT_EQ(sparks, 0) << "the first burst should have given way";
+}
+
+TEST(SkidMarks, StripsGrowAsTheTyreMovesAndStartAfreshAfterALift) {
+    FreshProcess fresh;
+    Engine engine;
+    Vec3 across(1, 0, 0);
+    SkidMarks::extend(1, Vec3(0, 0, 0), across, 0.2f, 1.0f);
+    EXPECT_TRUE(SkidMarks::all().empty()) << "a strip needs two ends";
+    SkidMarks::extend(1, Vec3(0, 0, 0.1f), across, 0.2f, 1.0f);
+    EXPECT_TRUE(SkidMarks::all().empty()) << "too short a step to lay a quad";
+    SkidMarks::extend(1, Vec3(0, 0, 0.5f), across, 0.2f, 1.0f);
+    ASSERT_EQ(SkidMarks::all().size(), 1u);
+    const SkidQuad& q = SkidMarks::all()[0];
+    EXPECT_NEAR(glm::distance(q.corners[0], q.corners[1]), 0.2f, 1e-4f);
+    EXPECT_GT(q.corners[0].y, 0.0f) << "laid on the road, not in it";
+    // Lifted, the tyre leaves a gap: the next quad starts where it touches down again.
+    SkidMarks::lift(1);
+    SkidMarks::extend(1, Vec3(0, 0, 3), across, 0.2f, 1.0f);
+    SkidMarks::extend(1, Vec3(0, 0, 3.5f), across, 0.2f, 1.0f);
+    ASSERT_EQ(SkidMarks::all().size(), 2u);
+    EXPECT_NEAR(SkidMarks::all()[1].corners[0].z, 3.0f, 1e-4f);
+    for (int i = 0; i < 700; ++i) SkidMarks::extend(2, Vec3(0, 0, 0.5f * static_cast<float>(i)), across, 0.2f, 1.0f);
+    EXPECT_EQ(SkidMarks::all().size(), SkidMarks::kBudget);
+}
+
+// A bike set by hand over the ground of a physics world: the ground's surface decides dust
+// or skid marks, the speed how the view widens.
+TEST(BikeEffects, DustOnSandMarksOnTheRoadAndAWiderViewAtSpeed) {
+    FreshProcess fresh;
+    EngineConfig cfg;
+    cfg.frameTime = 0.02;
+    Engine engine(cfg);
+    PhysicsModule physics;
+    engine.addModule(&physics);
+    engine.registerSceneText("T", R"({"objects": [
+        {"name": "Sand", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]},
+            {"type": "Surface", "kind": "sand"}]},
+        {"name": "Road", "position": [0, -0.5, 40], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 3, -8], "components": [{"type": "Camera", "fieldOfView": 60}]},
+        {"name": "Bike", "position": [0, 0, 0], "components": [
+            {"type": "BikeController", "topSpeed": 100, "frontWheel": "@./Front", "rearWheel": "@./Rear"},
+            {"type": "BikeEffects"}],
+         "children": [{"name": "Front", "position": [0, 0.34, 0.7]}, {"name": "Rear", "position": [0, 0.34, -0.7]}]}]})");
+    ASSERT_TRUE(engine.openScene("T"));
+    GameObject* bike = engine.findObject("Bike");
+    auto* controller = bike->GetComponent<BikeController>();
+    auto* fx = bike->GetComponent<BikeEffects>();
+    Camera* cam = Camera::main();
+    controller->grounded = true;
+    controller->speed = 60.0f;
+    for (int i = 0; i < 30; ++i) engine.runFrame();
+    EXPECT_TRUE(fx->onDust);
+    EXPECT_GT(Particles::aliveAt(static_cast<float>(engine.time())), 5u);
+    EXPECT_TRUE(SkidMarks::all().empty()) << "sand takes no skid marks";
+    EXPECT_NEAR(cam->fieldOfView, 60.0f * (1.0f + 0.12f * 0.36f), 0.05f);
+
+    // On the road, braking hard from speed: marks, no dust.
+    bike->setLocalPosition(Vec3(0, 0, 40));
+    Input::setScriptDrive(Input::DriveInput{-1.0f, 0.0f});
+    for (int i = 0; i < 40; ++i) {
+        bike->setLocalPosition(Vec3(0, 0, 36 + 0.3f * static_cast<float>(i)));
+        engine.runFrame();
+    }
+    EXPECT_FALSE(fx->onDust);
+    EXPECT_TRUE(fx->skidding);
+    EXPECT_GT(SkidMarks::all().size(), 10u);
+
+    // Put away, the bike gives the camera its view back.
+    bike->SetActive(false);
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 60.0f);
+    engine.removeModule(&physics);
 }

@@ -127,6 +127,7 @@ def bike_object(n, name=None, position=(0, 0, 0), rotation=(0, 0, 0), active=Tru
             dict({"type": "BikeController", "wheelRadius": WHEEL_RADIUS,
                   "frontWheel": "@./WheelFront", "rearWheel": "@./WheelRear", "handlebar": "@./Fork"}, **tuning),
             dict({"type": "BikeSound"}, **{k: b[k] for k in ("cylinders", "idleRpm", "redlineRpm", "tone")}),
+            {"type": "BikeEffects"},
         ],
         "children": [
             {"name": "Arrow", "position": [0, 2.2, 0]},

@@ -386,7 +386,9 @@ def outputs():
 
 
 def main(argv):
-    return write_outputs(outputs(), argv, ROOT)
+    # The level selection's maps are drawn from the scenes just written.
+    import thumbnails
+    return write_outputs(outputs(), argv, ROOT) or thumbnails.main(argv)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

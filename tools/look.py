@@ -10,6 +10,7 @@ generator chooses each level's setting and asks here for what goes with it: its 
 
 import math
 
+import materials
 import props
 
 # Every setting the generators may ask for, with its song.
@@ -109,3 +110,45 @@ def harbour_props(quay_half=20.0, loop_half=14.0):
     for k in range(7):
         out.append(props.bollard("Bollard%d" % (k + 1), [quay_half - 0.5, 0, -15 + 5 * k]))
     return out
+
+
+# ---- the ground --------------------------------------------------------------------------------
+
+# What each kind of ground is made of and how big one repeat of its texture is (metres across
+# a piece's width, along its length).
+GROUNDS = {
+    "road": ("asphalt", "road", None, 8.0),     # one dash of the centre line every 8 m
+    "asphalt": ("asphalt", "asphalt", 4.0, 4.0),
+    "sand": ("sand", "sand", 4.0, 4.0),
+    "grass": ("grass", "grass", 4.0, 4.0),
+    "planks": ("wood", "planks", 1.2, 3.0),
+    "ramp": ("wood", "planks", 2.0, 2.0),
+    "kerb": ("asphalt", "kerb", None, 2.0),     # a red and a white block every 2 m
+    "concrete": ("asphalt", "concrete", 8.0, 8.0),
+}
+
+
+def ground(o, kind, width=None, length=None):
+    """A piece of track or ground the generator built (a box along +z): what it is like under
+    a wheel (Surface: dust off sand, skid marks on hard roads) and its material, repeated to
+    its `width` and `length` in metres (taken from its box when not given)."""
+    surface, material, across, along = GROUNDS[kind]
+    comps = o.setdefault("components", [])
+    mf = next((c for c in comps if c.get("type") == "MeshFilter"), None)
+    mr = next((c for c in comps if c.get("type") == "MeshRenderer"), None)
+    size = mf.get("size", [1, 1, 1]) if mf else [1, 1, 1]
+    width = width if width is not None else size[0]
+    length = length if length is not None else size[2]
+    if mr:
+        materials.dress(mr, material, repeat=(round(width / across, 3) if across else 1,
+                                              round(length / along, 3) if along else 1))
+    comps.append({"type": "Surface", "kind": surface})
+    return o
+
+
+def sea(o):
+    """The sea's surface: water that moves and mirrors the sky (with the renderer's water)."""
+    for c in o.get("components", []):
+        if c.get("type") == "MeshRenderer":
+            materials.dress(c, "water")
+    return o

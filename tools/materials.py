@@ -59,6 +59,13 @@ def textures_drawn(root=ROOT):
 TEXTURED = textures_drawn()
 
 
+# Textures that carry their own colours (a road's grey and white lines, a crate's boards):
+# the object's colour is left out under them, or the two would multiply into mud. The others
+# are light patterns the object's colour paints (a barrel, a container, a facade).
+OWN_COLOURS = {"asphalt", "road", "kerb", "sand", "grass", "rock", "planks", "crate", "cardboard", "concrete",
+               "bark", "leaf", "cone"}
+
+
 def dress(renderer, material, repeat=None):
     """Puts `material`'s texture on a MeshRenderer component (a dict), repeated `repeat`
     times (u, v) or as the material has it. No material, or a smooth one: left as it is."""
@@ -69,6 +76,9 @@ def dress(renderer, material, repeat=None):
     texture, default_repeat = MATERIALS[material]
     if texture and TEXTURED:
         renderer["texture"] = texture
+        if texture in OWN_COLOURS:
+            alpha = renderer.get("color", [1, 1, 1, 1])[3]
+            renderer["color"] = [1, 1, 1, alpha]
         rep = repeat or default_repeat
         if rep and tuple(rep) != (1, 1):
             renderer["textureScale"] = [round(rep[0], 3), round(rep[1], 3)]

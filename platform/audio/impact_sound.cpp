@@ -6,6 +6,8 @@
 
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/effects/particles.h"
+#include "platform/mesh.h"
 #include "platform/log.h"
 
 namespace rp {
@@ -20,6 +22,7 @@ void ImpactSound::Reflect(ClassBuilder<ImpactSound>& c) {
     c.field("material", &ImpactSound::material)
         .field("minSpeed", &ImpactSound::minSpeed)
         .field("volume", &ImpactSound::volume)
+        .field("debrisSpeed", &ImpactSound::debrisSpeed)
         .state("plays", &ImpactSound::plays);
 }
 RP_COMPONENT(ImpactSound)
@@ -33,6 +36,34 @@ std::string ImpactSound::clipFor(const std::string& material) {
             return clip;
         }
     return {};
+}
+
+// A hard knock breaks bits off in the object's colour; steel struck hard sparks as well.
+void ImpactSound::throwDebris(const Collision& c, float speed) {
+    if (speed < debrisSpeed) return;
+    const MeshRenderer* look = go().GetComponent<MeshRenderer>();
+    if (!look)
+        for (const auto& child : go().children())
+            if ((look = child->GetComponent<MeshRenderer>())) break;
+    const MeshFilter* shape = go().GetComponent<MeshFilter>();
+    float across = shape && shape->current() ? glm::length(shape->current()->bounds.size()) : 1.0f;
+    ParticleBurst b;
+    b.kind = ParticleKind::Debris;
+    b.position = c.contacts.empty() ? go().position() : c.contacts.front().point;
+    b.velocity = -c.relativeVelocity * 0.35f;
+    b.spread = 1.5f + 0.15f * speed;
+    b.count = std::clamp(static_cast<int>(speed * 1.5f), 4, 24);
+    b.color = look ? look->color : Vec4(0.7f, 0.6f, 0.5f, 1.0f);
+    b.size = std::clamp(across * 0.12f, 0.05f, 0.25f);
+    b.floor = go().position().y - (shape && shape->current() ? shape->current()->bounds.size().y * 0.5f : 0.5f);
+    Particles::emit(b);
+    if (material == "metal" || material == "stone") {
+        b.kind = ParticleKind::Spark;
+        b.count = std::clamp(static_cast<int>(speed), 4, 16);
+        b.color = Vec4(1.0f, 0.8f, 0.35f, 1.0f);
+        b.size = 0.05f;
+        Particles::emit(b);
+    }
 }
 
 void ImpactSound::OnCollisionEnter(const Collision& c) {
@@ -51,6 +82,7 @@ void ImpactSound::OnCollisionEnter(const Collision& c) {
     }
     playClip(clip, volume * loud);
     ++plays;
+    throwDebris(c, speed);
     quietUntil_ = Time::time() + kQuietAfterHit;
 }
 

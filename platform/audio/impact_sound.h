@@ -1,7 +1,8 @@
 #pragma once
 // What a thing sounds like when something runs into it: a crate of wood cracks, a cardboard
 // box caves in, a barrel clangs, a bottle bursts. On any object with a collider; plays once
-// per knock that is fast enough, softer the further it is from the main camera.
+// per knock that is fast enough, softer the further it is from the main camera. A hard
+// knock also throws debris in the object's colour (and sparks off steel and stone).
 #include <string>
 
 #include "platform/engine.h"
@@ -16,6 +17,7 @@ public:
     std::string material = "wood";
     float minSpeed = 1.5f;  // m/s of closing speed below which a touch is silent
     float volume = 1.0f;
+    float debrisSpeed = 4.0f;  // m/s of closing speed from which bits fly off
     int plays = 0;          // state, for tests
 
     void OnCollisionEnter(const Collision& c) override;
@@ -23,6 +25,7 @@ public:
     static std::string clipFor(const std::string& material);
 
 private:
+    void throwDebris(const Collision& c, float speed);
     float quietUntil_ = -1.0f;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/effects/splash_zone.h"
 
 #include "platform/audio.h"
+#include "platform/effects/particles.h"
 #include "platform/physics.h"
 
 namespace rp {
@@ -20,6 +21,20 @@ void SplashZone::OnTriggerEnter(GameObject& other) {
     if (!col || !col->attachedRigidbody() || Time::time() < quietUntil_) return;
     playClip("splash", volume);
     ++splashes;
+    // A column of spray where it went in, falling back round it.
+    const BoxCollider* box = go().GetComponent<BoxCollider>();
+    float surface = go().position().y + (box ? box->center.y + box->size.y * 0.5f : 0.0f);
+    Vec3 at = other.position();
+    ParticleBurst b;
+    b.kind = ParticleKind::Spray;
+    b.position = Vec3(at.x, surface, at.z);
+    b.velocity = Vec3(0.0f, 4.0f, 0.0f);
+    b.spread = 2.5f;
+    b.count = 60;
+    b.color = Vec4(0.9f, 0.95f, 1.0f, 0.75f);
+    b.size = 0.4f;
+    b.floor = surface - 0.2f;
+    Particles::emit(b);
     quietUntil_ = Time::time() + kQuietAfterSplash;
 }
 

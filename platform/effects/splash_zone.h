@@ -1,5 +1,6 @@
 #pragma once
-// The sea's surface: anything with a body that falls into this trigger splashes.
+// The sea's surface: anything with a body that falls into this trigger splashes, with a
+// sound and spray thrown up at the trigger's top.
 #include "platform/engine.h"
 
 namespace rp {
