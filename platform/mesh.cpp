@@ -286,9 +286,12 @@ void MeshRenderer::Reflect(ClassBuilder<MeshRenderer>& c) {
     c.field("color", &MeshRenderer::color)
         .field("texture", &MeshRenderer::texture)
         .field("textureScale", &MeshRenderer::textureScale)
+        .field("worldTexture", &MeshRenderer::worldTexture)
         .field("castShadows", &MeshRenderer::castShadows)
         .field("receiveShadows", &MeshRenderer::receiveShadows)
-        .field("emissive", &MeshRenderer::emissive);
+        .field("emissive", &MeshRenderer::emissive)
+        .field("shine", &MeshRenderer::shine)
+        .field("water", &MeshRenderer::water);
 }
 RP_COMPONENT(MeshRenderer)
 

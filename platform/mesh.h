@@ -90,9 +90,18 @@ public:
     Vec4 color{0.8f, 0.8f, 0.8f, 1.0f};
     TextureRef texture;
     Vec2 textureScale{1.0f};  // repeats of the texture across the mesh's own coordinates
+    // When above 0: the texture is laid by the world instead, one repeat this many metres
+    // across, on whichever of the three axes a face looks along (walls keep v upward), so
+    // that boxes of any size share one even pattern (kerbs, a quay, walls).
+    float worldTexture = 0.0f;
     bool castShadows = true;
     bool receiveShadows = true;
     float emissive = 0.0f;  // 0 lit normally, 1 glows at full colour
+    // How glossy it is, 0 (chalk, cloth) to 1 (chrome, wet paint): the sun's highlight.
+    float shine = 0.0f;
+    // The sea: waves that move across it and the sky mirrored in it (its texture's relief
+    // gives the waves; its colour the deep water's).
+    bool water = false;
 };
 
 }  // namespace rp

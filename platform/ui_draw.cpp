@@ -142,6 +142,10 @@ void drawGuiButtons(ImDrawList* dl, ImFont* regular, ImFont* bold) {
 
 namespace {
 
+// The renderer's textures keep an image's top row at v = 1 (OpenGL's way): a widget's top
+// left corner takes (0, 1).
+const ImVec2 kImageTop(0.0f, 1.0f), kImageBottom(1.0f, 0.0f);
+
 void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
     ImDrawList* dl = pass.dl;
     Component* hover = nullptr;
@@ -174,8 +178,8 @@ void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
                 float round = std::min(img->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
                 std::uintptr_t tex = (resolve && !img->sprite.empty()) ? resolve(img->sprite.name) : 0;
                 if (dl && tex)
-                    dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), a, b, iv(0, 0), iv(1, 1), toColor(col, alpha),
-                                        round);
+                    dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), a, b, kImageTop, kImageBottom,
+                                        toColor(col, alpha), round);
                 else if (dl)
                     dl->AddRectFilled(a, b, toColor(col, alpha), round);
                 pass.add(o, "Image", r, Vec4(Vec3(col), col.a * alpha));
@@ -183,7 +187,7 @@ void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
                 float round = std::min(raw->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
                 std::uintptr_t tex = (resolve && !raw->texture.empty()) ? resolve(raw->texture.name) : 0;
                 if (dl && tex)
-                    dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), a, b, iv(0, 0), iv(1, 1),
+                    dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), a, b, kImageTop, kImageBottom,
                                         toColor(raw->color, alpha), round);
                 else if (dl)
                     dl->AddRectFilled(a, b, toColor(raw->color, alpha), round);

@@ -20,6 +20,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/render/renderer.h"
+#include "platform/ui_module.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/web_page.h"
 #endif
@@ -165,6 +166,8 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
         renderer_.reset();
         return;
     }
+    // Widgets' images (the level maps) come out of the renderer's textures.
+    ui::setTextureResolver([r = renderer_.get()](const std::string& name) -> std::uintptr_t { return r->texture(name); });
     device_ = std::make_unique<Device>(*this);
     setDeviceBackend(device_.get());
     gCurrent = this;
@@ -175,6 +178,7 @@ WindowModule::~WindowModule() {
     if (device_ && &device() == device_.get()) setDeviceBackend(nullptr);
     if (minimised_) setMinimised(false);
     for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
+    if (renderer_) ui::setTextureResolver({});
     renderer_.reset();  // needs the context
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);

@@ -32,6 +32,7 @@
 #include "platform/automation.h"
 #include "platform/camera.h"
 #include "platform/device.h"
+#include "platform/effects/particles.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
@@ -459,6 +460,17 @@ TEST_F(Gl, NearFacesDrawnWhateverTheScale) {
 
 // Textures by name: none is plain white, a missing one (or one reaching outside the texture
 // folder) is the checker, so the face shows two greys instead of one colour.
+// The darkest and brightest of every `step`th pixel of a rectangle.
+std::pair<float, float> brightnessRange(const Image& img, int x0, int x1, int y0, int y1, int step) {
+    float lo = 255, hi = 0;
+    for (int y = y0; y < y1; y += step)
+        for (int x = x0; x < x1; x += step) {
+            lo = std::min(lo, img.brightness(x, y));
+            hi = std::max(hi, img.brightness(x, y));
+        }
+    return {lo, hi};
+}
+
 TEST_F(Gl, TexturesByName) {
     struct Case {
         const char* texture;
@@ -476,16 +488,99 @@ TEST_F(Gl, TexturesByName) {
                               { "type": "MeshRenderer", "emissive": 1, "color": [1, 1, 1, 1], "texture": ")") +
                                  c.texture + R"(" } ] } ] })");
         Image img = frame();
-        float lo = 255, hi = 0;
-        for (int y = H / 4; y < 3 * H / 4; y += 3)
-            for (int x = W / 4; x < 3 * W / 4; x += 3) {
-                lo = std::min(lo, img.brightness(x, y));
-                hi = std::max(hi, img.brightness(x, y));
-            }
+        auto [lo, hi] = brightnessRange(img, W / 4, 3 * W / 4, H / 4, 3 * H / 4, 3);
         if (c.patterned) EXPECT_GT(hi - lo, 40.0f);
         else EXPECT_LT(hi - lo, 2.0f);
         EXPECT_GT(hi, 230.0f);
     }
+}
+
+// A card facing the camera that fills the middle of the view, with `look` in its renderer.
+std::string cardScene(const std::string& look) {
+    return std::string(R"({ "objects": [
+        { "name": "Eye", "tag": "MainCamera", "position": [0, 0, -2],
+          "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 0, 1], "fieldOfView": 60 } ] },
+        { "name": "Sun", "rotation": [20, 10, 0], "components": [ { "type": "Light", "shadows": false } ] },
+        { "name": "Card", "rotation": [-90, 0, 0],
+          "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [4, 1, 4] },
+                          { "type": "MeshRenderer", )") + look + R"( } ] } ] })";
+}
+
+// The textures the game makes at start-up reach the screen in their own colours (the kerb's
+// red and white checker), and their relief shades a lit surface (riveted metal against a
+// plain card).
+TEST_F(Gl, GeneratedTexturesAndTheirReliefReachTheScreen) {
+    open("Kerb", cardScene(R"("color": [1, 1, 1, 1], "emissive": 1, "texture": "kerb")"));
+    Image img = frame();
+    int red = 0, white = 0;
+    for (int y = H / 4; y < 3 * H / 4; y += 4)
+        for (int x = W / 4; x < 3 * W / 4; x += 4) {
+            Vec3 c = img.at(x, y);
+            if (c.r > 150 && c.g < 80 && c.b < 80) ++red;
+            if (c.r > 190 && c.g > 190 && c.b > 190) ++white;
+        }
+    EXPECT_GT(red, 100) << "no red blocks";
+    EXPECT_GT(white, 100) << "no white blocks";
+
+    // Lit by the sun, the relief makes brightness vary; a plain card of the same colour does not.
+    auto spread = [&](const std::string& look) {
+        static int n = 0;
+        open("Relief" + std::to_string(n++), cardScene(look));
+        auto [lo, hi] = brightnessRange(frame(), W / 3, 2 * W / 3, H / 3, 2 * H / 3, 2);
+        return hi - lo;
+    };
+    EXPECT_LT(spread(R"("color": [0.6, 0.6, 0.6, 1])"), 3.0f);
+    EXPECT_GT(spread(R"("color": [1, 1, 1, 1], "texture": "metal")"), 25.0f);
+}
+
+// The sea moves: the same view a second of game time later is not the same picture.
+TEST_F(Gl, WaterWavesMove) {
+    open("Sea", R"({ "objects": [
+        { "name": "Eye", "tag": "MainCamera", "position": [0, 4, -10], "rotation": [25, 0, 0],
+          "components": [ { "type": "Camera", "fieldOfView": 60 } ] },
+        { "name": "Sun", "rotation": [30, 20, 0], "components": [ { "type": "Light", "shadows": false } ] },
+        { "name": "Sea", "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [200, 1, 200] },
+                                         { "type": "MeshRenderer", "color": [0.1, 0.3, 0.5, 1], "water": true } ] } ] })");
+    Image a = frame();
+    for (int i = 0; i < 60; ++i) engine->runFrame();
+    Image b = frame();
+    int changed = 0;
+    for (int y = H / 2; y < H; y += 4)
+        for (int x = 0; x < W; x += 4) changed += glm::length(a.at(x, y) - b.at(x, y)) > 6.0f;
+    EXPECT_GT(changed, 50) << "the waves stood still";
+}
+
+// Particles and skid marks reach the screen: a burst of bright dust in front of the eye,
+// and a dark strip laid on a light floor.
+TEST_F(Gl, ParticlesAndSkidMarksReachTheScreen) {
+    open("Fx", R"({ "objects": [
+        { "name": "Eye", "tag": "MainCamera", "position": [0, 3, -6], "rotation": [25, 0, 0],
+          "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 0, 1], "fieldOfView": 60 } ] },
+        { "name": "Floor", "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [40, 1, 40] },
+                                           { "type": "MeshRenderer", "color": [0.9, 0.9, 0.9, 1], "emissive": 1 } ] } ] })");
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    Vec3 strip = cam->worldToScreenPoint({0, 0, 0.5f}, W, H);
+    Vec3 puff = cam->worldToScreenPoint({-2.5f, 1.5f, 0}, W, H);
+    Image before = frame();
+    for (int i = 0; i < 6; ++i) SkidMarks::extend(7, Vec3(0, 0, -1.0f + 0.5f * static_cast<float>(i)), Vec3(1, 0, 0), 0.4f, 1.0f);
+    ParticleBurst b;
+    b.kind = ParticleKind::Spray;
+    b.position = Vec3(-2.5f, 1.5f, 0);
+    b.velocity = Vec3(0);
+    b.spread = 0.0f;
+    b.count = 20;
+    b.color = Vec4(1, 0.2f, 0.2f, 1);
+    b.size = 0.8f;
+    Particles::emit(b);
+    Image after = frame();
+    EXPECT_LT(after.brightness(static_cast<int>(strip.x), static_cast<int>(strip.y)),
+              before.brightness(static_cast<int>(strip.x), static_cast<int>(strip.y)) - 60.0f)
+        << "no skid mark on the floor";
+    Vec3 c = after.at(puff);
+    EXPECT_GT(c.r, c.g + 40.0f) << "no red spray where it was thrown";
+    Particles::clear();
+    SkidMarks::clear();
 }
 
 // ---- screenshots -----------------------------------------------------------------------------

@@ -74,10 +74,10 @@ TEST(TextureGenerator, FeaturesWhereTheMaterialsExpectThem) {
     EXPECT_GT(brightnessAt(road, 0.95f, 0.8f), asphalt + 80);
     EXPECT_GT(brightnessAt(road, 0.5f, 0.25f), asphalt + 80);
     EXPECT_LT(brightnessAt(road, 0.5f, 0.8f), asphalt + 30) << "the gap between dashes";
-    // The kerb: red blocks in the first half of v, white in the second.
+    // The kerb: a red and white checker, two blocks a side.
     GeneratedTexture kerb = generateTexture("kerb");
-    const unsigned char* red = &kerb.rgba[(static_cast<size_t>(kerb.height / 4) * kerb.width + kerb.width / 2) * 4];
-    const unsigned char* white = &kerb.rgba[(static_cast<size_t>(kerb.height * 3 / 4) * kerb.width + kerb.width / 2) * 4];
+    const unsigned char* red = &kerb.rgba[(static_cast<size_t>(kerb.height / 4) * kerb.width + kerb.width * 3 / 4) * 4];
+    const unsigned char* white = &kerb.rgba[(static_cast<size_t>(kerb.height * 3 / 4) * kerb.width + kerb.width * 3 / 4) * 4];
     EXPECT_GT(red[0], red[1] + 80);
     EXPECT_GT(white[1], 180);
     // Paintable surfaces stay light, so an object's colour shows through them.

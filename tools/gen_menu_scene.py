@@ -204,12 +204,18 @@ def level_tile(n):
     lock = obj("Lock", [fill(), image([0.0, 0.0, 0.0, 0.62], radius=14, raycast=False)], [
         obj("Icon", [rect((0.5, 1), (0.5, 1), (-18, -32), (18, -10)), image(YELLOW, radius=5, raycast=False)]),
     ])
-    number = label("Number", str(n), rect((0, 0), (1, 1), (0, 26), (0, -30)), 60, WHITE, bold=True)
-    caption = label("Caption", "LEVEL", rect((0, 0), (1, 0), (0, 8), (0, 34)), 20, [1, 1, 1, 0.85], bold=True)
+    number = label("Number", str(n), rect((0, 0), (1, 1), (0, 26), (0, -30)), 60, WHITE, bold=True, shadow=True)
+    colour = ORANGE if row == 0 else (ORANGE_DARK if row == 1 else RED)
+    # The tile is the course's map (tools/thumbnails.py); a band in the row's colour carries
+    # its caption. The lock stays the first child: the level selection hides it by place.
+    band = obj("Band", [rect((0, 0), (1, 0), (0, 0), (0, 40)), image(colour, radius=18, raycast=False)])
+    caption = label("Caption", "LEVEL", rect((0, 0), (1, 0), (0, 8), (0, 34)), 20, WHITE, bold=True)
+    tile = image([1, 1, 1, 1], radius=18)
+    tile["sprite"] = "level%d" % n
     return obj("Level%d" % n, [
-        centred(ax, ay, 176, 132), image(ORANGE if row == 0 else (ORANGE_DARK if row == 1 else RED), radius=18),
+        centred(ax, ay, 176, 132), tile,
         {"type": "Button", "onClick": [call(LS_CONTROLLER, "Levelselection", "LoadLevel", n)]},
-    ], [lock, caption, number])
+    ], [lock, band, caption, number])
 
 
 def level_selection_panel():
@@ -244,10 +250,10 @@ def dialogs():
 
 # ---- the showroom ---------------------------------------------------------------------------
 
-def part(name, primitive, size, pos, color, rot=None, emissive=0.0):
-    o = obj(name, [{"type": "MeshFilter", "primitive": primitive, "size": size},
-                   dict({"type": "MeshRenderer", "color": color}, **({"emissive": emissive} if emissive else {}))],
-            position=pos)
+def part(name, primitive, size, pos, color, rot=None, emissive=0.0, **look):
+    mr = dict({"type": "MeshRenderer", "color": color}, **({"emissive": emissive} if emissive else {}))
+    mr.update(look)
+    o = obj(name, [{"type": "MeshFilter", "primitive": primitive, "size": size}, mr], position=pos)
     if rot:
         o["rotation"] = rot
     return o
@@ -302,26 +308,63 @@ def bike_parts(i, bike):
     return [p for p in parts if p.get("name") != "Rider"]
 
 
+def mirrored(parts):
+    """The bike's reflection in the showroom's glossy floor: the same parts turned upside
+    down about the floor (the bike's own y = 0), casting nothing."""
+    import copy
+    out = copy.deepcopy(parts)
+
+    def quiet(o):
+        for c in o.get("components", []):
+            if c.get("type") == "MeshRenderer":
+                c["castShadows"] = False
+                c["receiveShadows"] = False
+        for k in o.get("children", []):
+            quiet(k)
+    for p in out:
+        quiet(p)
+    return obj("Reflection", [], out, scale=[1, -1, 1])
+
+
 def showroom():
-    floor = [0.12, 0.13, 0.17, 1.0]
     bikes = []
     for i, b in enumerate(BIKES):
-        # The first child is what the turntable spins and what browsing turns back to face us.
-        body = obj("Body", [{"type": "Turntable", "degreesPerSecond": 24}], bike_parts(i, b))
+        parts = bike_parts(i, b)
+        # The first child is what the turntable spins and what browsing turns back to face us;
+        # the reflection turns with it.
+        body = obj("Body", [{"type": "Turntable", "degreesPerSecond": 24}], parts + [mirrored(parts)])
         bikes.append(obj("Bike%d" % (i + 1), [], [body], active=(i == 0), position=[0, 0.2, 0], rotation=[0, 125, 0],
                          scale=1.1))
+    glossy = dict(shine=0.85) if scene_json_textured() else {}
     return [
-        obj("Sun", [{"type": "Light", "intensity": 1.1}], position=[0, 6, 0], rotation=[50, 30, 0]),
+        # A showroom's lights: a warm key light from the front and above that casts the
+        # shadows, and a cool rim light from behind that outlines the bike against the dark.
+        obj("Look", [{"type": "RenderSettings", "skyTopColor": [0.03, 0.035, 0.06, 1],
+                      "skyHorizonColor": [0.08, 0.09, 0.14, 1], "skyGroundColor": [0.04, 0.045, 0.07, 1],
+                      "ambientSkyColor": [0.45, 0.5, 0.62, 1], "ambientGroundColor": [0.2, 0.2, 0.24, 1],
+                      "ambientIntensity": 0.35, "fog": False, "shadowDistance": 12}]),
+        obj("Key", [{"type": "Light", "intensity": 1.25, "color": [1.0, 0.95, 0.86, 1], "shadowStrength": 0.85}],
+            position=[0, 6, 0], rotation=[48, 32, 0]),
+        obj("Rim", [{"type": "Light", "intensity": 0.85, "color": [0.62, 0.76, 1.0, 1], "shadows": False}],
+            position=[0, 4, 6], rotation=[22, 200, 0]),
         obj("Showroom", [], [
             obj("Focus", [], position=SHOWROOM_FOCUS),
-            part("Floor", "plane", [40, 1, 40], [0, 0, 0], floor),
-            part("Turntable", "cylinder", [3.6, 0.2, 3.6], [0, 0.1, 0], [0.2, 0.22, 0.28, 1.0]),
+            # The floor is a dark, glossy glaze the reflections show through; the well
+            # below it is darker still.
+            part("Well", "plane", [40, 1, 40], [0, -2.5, 0], [0.02, 0.02, 0.03, 1.0]),
+            part("Floor", "plane", [40, 1, 40], [0, 0, 0], [0.09, 0.1, 0.13, 0.86], **glossy),
+            part("Turntable", "cylinder", [3.6, 0.2, 3.6], [0, 0.1, 0], [0.16, 0.18, 0.24, 0.78], **glossy),
             part("TurntableRim", "torus", [0.08, 3.7, 3.7], [0, 0.2, 0], ORANGE, rot=[0, 0, 90], emissive=0.7),
             part("BackWall", "box", [16, 6, 0.3], [0, 3, 5], [0.1, 0.12, 0.2, 1.0]),
             part("StripeLeft", "box", [0.2, 5, 0.05], [-3.2, 2.5, 4.83], ORANGE, emissive=0.9),
             part("StripeRight", "box", [0.2, 5, 0.05], [3.2, 2.5, 4.83], ORANGE, emissive=0.9),
         ] + bikes),
     ]
+
+
+def scene_json_textured():
+    import materials
+    return materials.TEXTURED
 
 
 # ---- the scenes -----------------------------------------------------------------------------

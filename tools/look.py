@@ -13,11 +13,18 @@ import math
 import materials
 import props
 
-# Every setting the generators may ask for, with its song.
+# Every setting the generators may ask for: its song, and the sky's clouds, haze and sun glow
+# (RenderSettings fields) to go with the setting's own colours.
 SETTINGS = {
-    "coast": {"song": "coast"},
-    "harbour": {"song": "harbour"},
-    "canyon": {"song": "canyon"},
+    "coast": {"song": "coast",
+              "sky": dict(cloudCover=0.45, cloudColor=[1.0, 1.0, 1.0, 1], cloudScale=1.0, cloudSpeed=0.6,
+                          hazeColor=[1.0, 0.93, 0.78, 1], hazeStrength=0.35, sunGlow=1.0)},
+    "harbour": {"song": "harbour",
+                "sky": dict(cloudCover=0.62, cloudColor=[0.92, 0.88, 0.86, 1], cloudScale=0.8, cloudSpeed=0.9,
+                            hazeColor=[1.0, 0.78, 0.55, 1], hazeStrength=0.5, sunGlow=1.3)},
+    "canyon": {"song": "canyon",
+               "sky": dict(cloudCover=0.18, cloudColor=[1.0, 0.97, 0.92, 1], cloudScale=1.4, cloudSpeed=0.3,
+                           hazeColor=[1.0, 0.82, 0.6, 1], hazeStrength=0.6, sunGlow=1.6)},
 }
 MENU_SONG = "menu"
 
@@ -27,6 +34,20 @@ def song_for(setting):
     if setting not in SETTINGS:
         raise ValueError("unknown setting %r (known: %s)" % (setting, ", ".join(sorted(SETTINGS))))
     return SETTINGS[setting]["song"]
+
+
+def sky_for(setting):
+    """The RenderSettings fields of a setting's sky: clouds, haze and the sun's glow."""
+    song_for(setting)  # the same check
+    return dict(SETTINGS[setting]["sky"])
+
+
+def render_settings(setting, **colours):
+    """A scene's RenderSettings object for `setting`, with the setting's own colours (sky,
+    fog, ambient light: RenderSettings fields) given by the course generator."""
+    fields = sky_for(setting)
+    fields.update(colours)
+    return {"name": "Look", "components": [dict({"type": "RenderSettings"}, **fields)]}
 
 
 def setting_of_level(n):
@@ -115,16 +136,17 @@ def harbour_props(quay_half=20.0, loop_half=14.0):
 # ---- the ground --------------------------------------------------------------------------------
 
 # What each kind of ground is made of and how big one repeat of its texture is (metres across
-# a piece's width, along its length).
+# a piece's width, along its length), or, with one number, metres a repeat laid by the world
+# (MeshRenderer.worldTexture: every face of a box alike).
 GROUNDS = {
     "road": ("asphalt", "road", None, 8.0),     # one dash of the centre line every 8 m
-    "asphalt": ("asphalt", "asphalt", 4.0, 4.0),
-    "sand": ("sand", "sand", 4.0, 4.0),
-    "grass": ("grass", "grass", 4.0, 4.0),
+    "asphalt": ("asphalt", "asphalt", 4.0),
+    "sand": ("sand", "sand", 4.0),
+    "grass": ("grass", "grass", 4.0),
     "planks": ("wood", "planks", 1.2, 3.0),
     "ramp": ("wood", "planks", 2.0, 2.0),
-    "kerb": ("asphalt", "kerb", None, 2.0),     # a red and a white block every 2 m
-    "concrete": ("asphalt", "concrete", 8.0, 8.0),
+    "kerb": ("asphalt", "kerb", 2.0),           # a red and a white block every metre
+    "concrete": ("asphalt", "concrete", 8.0),
 }
 
 
@@ -132,14 +154,19 @@ def ground(o, kind, width=None, length=None):
     """A piece of track or ground the generator built (a box along +z): what it is like under
     a wheel (Surface: dust off sand, skid marks on hard roads) and its material, repeated to
     its `width` and `length` in metres (taken from its box when not given)."""
-    surface, material, across, along = GROUNDS[kind]
+    surface, material, *tiles = GROUNDS[kind]
     comps = o.setdefault("components", [])
     mf = next((c for c in comps if c.get("type") == "MeshFilter"), None)
     mr = next((c for c in comps if c.get("type") == "MeshRenderer"), None)
     size = mf.get("size", [1, 1, 1]) if mf else [1, 1, 1]
     width = width if width is not None else size[0]
     length = length if length is not None else size[2]
-    if mr:
+    if mr and len(tiles) == 1:
+        materials.dress(mr, material)
+        if materials.TEXTURED:
+            mr["worldTexture"] = tiles[0]
+    elif mr:
+        across, along = tiles
         materials.dress(mr, material, repeat=(round(width / across, 3) if across else 1,
                                               round(length / along, 3) if along else 1))
     comps.append({"type": "Surface", "kind": surface})

@@ -66,6 +66,11 @@ OWN_COLOURS = {"asphalt", "road", "kerb", "sand", "grass", "rock", "planks", "cr
                "bark", "leaf", "cone"}
 
 
+# How glossy each material is (MeshRenderer.shine): the sun's highlight on it.
+SHINE = {"paint": 0.55, "chrome": 0.9, "plastic": 0.3, "glass": 0.85, "leather": 0.2, "lamp": 0.5,
+         "metal": 0.35, "barrel": 0.4, "container": 0.2, "cone": 0.15}
+
+
 def dress(renderer, material, repeat=None):
     """Puts `material`'s texture on a MeshRenderer component (a dict), repeated `repeat`
     times (u, v) or as the material has it. No material, or a smooth one: left as it is."""
@@ -74,6 +79,11 @@ def dress(renderer, material, repeat=None):
     if material not in MATERIALS:
         raise ValueError("unknown material %r" % material)
     texture, default_repeat = MATERIALS[material]
+    if TEXTURED and material in SHINE:
+        renderer["shine"] = SHINE[material]
+    if TEXTURED and material == "water":
+        renderer["water"] = True
+        return renderer
     if texture and TEXTURED:
         renderer["texture"] = texture
         if texture in OWN_COLOURS:

@@ -161,6 +161,12 @@ void lift(int strip) { strips().ends.erase(strip); }
 
 const std::vector<SkidQuad>& all() { return strips().quads; }
 
+size_t aliveAt(float t) {
+    size_t n = 0;
+    for (const SkidQuad& q : strips().quads) n += t - q.born < kFadeSeconds;
+    return n;
+}
+
 void clear() {
     strips().quads.clear();
     strips().next = 0;

@@ -69,6 +69,8 @@ void extend(int strip, Vec3 at, Vec3 across, float width, float strength);
 // The tyre has stopped skidding: the next extend starts afresh.
 void lift(int strip);
 const std::vector<SkidQuad>& all();
+// How many have not yet faded away at game time `t`.
+size_t aliveAt(float t);
 void clear();
 }  // namespace SkidMarks
 

@@ -11,7 +11,8 @@ bool sameMaterial(const DrawItem& a, const DrawItem& b) {
     const MeshRenderer& x = *a.look;
     const MeshRenderer& y = *b.look;
     return x.color == y.color && x.emissive == y.emissive && x.textureScale == y.textureScale &&
-           x.texture.name == y.texture.name;
+           x.texture.name == y.texture.name && x.shine == y.shine && x.water == y.water &&
+           x.worldTexture == y.worldTexture;
 }
 
 void sortOpaque(std::vector<const DrawItem*>& list) {

@@ -32,7 +32,8 @@ namespace {
 bool sameStamp(const DrawStamp& s, const DrawItem& d) {
     const MeshRenderer& look = *d.look;
     return s.mesh == d.mesh && s.version == d.mesh->version && s.model == d.model && s.color == look.color &&
-           s.emissive == look.emissive && s.textureScale == look.textureScale && s.texture == look.texture.name &&
+           s.emissive == look.emissive && s.shine == look.shine && s.water == look.water && s.worldTexture == look.worldTexture &&
+           s.textureScale == look.textureScale && s.texture == look.texture.name &&
            s.castsShadow == d.castsShadow && s.receivesShadow == look.receiveShadows;
 }
 
@@ -44,6 +45,9 @@ void stamp(DrawStamp& s, const DrawItem& d) {
     s.model = d.model;
     s.color = look.color;
     s.emissive = look.emissive;
+    s.shine = look.shine;
+    s.water = look.water;
+    s.worldTexture = look.worldTexture;
     s.textureScale = look.textureScale;
     if (s.texture != look.texture.name) s.texture = look.texture.name;
     s.castsShadow = d.castsShadow;

@@ -76,6 +76,9 @@ struct DrawStamp {
     Mat4 model{1.0f};
     Vec4 color{0.0f};
     float emissive = 0.0f;
+    float shine = 0.0f;
+    bool water = false;
+    float worldTexture = 0.0f;
     Vec2 textureScale{0.0f};
     std::string texture;
     bool castsShadow = false, receivesShadow = false;

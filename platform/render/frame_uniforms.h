@@ -22,8 +22,14 @@ struct FrameUniforms {
     Vec4 fogColor{0.0f};
     Vec4 fogRange{0.0f};      // x start, y 1 / (end - start)
     Vec4 shadowParams{0.0f};  // x texel size, y strength, z normal offset, w map size in texels
+    Vec4 skyTop{0.0f};        // rgb, linear: what water mirrors looking up
+    Vec4 skyHorizon{0.0f};    // rgb, linear: and looking along the surface
+    Vec4 haze{0.0f};          // rgb, linear: the air's colour toward the sun; w how strongly
+    Vec4 time{0.0f};          // x seconds of game time (the water's waves)
+    Vec4 toRim{0.0f};         // xyz: toward a second light (a showroom's rim light), no shadows
+    Vec4 rimColor{0.0f};      // rgb, linear; 0 without one
 };
-static_assert(sizeof(FrameUniforms) == 2 * 64 + 8 * 16, "std140: mat4s then vec4s, no padding");
+static_assert(sizeof(FrameUniforms) == 2 * 64 + 14 * 16, "std140: mat4s then vec4s, no padding");
 
 // The buffer behind the block, bound to its binding point for the renderer's life.
 class FrameUniformBuffer {

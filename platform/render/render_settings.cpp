@@ -13,7 +13,14 @@ void RenderSettings::Reflect(ClassBuilder<RenderSettings>& c) {
         .field("fogColor", &RenderSettings::fogColor)
         .field("fogStart", &RenderSettings::fogStart)
         .field("fogEnd", &RenderSettings::fogEnd)
-        .field("shadowDistance", &RenderSettings::shadowDistance);
+        .field("shadowDistance", &RenderSettings::shadowDistance)
+        .field("hazeColor", &RenderSettings::hazeColor)
+        .field("hazeStrength", &RenderSettings::hazeStrength)
+        .field("cloudCover", &RenderSettings::cloudCover)
+        .field("cloudColor", &RenderSettings::cloudColor)
+        .field("cloudScale", &RenderSettings::cloudScale)
+        .field("cloudSpeed", &RenderSettings::cloudSpeed)
+        .field("sunGlow", &RenderSettings::sunGlow);
 }
 RP_COMPONENT(RenderSettings)
 

@@ -9,7 +9,11 @@
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
+#include "platform/settings.h"
+#include "platform/effects/particles.h"
+#include "platform/render/antialiasing.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/effects_pass.h"
 #include "platform/render/frame_cache.h"
 #include "platform/render/frame_uniforms.h"
 #include "platform/render/gl_program.h"
@@ -35,6 +39,10 @@ struct Sun {
     Vec3 color{0.0f};
     bool shadows = false;
     float shadowStrength = 0.0f;
+    // A second directional light, if the scene has one: lights and outlines, casts nothing.
+    bool rim = false;
+    Vec3 toRim{0.0f, 1.0f, 0.0f};
+    Vec3 rimColor{0.0f};
 };
 
 Vec3 rgb(Vec4 c) { return Vec3(c); }
@@ -70,6 +78,17 @@ struct Frustum {
         return true;
     }
 };
+
+// "antialiasing" in the settings file: "auto" (the default: multisampling on a GPU, none on a
+// software rasterizer), "msaa" (FXAA where the context has no multisampling), "fxaa" or "off".
+Antialiasing::Mode antialiasingFromSettings() {
+    std::string v = Settings::get("antialiasing", "auto");
+    if (v == "off") return Antialiasing::Mode::Off;
+    if (v == "fxaa") return Antialiasing::Mode::Fxaa;
+    if (v == "msaa") return Antialiasing::Mode::Multisample;
+    if (v != "auto") log::line("Settings: antialiasing \"" + v + "\" is not auto, msaa, fxaa or off; using auto");
+    return Antialiasing::Mode::Automatic;
+}
 
 Mat4 localMatrix(const GameObject& o) {
     return glm::translate(Mat4(1.0f), o.localPosition()) * glm::mat4_cast(o.localRotation()) *
@@ -162,8 +181,12 @@ struct LitProgram {
     GlProgram program;
     bool tried = false;
     bool ok = false;
-    GLint model = -1, normalMatrix = -1, uvScale = -1, color = -1, emissive = -1;
+    GLint model = -1, normalMatrix = -1, uvScale = -1, worldTexture = -1, color = -1, emissive = -1, shine = -1;
 };
+
+// Beyond this a texture's relief is finer than a pixel: a draw that far off takes the variant
+// without it, for one fetch and the frame's sums less a pixel.
+constexpr float kReliefDistance = 70.0f;
 
 }  // namespace
 
@@ -178,7 +201,8 @@ struct Renderer::Impl {
         GlProgram program;
         bool tried = false;
         GLint inverseViewProj = -1, top = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1;
-    } sky[2];  // without and with the sun
+        GLint sunGlow = -1, haze = -1, cloud = -1, cloudColor = -1;
+    } sky[4];  // without and with the sun, without and with clouds
     FrameUniformBuffer frameBlock;
     FrameUniforms frameValues;
     GpuMeshCache meshes;
@@ -200,12 +224,17 @@ struct Renderer::Impl {
     std::vector<CameraFrame> cameraFrames;  // parallel to `cameras`
     const Camera* mainCam = nullptr;
     const Light* light = nullptr;
+    const Light* rimLight = nullptr;
+    bool waterShown = false;  // some water is drawn this frame (it moves, so no view is still)
+    EffectsPass effects;
+    Antialiasing aa;
 
     // GL state as last set in this frame, so that nothing is set twice in a row.
     struct State {
         const LitProgram* program = nullptr;
         GLuint vao = 0;
         GLuint texture = 0;
+        GLuint normalMap = 0;
         GLenum frontFace = 0;
         const DrawItem* material = nullptr;
     } gl;
@@ -224,6 +253,7 @@ struct Renderer::Impl {
     bool presentedOnce = false;
     GLuint screenTarget = 0;
     int width = 0, height = 0;
+    double time = 0.0;  // the game clock this frame: the water's waves, the clouds, the effects
     Sun sun;
     const RenderSettings* look = nullptr;
     Mat4 lightViewProj{1.0f};
@@ -231,7 +261,7 @@ struct Renderer::Impl {
 
     bool init();
     bool buildShadow();
-    SkyProgram* skyProgram(bool sun);
+    SkyProgram* skyProgram(bool sun, bool clouds);
     void release();
     LitProgram* litProgram(unsigned variant);
     void collect(Engine& engine, Sun& sun);
@@ -267,18 +297,25 @@ bool Renderer::Impl::buildShadow() {
     return shadow.id() != 0;
 }
 
-Renderer::Impl::SkyProgram* Renderer::Impl::skyProgram(bool sun) {
-    SkyProgram& p = sky[sun ? 1 : 0];
+Renderer::Impl::SkyProgram* Renderer::Impl::skyProgram(bool sun, bool clouds) {
+    SkyProgram& p = sky[(sun ? 1 : 0) + (clouds ? 2 : 0)];
     if (!p.tried) {
         p.tried = true;
         std::string why;
-        if (p.program.build(shaders::kSkyVertex, shaders::skyFragment(sun).c_str(), &why)) {
+        if (p.program.build(shaders::kSkyVertex, shaders::skyFragment(sun, clouds).c_str(), &why)) {
             p.inverseViewProj = p.program.location("uInverseViewProj");
             p.top = p.program.location("uTop");
             p.horizon = p.program.location("uHorizon");
             p.ground = p.program.location("uGround");
             p.toSun = p.program.location("uToSun");
             p.sunColor = p.program.location("uSunColor");
+            p.sunGlow = p.program.location("uSunGlow");
+            p.haze = p.program.location("uHaze");
+            p.cloud = p.program.location("uCloud");
+            p.cloudColor = p.program.location("uCloudColor");
+            p.program.use();
+            p.program.set("uClouds", 3);
+            glUseProgram(0);
         } else {
             error = "sky shader: " + why;
             log::line(error);
@@ -316,6 +353,7 @@ bool Renderer::Impl::init() {
     glGenVertexArrays(1, &emptyVao);
     frameBlock.create(shaders::kFrameBinding);
     whiteTex = textures.get("");
+    aa.choose(antialiasingFromSettings());
     return true;
 }
 
@@ -341,11 +379,14 @@ LitProgram* Renderer::Impl::litProgram(unsigned variant) {
             p.model = p.program.location("uModel");
             p.normalMatrix = p.program.location("uNormalMatrix");
             p.uvScale = p.program.location("uUVScale");
+            p.worldTexture = p.program.location("uWorldTexture");
             p.color = p.program.location("uColor");
             p.emissive = p.program.location("uEmissive");
+            p.shine = p.program.location("uShine");
             p.program.use();
             p.program.set("uTexture", 0);
             p.program.set("uShadowMap", 1);
+            p.program.set("uNormalMap", 2);
             glUseProgram(0);
         }
     }
@@ -375,8 +416,12 @@ void Renderer::Impl::visit(GameObject& o, const Mat4* parentWorld) {
         }
         if (!comp->enabled()) continue;
         if (auto* l = componentAs<Light>(comp)) {
-            if (!light && l->type == "directional") light = l;
+            if (l->type == "directional") {
+                if (!light) light = l;
+                else if (!rimLight) rimLight = l;
+            }
         } else if (auto* look = componentAs<MeshRenderer>(comp)) {
+            if (look->water) waterShown = true;
             if (!filterLooked) {
                 filter = o.GetComponent<MeshFilter>();
                 filterLooked = true;
@@ -410,6 +455,8 @@ void Renderer::Impl::collect(Engine& engine, Sun& sun) {
     cameras.clear();
     mainCam = nullptr;
     light = nullptr;
+    rimLight = nullptr;
+    waterShown = false;
     // Components are found in the order the engine calls them: the active scene, then the
     // persistent objects.
     if (Scene* active = engine.activeScene())
@@ -436,6 +483,11 @@ void Renderer::Impl::collect(Engine& engine, Sun& sun) {
         sun.color = rgb(light->color) * std::max(light->intensity, 0.0f);
         sun.shadows = light->shadows && light->shadowStrength > 0.0f;
         sun.shadowStrength = glm::clamp(light->shadowStrength, 0.0f, 1.0f);
+    }
+    if (rimLight && rimLight->intensity > 0.0f) {
+        sun.rim = true;
+        sun.toRim = -glm::normalize(rimLight->direction());
+        sun.rimColor = rgb(rimLight->color) * rimLight->intensity;
     }
 }
 
@@ -529,12 +581,22 @@ void Renderer::Impl::drawLit(const DrawItem& d) {
         Vec3 c = toLinear(rgb(look.color));
         glUniform4f(p->color, c.r, c.g, c.b, look.color.a);
         glUniform1f(p->emissive, glm::clamp(look.emissive, 0.0f, 1.0f));
+        if (d.variant & shaders::kLitShine) glUniform1f(p->shine, glm::clamp(look.shine, 0.0f, 1.0f));
         if (d.variant & shaders::kLitTexture) {
             glUniform2f(p->uvScale, look.textureScale.x, look.textureScale.y);
+            glUniform1f(p->worldTexture, std::max(look.worldTexture, 0.0f));
             GLuint tex = textures.get(look.texture.name);
             if (gl.texture != tex) {
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, gl.texture = tex);
+            }
+        }
+        if (d.variant & (shaders::kLitNormalMap | shaders::kLitWater)) {
+            GLuint relief = textures.normalMap(look.texture.name.empty() ? "water" : look.texture.name);
+            if (gl.normalMap != relief) {
+                glActiveTexture(GL_TEXTURE2);
+                glBindTexture(GL_TEXTURE_2D, gl.normalMap = relief);
+                glActiveTexture(GL_TEXTURE0);
             }
         }
         gl.material = &d;
@@ -582,6 +644,8 @@ void Renderer::Impl::fingerprintView(int width, int height, const Sun& sun, cons
     f.add(sun.toSun);
     f.add(sun.color);
     f.add(sun.shadows ? sun.shadowStrength : -1.0f);
+    f.add(sun.rim ? sun.rimColor : Vec3(-1.0f));
+    f.add(sun.toRim);
     f.add(look.skyTopColor);
     f.add(look.skyHorizonColor);
     f.add(look.skyGroundColor);
@@ -593,6 +657,17 @@ void Renderer::Impl::fingerprintView(int width, int height, const Sun& sun, cons
     f.add(look.fogStart);
     f.add(look.fogEnd);
     f.add(look.shadowDistance);
+    f.add(look.hazeColor);
+    f.add(look.hazeStrength);
+    f.add(look.cloudCover);
+    f.add(look.cloudColor);
+    f.add(look.cloudScale);
+    f.add(look.cloudSpeed);
+    f.add(look.sunGlow);
+    // What moves by itself: drifting clouds, waves, and effects under way are no still view.
+    bool moving = (look.cloudCover > 0.0f && look.cloudSpeed != 0.0f) || waterShown ||
+                  Particles::aliveAt(static_cast<float>(time)) > 0 || SkidMarks::aliveAt(static_cast<float>(time)) > 0;
+    if (moving) f.add(static_cast<float>(time));
 }
 
 // What a still frame must redraw: in the shadow map, where a changed caster was or is now;
@@ -664,7 +739,8 @@ void Renderer::Impl::skyPass(const Camera& cam, const CameraFrame& f, const Sun&
         const float toAxis = std::acos(glm::clamp(glm::dot(cam.go().forward(), sun.toSun), -1.0f, 1.0f));
         sunSeen = toAxis - halfDiagonal < glm::radians(60.0f);
     }
-    SkyProgram* p = skyProgram(sunSeen);
+    const bool clouds = look.cloudCover > 0.0f;
+    SkyProgram* p = skyProgram(sunSeen, clouds);
     if (!p) return;
     Mat4 rotOnly = f.view;
     rotOnly[3] = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
@@ -679,6 +755,20 @@ void Renderer::Impl::skyPass(const Camera& cam, const CameraFrame& f, const Sun&
         glUniform3f(p->toSun, sun.toSun.x, sun.toSun.y, sun.toSun.z);
         Vec3 sc = glm::min(sun.color, Vec3(1.0f));
         glUniform3f(p->sunColor, sc.r, sc.g, sc.b);
+        glUniform1f(p->sunGlow, std::max(look.sunGlow, 0.0f));
+        Vec3 hz = rgb(look.hazeColor);
+        glUniform4f(p->haze, hz.r, hz.g, hz.b, glm::clamp(look.hazeStrength, 0.0f, 1.0f));
+    }
+    if (clouds) {
+        // Drifting with the game clock, so that a pause holds them too.
+        float drift = static_cast<float>(std::fmod(time * look.cloudSpeed / 60.0, 1.0));
+        glUniform4f(p->cloud, glm::clamp(look.cloudCover, 0.0f, 1.0f), std::max(look.cloudScale, 0.05f), drift,
+                    drift * 0.37f);
+        Vec3 cc = rgb(look.cloudColor);
+        glUniform3f(p->cloudColor, cc.r, cc.g, cc.b);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, textures.get("clouds"));
+        glActiveTexture(GL_TEXTURE0);
     }
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
@@ -727,6 +817,12 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     u.shadowParams = Vec4(1.0f / kShadowSize, sun.shadows ? sun.shadowStrength : 0.0f,
                           sun.shadows ? std::max(look.shadowDistance, 1.0f) * 0.0012f : 0.0f,
                           static_cast<float>(kShadowSize));
+    u.skyTop = Vec4(toLinear(rgb(look.skyTopColor)), 0.0f);
+    u.skyHorizon = Vec4(toLinear(rgb(look.skyHorizonColor)), 0.0f);
+    u.haze = Vec4(toLinear(rgb(look.hazeColor)), sun.on ? glm::clamp(look.hazeStrength, 0.0f, 1.0f) : 0.0f);
+    u.time = Vec4(static_cast<float>(time), 0.0f, 0.0f, 0.0f);
+    u.toRim = Vec4(sun.toRim, 0.0f);
+    u.rimColor = Vec4(sun.rim ? sun.rimColor : Vec3(0.0f), 0.0f);
     frameBlock.upload(u);
 
     glEnable(GL_DEPTH_TEST);
@@ -753,6 +849,12 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
         float dist = glm::length(d.centre - eye);
         unsigned v = 0;
         if (!d.look->texture.name.empty()) v |= shaders::kLitTexture;
+        if (d.look->water) v = (v & ~shaders::kLitTexture) | shaders::kLitWater;
+        else if ((v & shaders::kLitTexture) && dist - d.radius < kReliefDistance &&
+                 TextureCache::hasNormalMap(d.look->texture.name))
+            v |= shaders::kLitNormalMap;
+        if (d.look->shine > 0.0f && !d.look->water) v |= shaders::kLitShine;
+        if (sun.rim && !d.look->water) v |= shaders::kLitRim;
         if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius))
             v |= shaders::kLitShadows;
         if (look.fog && dist + d.radius > look.fogStart) v |= shaders::kLitFog;
@@ -771,6 +873,22 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     for (const DrawItem* d : opaque) drawLit(*d);
 
     if (cam.clearFlags == "sky") skyPass(cam, f, sun, look);
+
+    // Dust, spray, debris, sparks and skid marks over the opaque scene and the sky.
+    EffectsView ev;
+    ev.viewProj = vp;
+    ev.eye = eye;
+    const Mat4 camWorld = glm::inverse(f.view);
+    ev.right = glm::normalize(Vec3(camWorld[0]));
+    ev.up = glm::normalize(Vec3(camWorld[1]));
+    ev.time = static_cast<float>(time);
+    ev.light = Vec3(u.ambientSky) + Vec3(u.sunColor) * 0.7f;
+    ev.fogColor = Vec3(u.fogColor);
+    ev.fogRange = Vec2(look.fogStart, look.fogEnd);
+    ev.fog = look.fog;
+    effects.draw(ev);
+    gl.program = nullptr;
+    gl.vao = 0;
 
     if (!seeThrough.empty()) {
         sortBackToFront(seeThrough);
@@ -793,6 +911,7 @@ bool Renderer::ok() const { return impl_->ok; }
 const std::string& Renderer::error() const { return impl_->error; }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 const GpuMeshCache& Renderer::meshCache() const { return impl_->meshes; }
+unsigned Renderer::texture(const std::string& name) { return impl_->textures.get(name); }
 
 void Renderer::renderScene(Engine& engine, int width, int height) {
     Impl& m = *impl_;
@@ -807,6 +926,7 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
     m.screenTarget = static_cast<GLuint>(boundTarget);
     m.width = width;
     m.height = height;
+    m.time = engine.time();
 
     m.sun = {};
     m.collect(engine, m.sun);
@@ -845,8 +965,11 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
         for (const DrawItem& d : m.draws) m.meshes.get(*d.mesh, m.frame);
 
     if (shadowed && !shadowTexels.empty()) m.shadowPass(m.lightViewProj, shadowTexels);
-    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget);
+    // Smoothed: drawn into the anti-aliasing framebuffer, then resolved into the target.
+    const GLuint smooth = dirty.empty() ? 0 : m.aa.begin(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, smooth ? smooth : drawTarget);
     m.drawScene(dirty);
+    if (smooth) m.aa.finish(drawTarget, dirty);
     m.redrawn = dirty;
     if (plan != FrameCache::Plan::Direct) m.cache.markValid();
     m.leaveForOverlays();
@@ -891,6 +1014,10 @@ void Renderer::Impl::leaveForOverlays() {
     glViewport(0, 0, width, height);
     glBindVertexArray(0);
     glUseProgram(0);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -908,8 +1035,11 @@ void Renderer::redrawAlso(const PixelRect& r) {
     if (grown.x0 == m.redrawn.x0 && grown.y0 == m.redrawn.y0 && grown.x1 == m.redrawn.x1 && grown.y1 == m.redrawn.y1)
         return;
     // The whole grown rectangle afresh: drawing part of it twice gives the same pixels.
-    glBindFramebuffer(GL_FRAMEBUFFER, m.cache.framebuffer(m.width, m.height));
+    const GLuint target = m.cache.framebuffer(m.width, m.height);
+    const GLuint smooth = m.aa.begin(m.width, m.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, smooth ? smooth : target);
     m.drawScene(grown);
+    if (smooth) m.aa.finish(target, grown);
     m.redrawn = grown;
     m.leaveForOverlays();
 }

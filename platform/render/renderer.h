@@ -55,6 +55,8 @@ public:
     bool present(bool evenUnchanged = false);
     const RenderStats& stats() const;
     const GpuMeshCache& meshCache() const;
+    // The GL texture a scene or a widget names (texture_cache.h), made on first use.
+    unsigned texture(const std::string& name);
 
 private:
     struct Impl;

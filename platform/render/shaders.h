@@ -13,11 +13,15 @@ namespace rp::render::shaders {
 
 // What a lit draw needs; combined into a variant number (0 to kLitVariants - 1).
 enum LitFeature : unsigned {
-    kLitTexture = 1u << 0,  // a texture other than plain white
-    kLitShadows = 1u << 1,  // receives the sun's shadows, and some of the shadow map reaches it
-    kLitFog = 1u << 2,      // reaches past the fog's start
+    kLitTexture = 1u << 0,    // a texture other than plain white
+    kLitShadows = 1u << 1,    // receives the sun's shadows, and some of the shadow map reaches it
+    kLitFog = 1u << 2,        // reaches past the fog's start
+    kLitNormalMap = 1u << 3,  // its texture has a relief (a generated surface), near enough to see
+    kLitShine = 1u << 4,      // glossy: the sun's highlight
+    kLitWater = 1u << 5,      // the sea: moving waves from its texture's relief, the sky mirrored
+    kLitRim = 1u << 6,        // a second light shines (a showroom's rim light)
 };
-inline constexpr unsigned kLitVariants = 8;
+inline constexpr unsigned kLitVariants = 128;
 
 // Complete sources (version line and defines included) of the lit variant with `features`.
 std::string litVertex(unsigned features);
@@ -30,8 +34,9 @@ inline constexpr unsigned kFrameBinding = 0;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;
-// The sky with or without the sun's disc and glow: a view that cannot see the sun (nor its
-// glow, which fades out within 60 degrees of it) leaves out their two pow() per pixel.
-std::string skyFragment(bool sun);
+// The sky with or without the sun's disc and glow (a view that cannot see the sun, nor its
+// glow, which fades out within 60 degrees of it, leaves out their pow() per pixel), and with
+// or without clouds (two fetches of the cloud texture per pixel of sky).
+std::string skyFragment(bool sun, bool clouds);
 
 }  // namespace rp::render::shaders

@@ -2,6 +2,8 @@
 
 #include <stb_image.h>
 
+#include "platform/render/texture_generator.h"
+
 #include <vector>
 
 namespace rp::render {
@@ -38,6 +40,7 @@ bool safeName(const std::string& name) {
 
 TextureCache::~TextureCache() {
     for (auto& [name, id] : textures_) glDeleteTextures(1, &id);
+    for (auto& [name, id] : normals_) glDeleteTextures(1, &id);
 }
 
 GLuint TextureCache::get(const std::string& name) {
@@ -47,6 +50,9 @@ GLuint TextureCache::get(const std::string& name) {
     if (name.empty()) {
         const unsigned char white[4] = {255, 255, 255, 255};
         id = make(1, 1, white, false);
+    } else if (isGeneratedTexture(name)) {
+        made(name);
+        return textures_.at(name);
     } else if (name == "checker" || name == "grid") {
         auto px = pattern(256, name == "grid");
         id = make(256, 256, px.data(), true);
@@ -56,6 +62,20 @@ GLuint TextureCache::get(const std::string& name) {
     }
     textures_.emplace(name, id);
     return id;
+}
+
+GLuint TextureCache::normalMap(const std::string& name) {
+    if (!isGeneratedTexture(name)) return 0;
+    if (auto it = normals_.find(name); it != normals_.end()) return it->second;
+    made(name);
+    return normals_.at(name);
+}
+
+void TextureCache::made(const std::string& name) {
+    // Both maps at once: a generated texture always has its relief.
+    GeneratedTexture t = generateTexture(name, seed_);
+    textures_.emplace(name, make(t.width, t.height, t.rgba.data(), true));
+    normals_.emplace(name, make(t.width, t.height, t.normal.data(), true));
 }
 
 GLuint TextureCache::load(const std::string& name) {

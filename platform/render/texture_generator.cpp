@@ -135,16 +135,18 @@ Texel road(float u, float v, std::uint32_t s) {
 }
 
 Texel kerb(float u, float v, std::uint32_t s) {
-    float block = std::fmod(v * 2.0f, 1.0f);
-    bool red = v < 0.5f;
+    // Red and white as a two by two checker: laid by the world, a kerb's top and its sides
+    // each see one column (or row) of it, alternating along the kerb.
+    bool red = (u < 0.5f) != (v < 0.5f);
+    float along = std::fmod(v * 2.0f, 1.0f), across = std::fmod(u * 2.0f, 1.0f);
     float dirt = fbm(u, v, 8, 4, s);
     vec3 base = red ? rgb(0.78f, 0.12f, 0.1f) : rgb(0.93f, 0.93f, 0.9f);
     Texel t;
     t.color = base * (0.85f + 0.2f * dirt);
-    // A groove between the blocks, and a rounded top across u.
-    float groove = 1.0f - band(block, 0.02f, 0.98f, 0.01f);
+    // A groove between the blocks, either way.
+    float groove = std::max(1.0f - band(along, 0.02f, 0.98f, 0.01f), 1.0f - band(across, 0.02f, 0.98f, 0.01f));
     t.color *= 1.0f - 0.4f * groove;
-    t.height = 0.5f + 0.3f * std::sin(u * 3.14159f) - 0.3f * groove + 0.05f * (dirt - 0.5f);
+    t.height = 0.6f - 0.3f * groove + 0.05f * (dirt - 0.5f);
     return t;
 }
 
@@ -367,6 +369,17 @@ Texel cone(float u, float v, std::uint32_t s) {
     return t;
 }
 
+Texel clouds(float u, float v, std::uint32_t s) {
+    // Billows: broad lumps with finer curls on them, sharpened toward their tops.
+    float base = fbm(u, v, 4, 5, s, 0.55f);
+    float curl = fbm(u + 0.3f * base, v, 16, 3, s + 9);
+    float n = glm::clamp(base * 0.8f + curl * 0.35f - 0.1f, 0.0f, 1.0f);
+    Texel t;
+    t.color = vec3(n);
+    t.height = n;
+    return t;
+}
+
 Texel water(float u, float v, std::uint32_t s) {
     float swell = fbm(u, v, 3, 3, s);
     float chop = fbm(u + 0.37f * swell, v, 12, 3, s + 4);
@@ -400,6 +413,7 @@ const std::vector<std::pair<std::string, Recipe>>& recipes() {
         add("leaf", 128, 2.0f, leaf);
         add("cone", 64, 1.0f, cone);
         add("water", 256, 6.0f, water);
+        add("clouds", 256, 1.0f, clouds);
         return out;
     }();
     return r;

@@ -9,7 +9,7 @@
 //   asphalt    grey road surface with grit, stains and fine cracks
 //   road       asphalt with white edge lines near u = 0 and u = 1 and a dashed centre line
 //              at u = 0.5, one dash per v; worn darker where the wheels run
-//   kerb       red and white blocks along v, one of each per v
+//   kerb       red and white blocks as a two by two checker (laid by the world)
 //   sand       warm sand with wind ripples across v
 //   grass      short grass with dry patches
 //   rock       grey-brown layered rock with cracks
@@ -25,6 +25,7 @@
 //   leaf       a palm frond: a central vein along v and leaflets either side
 //   cone       an orange traffic cone with a white band
 //   water      a white surface whose normal map holds the waves (the shader moves them)
+//   clouds     billows of grey on black (the sky's cloud layer reads it)
 #include <cstdint>
 #include <string>
 #include <vector>
