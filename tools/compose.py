@@ -7,9 +7,9 @@ melody built on motifs; nothing is recorded. A song for the menus and one for ea
 of the courses:
 
     menu     bright and upbeat, A minor to C major, for the menus and the results
-    coast    sunny islands on the sea: D major, marimba and steel-drum colours, a lazy shuffle
-    harbour  the port at dusk: E minor, a driving sixteenth bass, claps and toms
-    canyon   hot rock and sand: D minor with a raised third, twangy plucks, tom grooves
+    harbour  a harbour by day on the sea: D major, marimba and steel-drum colours, a lazy shuffle
+    canyon   a canyon at sunset: D minor with a raised third, twangy plucks, tom grooves
+    works    an industrial site at dusk: E minor, a driving sixteenth bass, claps and toms
 
     python3 tools/compose.py            # writes the songs
     python3 tools/compose.py --check    # exits 1 if the files are not up to date
@@ -225,8 +225,8 @@ def menu():
     return s
 
 
-def coast():
-    s = Song("coast", 100, 16, seed=2)
+def harbour_by_day():
+    s = Song("harbour", 100, 16, seed=2)
     s.echo = (0.5, 0.35, 0.25)
     drum_kit(s, 0.85)
     s.instrument("shaker", "hat", volume=0.12, pan=-0.45)
@@ -250,8 +250,8 @@ def coast():
     return s
 
 
-def harbour():
-    s = Song("harbour", 124, 16, seed=3)
+def works():
+    s = Song("works", 124, 16, seed=3)
     s.echo = (0.375, 0.3, 0.2)
     drum_kit(s)
     s.instrument("bass", "saw", volume=0.3, attack=0.002, decay=0.1, sustain=0.4, release=0.04, cutoff=520)
@@ -299,11 +299,12 @@ def canyon():
     return s
 
 
-SONGS = [menu, coast, harbour, canyon]
+SONGS = [menu, harbour_by_day, canyon, works]
 
 
 def outputs():
-    return {os.path.join(ROOT, "music", f.__name__ + ".song"): f().text() for f in SONGS}
+    songs = [f() for f in SONGS]
+    return {os.path.join(ROOT, "music", s.name + ".song"): s.text() for s in songs}
 
 
 def main(argv):

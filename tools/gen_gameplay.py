@@ -274,7 +274,7 @@ def gameplay_scene():
         bikes(with_score),
         manager(),
         canvas(),
-        scene_json.music("coast"),
+        scene_json.music("harbour"),
     ]
     return {"objects": objects}
 

@@ -225,6 +225,7 @@ def level_scene(n):
         "sound": "score", "click": "click",
     }])
     settings, sun, sun_rot = course.setting.look()
+    settings = look.with_sky(settings, course.setting.name)
     objects = [
         obj("AdsManager", [{"type": "AdsPluginScript"}]),
         manager,

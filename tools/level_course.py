@@ -287,6 +287,8 @@ class Course:
         # reaching down into the crash zone would only give the zone's overlap test work.
         children += [mesh_obj("KerbA", st.kerbs[0]), mesh_obj("KerbB", st.kerbs[1]),
                      mesh_obj("Sides", st.sides, solid=False)]
+        road_widths = [f.width for f in ss if f.width > 0 and f.material == cl.ROAD]
+        look.road_surfaces(children, min(road_widths, default=8.0))
         road = {
             "type": "CourseRoad",
             "points": [r3(f.pos) for f in ss],
@@ -345,13 +347,13 @@ class Course:
         st = self.setting
         out = []
         if st.name == "harbour":
-            out.append(prop("Sea", "plane", [1200, 1, 1200], [cx, st.ground, cz], st.water))
+            out.append(look.sea(prop("Sea", "plane", [1200, 1, 1200], [cx, st.ground, cz], st.water)))
         else:
             # A river or a pool under every gap, where a short jump ends.
             for k, (kind, a, b) in enumerate(f for f in self.path.features if f[0] == "gap"):
                 m = self.path.sample_at((a + b) / 2)
-                out.append(prop("Water%d" % (k + 1), "plane", [60, 1, 30], [m.x, st.ground + 0.1, m.z], st.water,
-                                rot=[0, m.heading, 0]))
+                out.append(look.sea(prop("Water%d" % (k + 1), "plane", [60, 1, 30], [m.x, st.ground + 0.1, m.z],
+                                         st.water, rot=[0, m.heading, 0])))
         return out
 
     def pillars(self):

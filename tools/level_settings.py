@@ -220,7 +220,7 @@ class Canyon:
 
 class Works:
     name = "works"
-    song = "coast"  # until the works have a song of their own
+    song = "works"
     ground = -6.0  # the yard under the raised roads
     road = [0.22, 0.22, 0.24, 1.0]
     deck = [0.35, 0.37, 0.4, 1.0]  # steel grating

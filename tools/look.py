@@ -1,8 +1,9 @@
 """The look and sound of the game's settings and props, for the scene generators to apply.
 
-A setting is where a course runs (sunny islands, a harbour, a canyon); the course
-generator chooses each level's setting and asks here for what goes with it: its song
-(music/NAME.song from tools/compose.py) and, as they come, its materials and props.
+A setting is where a course runs (tools/level_settings.py: a harbour by day, a canyon at
+sunset, an industrial site at dusk); the course generator chooses each level's setting and
+asks here for what goes with it: its song (music/NAME.song from tools/compose.py), its sky's
+clouds and haze, and the materials and props of its road and scenery.
 
     import look
     objects.append(scene_json.music(look.song_for("harbour")))
@@ -16,15 +17,15 @@ import props
 # Every setting the generators may ask for: its song, and the sky's clouds, haze and sun glow
 # (RenderSettings fields) to go with the setting's own colours.
 SETTINGS = {
-    "coast": {"song": "coast",
-              "sky": dict(cloudCover=0.45, cloudColor=[1.0, 1.0, 1.0, 1], cloudScale=1.0, cloudSpeed=0.6,
-                          hazeColor=[1.0, 0.93, 0.78, 1], hazeStrength=0.35, sunGlow=1.0)},
     "harbour": {"song": "harbour",
-                "sky": dict(cloudCover=0.62, cloudColor=[0.92, 0.88, 0.86, 1], cloudScale=0.8, cloudSpeed=0.9,
-                            hazeColor=[1.0, 0.78, 0.55, 1], hazeStrength=0.5, sunGlow=1.3)},
+                "sky": dict(cloudCover=0.45, cloudColor=[1.0, 1.0, 1.0, 1], cloudScale=1.0, cloudSpeed=0.6,
+                            hazeColor=[1.0, 0.93, 0.8, 1], hazeStrength=0.3, sunGlow=1.0)},
     "canyon": {"song": "canyon",
-               "sky": dict(cloudCover=0.18, cloudColor=[1.0, 0.97, 0.92, 1], cloudScale=1.4, cloudSpeed=0.3,
-                           hazeColor=[1.0, 0.82, 0.6, 1], hazeStrength=0.6, sunGlow=1.6)},
+               "sky": dict(cloudCover=0.22, cloudColor=[1.0, 0.78, 0.62, 1], cloudScale=1.4, cloudSpeed=0.3,
+                           hazeColor=[1.0, 0.7, 0.45, 1], hazeStrength=0.65, sunGlow=1.8)},
+    "works": {"song": "works",
+              "sky": dict(cloudCover=0.6, cloudColor=[0.62, 0.5, 0.56, 1], cloudScale=0.8, cloudSpeed=0.9,
+                          hazeColor=[0.95, 0.6, 0.42, 1], hazeStrength=0.5, sunGlow=1.3)},
 }
 MENU_SONG = "menu"
 
@@ -42,18 +43,10 @@ def sky_for(setting):
     return dict(SETTINGS[setting]["sky"])
 
 
-def render_settings(setting, **colours):
-    """A scene's RenderSettings object for `setting`, with the setting's own colours (sky,
-    fog, ambient light: RenderSettings fields) given by the course generator."""
-    fields = sky_for(setting)
-    fields.update(colours)
-    return {"name": "Look", "components": [dict({"type": "RenderSettings"}, **fields)]}
-
-
-def setting_of_level(n):
-    """Until the courses choose their own settings: the harbour levels (every fifth) by the
-    port, the rest on the coast."""
-    return "harbour" if n % 5 == 0 else "coast"
+def with_sky(render_settings, setting):
+    """A setting's RenderSettings (a component dict, its colours the course generator's) with
+    the setting's clouds, haze and sun glow; what the generator set itself stays."""
+    return dict(sky_for(setting), **render_settings)
 
 
 # ---- what things are made of ------------------------------------------------------------------
@@ -179,3 +172,28 @@ def sea(o):
         if c.get("type") == "MeshRenderer":
             materials.dress(c, "water")
     return o
+
+
+def road_surfaces(children, width):
+    """The course road's meshes (CourseRoad's "Asphalt", "Deck", "Gravel", the kerbs and
+    "Sides", as the course generator names them): what each is made of and what it is like
+    under a wheel. The road's own texture coordinates run a quarter of a metre a unit across
+    and along; `width` is the narrowest road, so that the painted lines stay on it."""
+    def renderer(o):
+        return next(c for c in o["components"] if c.get("type") == "MeshRenderer")
+    for o in children:
+        name, mr = o["name"], renderer(o)
+        if name == "Asphalt":
+            materials.dress(mr, "road", repeat=(round(4.0 / max(width, 1.0), 4), 0.5))
+            o["components"].append({"type": "Surface", "kind": "asphalt"})
+        elif name == "Deck":
+            materials.dress(mr, "planks", repeat=(3, 1))
+            o["components"].append({"type": "Surface", "kind": "wood"})
+        elif name == "Gravel":
+            materials.dress(mr, "sand", repeat=(1, 1))
+            o["components"].append({"type": "Surface", "kind": "sand", "dustColor": [0.72, 0.66, 0.56, 0.55]})
+        elif name == "Sides" and materials.TEXTURED:
+            # Walls keep their own colour, with the concrete's grain laid by the world.
+            mr["texture"] = "concrete"
+            mr["worldTexture"] = 6.0
+    return children

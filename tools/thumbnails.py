@@ -102,53 +102,91 @@ def footprint(o, place):
     return out
 
 
+def road_strip(road):
+    """The course road of a CourseRoad component as quads between its frames, by material,
+    and its kerbs as thin strips along its edges."""
+    pts, widths = road.get("points", []), road.get("width", [])
+    mats = road.get("material", [0] * len(pts))
+    kerbs = road.get("kerb", [0] * len(pts))
+    colours = [COLOURS["road"], COLOURS["wood"], COLOURS["sand"]]
+    out = []
+    for i in range(len(pts) - 1):
+        if widths[i] <= 0 or widths[i + 1] <= 0:
+            continue  # a gap: a jump over water
+        (x0, _, z0), (x1, _, z1) = pts[i], pts[i + 1]
+        dx, dz = x1 - x0, z1 - z0
+        d = math.hypot(dx, dz) or 1.0
+        rx, rz = dz / d, -dx / d  # across the road, to its right
+        h0, h1 = widths[i] / 2, widths[i + 1] / 2
+        quad = [(x0 - rx * h0, z0 - rz * h0), (x0 + rx * h0, z0 + rz * h0), (x1 + rx * h1, z1 + rz * h1),
+                (x1 - rx * h1, z1 - rz * h1)]
+        m = mats[i] if 0 <= mats[i] < len(colours) else 0
+        out.append((quad, colours[m]))
+        if kerbs[i] > 0:
+            k = 0.9
+            for side in (-1, 1):
+                a0, a1 = h0 * side, (h0 + k) * side
+                b0, b1 = h1 * side, (h1 + k) * side
+                out.append(([(x0 + rx * a0, z0 + rz * a0), (x0 + rx * a1, z0 + rz * a1),
+                             (x1 + rx * b1, z1 + rz * b1), (x1 + rx * b0, z1 + rz * b0)], COLOURS["kerb"]))
+    return out
+
+
 def shapes(scene):
-    """(polygon, colour) to draw, bottom first, and the course's bounds."""
-    layers = {k: [] for k in ("island", "quay", "track", "marks")}
+    """(polygon, colour) to draw, bottom first; the marks; the course's points; the ground's
+    colour."""
+    layers = {k: [] for k in ("water", "island", "quay", "track", "marks")}
     course = []
+    ground = SEA
     objs = scene["objects"]
     for o, place, path in walk(objs):
         top = path.split("/")[0]
         name = o["name"]
-        if top == "Track":
+        road = component(o, "CourseRoad")
+        if road:
+            strip = road_strip(road)
+            layers["track"].extend(strip)
+            for poly, _ in strip:
+                course.extend(poly)
+            continue
+        mr = component(o, "MeshRenderer")
+        if top == "Water":
             poly = footprint(o, place)
-            if not poly:
-                continue
-            surface = component(o, "Surface")
-            kind = surface["kind"] if surface else "asphalt"
-            colour = COLOURS["sand"] if kind == "sand" else COLOURS["wood"] if kind == "wood" else COLOURS["road"]
-            if name.startswith("Kerb"):
-                colour = COLOURS["kerb"]
-            elif name.startswith("Ramp"):
-                colour = COLOURS["ramp"]
-            elif name.startswith("Cone"):
-                colour = (250, 130, 30)
-            layers["track"].append((poly, colour))
-            course.extend(poly)
+            if poly and mr:
+                if name == "Sea":
+                    ground = tuple(int(255 * c) for c in mr["color"][:3])
+                else:
+                    layers["water"].append((poly, tuple(int(255 * c) for c in mr["color"][:3])))
+        elif top == "Track":
+            poly = footprint(o, place)
+            if poly and mr:
+                colour = COLOURS["ramp"] if name.startswith("Ramp") else tuple(int(255 * c) for c in mr["color"][:3])
+                layers["track"].append((poly, colour))
+                course.extend(poly)
         elif top == "Scenery":
             poly = footprint(o, place)
-            if not poly:
+            if not poly or not mr:
                 continue
             if name == "Sand":
                 layers["island"].append((poly, COLOURS["island"]))
             elif name == "Crown":
                 layers["island"].append((circle(place[0], 1.8), COLOURS["palm"]))
-            elif name == "Quay":
-                layers["quay"].append((poly, COLOURS["quay"]))
-            elif name == "Walls":
-                layers["quay"].append((poly, COLOURS["building"]))
-            elif name.startswith("Container"):
-                layers["quay"].append((poly, COLOURS["container"]))
-            elif name == "Boom" or name.startswith("Leg"):
-                layers["quay"].append((poly, COLOURS["crane"]))
+            else:
+                # Whatever else stands there, in its own colour a little muted, as a map shows it.
+                c = mr["color"]
+                layers["quay"].append((poly, tuple(int(255 * (0.35 + 0.55 * v)) for v in c[:3])))
         elif top == "EndPoint" and name == "EndPoint":
             layers["marks"].append(("finish", place[0]))
-        elif top == "Gates" and name.startswith("Gate"):
+        elif top == "Gates" and name.startswith("Gate") and "/" not in path[len("Gates/"):]:
             layers["marks"].append(("gate", place[0]))
+        elif top == "Look" and component(o, "RenderSettings"):
+            rs = component(o, "RenderSettings")
+            if "ambientGroundColor" in rs and ground == SEA:
+                ground = tuple(int(255 * 0.45 * v) for v in rs["ambientGroundColor"][:3])
     bikes = [place[0] for o, place, path in walk(objs) if path == "Bikes/Bike1"]
     if bikes:
         layers["marks"].append(("start", bikes[0]))
-    return layers, course
+    return layers, course, ground
 
 
 def circle(pos, r, n=10):
@@ -233,32 +271,45 @@ def unpng(data):
 
 
 def thumbnail(scene):
-    layers, course = shapes(scene)
+    layers, course, ground = shapes(scene)
     W, H = WIDTH * SUPER, HEIGHT * SUPER
-    c = Canvas(W, H, SEA)
+    c = Canvas(W, H, ground)
     if not course:
         return c.downsample(SUPER)
-    # The course runs along +z: on the map from left (start) to right (finish), centred, at
-    # one scale both ways so that bends and islands keep their shapes.
+    # The course's long axis runs across the map, at one scale both ways so that bends and
+    # islands keep their shapes; the map is turned so that the start lies to the left.
     zs = [p[1] for p in course]
     xs = [p[0] for p in course]
     z0, z1 = min(zs), max(zs)
     x0, x1 = min(xs), max(xs)
+    along_z = (z1 - z0) >= (x1 - x0)
     margin = 0.08
-    sz = min((W * (1 - 2 * margin)) / max(z1 - z0, 1e-3), (H * (1 - 2 * margin)) / max(x1 - x0, 1e-3))
-    sx = sz
+    if along_z:
+        span_w, span_h = z1 - z0, x1 - x0
+    else:
+        span_w, span_h = x1 - x0, z1 - z0
+    scale = min((W * (1 - 2 * margin)) / max(span_w, 1e-3), (H * (1 - 2 * margin)) / max(span_h, 1e-3))
     cz, cx = (z0 + z1) / 2, (x0 + x1) / 2
+    start = next((pos for kind, pos in layers["marks"] if kind == "start"), None)
+    flip = 1.0
+    if start is not None:
+        first = start[2] - cz if along_z else start[0] - cx
+        flip = -1.0 if first > 0 else 1.0
 
     def to_px(p):
-        return (W / 2 + (p[1] - cz) * sz, H / 2 + (p[0] - cx) * sx)
+        x, z = p
+        if along_z:
+            return (W / 2 + (z - cz) * scale * flip, H / 2 + (x - cx) * scale * flip)
+        return (W / 2 + (x - cx) * scale * flip, H / 2 - (z - cz) * scale * flip)
 
-    for layer in ("island", "quay", "track"):
+    for layer in ("water", "island", "quay", "track"):
         for poly, colour in layers[layer]:
             c.polygon([to_px(p) for p in poly], colour)
     for kind, pos in layers["marks"]:
         x, y = to_px((pos[0], pos[2]))
         if kind == "gate":
-            c.polygon([(x - 1.2, y - H * 0.07), (x + 1.2, y - H * 0.07), (x + 1.2, y + H * 0.07), (x - 1.2, y + H * 0.07)],
+            r = H * 0.022
+            c.polygon([(x + r * math.cos(a), y + r * math.sin(a)) for a in (2 * math.pi * k / 10 for k in range(10))],
                       COLOURS["gate"])
         elif kind == "start":
             r = H * 0.05
