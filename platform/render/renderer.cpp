@@ -246,6 +246,7 @@ struct Renderer::Impl {
     std::vector<bool> changedCasters;
     Vec4 columnPlanes[4];
     std::vector<Vec3> clipped;
+    std::vector<PixelRect> casterTexels;
 
     // This frame, for overlays that ask for more of the scene after it was drawn.
     FrameCache::Plan framePlan = FrameCache::Plan::Direct;
@@ -691,6 +692,7 @@ void Renderer::Impl::dirtyRegions(const Mat4& lightViewProj, bool shadowed, Pixe
         }
     };
     auto toTexel = [](float ndc) { return std::clamp((ndc * 0.5f + 0.5f) * kShadowSize, -1e6f, 1e6f); };
+    casterTexels.clear();
     if (shadowed) {
         for (size_t i = 0; i < changedBoxes.size(); ++i) {
             if (!changedCasters[i]) continue;
@@ -699,30 +701,34 @@ void Renderer::Impl::dirtyRegions(const Mat4& lightViewProj, bool shadowed, Pixe
             // The receivers look up four taps, three quarters of a texel off, a little off their surface.
             PixelRect r{static_cast<int>(std::floor(toTexel(a.x))) - 2, static_cast<int>(std::floor(toTexel(a.y))) - 2,
                         static_cast<int>(std::ceil(toTexel(b.x))) + 2, static_cast<int>(std::ceil(toTexel(b.y))) + 2};
-            shadowTexels.add(r.clippedTo(wholeMap));
+            r = r.clippedTo(wholeMap);
+            if (r.empty()) continue;
+            casterTexels.push_back(r);
+            shadowTexels.add(r);
         }
-    }
-    if (!shadowTexels.empty()) {
-        // The changed texels bound a column of light: light x and y within them, as four
-        // half-spaces of the world (the light's projection is orthographic, so each is a plane).
-        float x0 = shadowTexels.x0 / float(kShadowSize) * 2.0f - 1.0f, x1 = shadowTexels.x1 / float(kShadowSize) * 2.0f - 1.0f;
-        float y0 = shadowTexels.y0 / float(kShadowSize) * 2.0f - 1.0f, y1 = shadowTexels.y1 / float(kShadowSize) * 2.0f - 1.0f;
-        auto row = [&](int i) { return Vec4(lightViewProj[0][i], lightViewProj[1][i], lightViewProj[2][i], lightViewProj[3][i]); };
-        columnPlanes[0] = row(0) - Vec4(0, 0, 0, x0);   // x >= x0
-        columnPlanes[1] = Vec4(0, 0, 0, x1) - row(0);   // x <= x1
-        columnPlanes[2] = row(1) - Vec4(0, 0, 0, y0);
-        columnPlanes[3] = Vec4(0, 0, 0, y1) - row(1);
     }
     for (size_t c = 0; c < cameras.size(); ++c) {
         const CameraFrame& f = cameraFrames[c];
         if (f.rect.empty()) continue;
         for (const auto& [lo, hi] : changedBoxes) screen.add(screenRect(lo, hi, f.viewProj, f.rect));
-        if (shadowTexels.empty()) continue;
-        // Where a receiver's box meets the column, it may now be lit differently.
-        for (const DrawItem& d : draws) {
-            if (!d.look->receiveShadows) continue;
-            if (!clipBoxToColumn(d.lo, d.hi, columnPlanes, clipped)) continue;
-            screen.add(screenRect(clipped, f.viewProj, f.rect));
+        // Each changed caster's texels, before and after, bound a column of light: light x
+        // and y within them, four half-spaces of the world (the light's projection is
+        // orthographic, so each is a plane). The shadow pass redraws their union, but only in
+        // these columns can a texel come out different; where a receiver's box meets one, it
+        // may now be lit differently.
+        for (const PixelRect& t : casterTexels) {
+            float x0 = t.x0 / float(kShadowSize) * 2.0f - 1.0f, x1 = t.x1 / float(kShadowSize) * 2.0f - 1.0f;
+            float y0 = t.y0 / float(kShadowSize) * 2.0f - 1.0f, y1 = t.y1 / float(kShadowSize) * 2.0f - 1.0f;
+            auto row = [&](int i) { return Vec4(lightViewProj[0][i], lightViewProj[1][i], lightViewProj[2][i], lightViewProj[3][i]); };
+            columnPlanes[0] = row(0) - Vec4(0, 0, 0, x0);  // x >= x0
+            columnPlanes[1] = Vec4(0, 0, 0, x1) - row(0);  // x <= x1
+            columnPlanes[2] = row(1) - Vec4(0, 0, 0, y0);
+            columnPlanes[3] = Vec4(0, 0, 0, y1) - row(1);
+            for (const DrawItem& d : draws) {
+                if (!d.look->receiveShadows) continue;
+                if (!clipBoxToColumn(d.lo, d.hi, columnPlanes, clipped)) continue;
+                screen.add(screenRect(clipped, f.viewProj, f.rect));
+            }
         }
     }
 }
