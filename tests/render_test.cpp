@@ -259,6 +259,37 @@ TEST_F(Gl, CameraOrder) {
     }
 }
 
+// A camera that a later one paints over entirely is not drawn at all; one that shows under a
+// later camera's smaller viewport, or under one that keeps the picture below, is.
+TEST_F(Gl, CamerasHiddenByALaterOneAreNotDrawn) {
+    struct Case {
+        const char* name;
+        const char* objects;
+        long pixels;
+    };
+    const long full = long(W) * H;
+    const Case cases[] = {
+        {"a sky camera over the whole screen hides one under it",
+         R"({ "name": "Under", "components": [ { "type": "Camera" } ] },
+            { "name": "Main", "tag": "MainCamera", "components": [ { "type": "Camera" } ] })", full},
+        {"a half-screen camera hides nothing",
+         R"({ "name": "Under", "components": [ { "type": "Camera" } ] },
+            { "name": "Main", "tag": "MainCamera", "components": [ { "type": "Camera", "viewport": [0.5, 0, 0.5, 1] } ] })",
+         full + full / 2},
+        {"a camera that only clears depth hides nothing",
+         R"({ "name": "Under", "components": [ { "type": "Camera" } ] },
+            { "name": "Main", "tag": "MainCamera", "components": [ { "type": "Camera", "clearFlags": "depth" } ] })",
+         2 * full},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("Hidden" + std::to_string(n++), std::string(R"({ "objects": [ )") + c.objects + " ] }");
+        engine->runFrame();
+        EXPECT_EQ(window->renderer()->stats().pixelsDrawn, c.pixels);
+    }
+}
+
 // ---- meshes ----------------------------------------------------------------------------------
 
 const char* kBoxScene = R"({ "objects": [

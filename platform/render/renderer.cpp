@@ -219,6 +219,7 @@ struct Renderer::Impl {
     std::vector<const DrawItem*> opaque, seeThrough;
     struct CameraFrame {
         PixelRect rect;
+        bool hidden = false;  // a later camera paints over all of it
         Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
     };
     std::vector<CameraFrame> cameraFrames;  // parallel to `cameras`
@@ -624,6 +625,22 @@ void Renderer::Impl::frameCameras(int width, int height) {
         f.proj = cam.projectionMatrix(static_cast<float>(w) / static_cast<float>(h));
         f.viewProj = f.proj * f.view;
     }
+    // A camera drawn after another, over a rectangle that holds all of the other's, and that
+    // paints every pixel of it (clearing to a colour, or drawing its sky behind its scene)
+    // leaves nothing of the other to see: that one is not drawn at all. A menu with a second
+    // camera over the whole screen would otherwise shade every pixel twice.
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        CameraFrame& f = cameraFrames[i];
+        f.hidden = false;
+        for (size_t j = i + 1; j < cameras.size() && !f.rect.empty(); ++j) {
+            const CameraFrame& later = cameraFrames[j];
+            const std::string& clear = cameras[j].camera->clearFlags;
+            if ((clear == "color" || clear == "sky") && later.rect.clippedTo(f.rect).area() == f.rect.area()) {
+                f.hidden = true;
+                break;
+            }
+        }
+    }
 }
 
 void Renderer::Impl::fingerprintView(int width, int height, const Sun& sun, const RenderSettings& look) {
@@ -709,7 +726,7 @@ void Renderer::Impl::dirtyRegions(const Mat4& lightViewProj, bool shadowed, Pixe
     }
     for (size_t c = 0; c < cameras.size(); ++c) {
         const CameraFrame& f = cameraFrames[c];
-        if (f.rect.empty()) continue;
+        if (f.rect.empty() || f.hidden) continue;
         for (const auto& [lo, hi] : changedBoxes) screen.add(screenRect(lo, hi, f.viewProj, f.rect));
         // Each changed caster's texels, before and after, bound a column of light: light x
         // and y within them, four half-spaces of the world (the light's projection is
@@ -788,7 +805,7 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
                                 const Frustum* lightFrustum, const RenderSettings& look) {
     const Camera& cam = *cameras[index].camera;
     const CameraFrame& f = cameraFrames[index];
-    if (f.rect.empty()) return;
+    if (f.rect.empty() || f.hidden) return;
     const PixelRect area = dirty.clippedTo(f.rect);
     ++stats.cameras;
     if (area.empty()) return;
