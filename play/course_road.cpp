@@ -93,11 +93,14 @@ void CourseRoad::measure() {
     dist_.assign(points.size(), 0.0f);
     for (size_t i = 1; i < points.size(); ++i) dist_[i] = dist_[i - 1] + glm::length(points[i] - points[i - 1]);
     gateS_.clear();
-    float hint = 0.0f;
+    // Each gate on the course ahead of the one before it, however far ahead: gates can stand
+    // further apart than the window a moving bike is looked for in.
+    size_t from = 0;
     for (auto& g : gates) {
-        float s = g ? distanceAlong(g->position(), hint) : -1.0f;
+        float s = g && points.size() >= 2 ? nearestOn(g->position(), from, points.size() - 1) : -1.0f;
         gateS_.push_back(s);
-        if (s >= 0.0f) hint = s;
+        if (s >= 0.0f)
+            from = std::max(from, static_cast<size_t>(std::upper_bound(dist_.begin(), dist_.end(), s) - dist_.begin()) - 1);
     }
 }
 
@@ -126,11 +129,10 @@ Vec3 CourseRoad::forwardAt(float s) const {
 
 float CourseRoad::distanceAlong(Vec3 p, float hint) const {
     if (points.size() < 2) return 0.0f;
-    float best = std::numeric_limits<float>::max(), bestS = 0.0f;
     size_t lo = 0, hi = points.size() - 1;
     if (hint >= 0.0f) {
-        // Some 60 m either way: enough for a bike's fastest half second, far short of the
-        // other leg of a hairpin.
+        // Some 60 m either way: enough for a bike's fastest half second, and a course that
+        // comes back beside itself further on is not jumped to.
         auto at = [&](float s) {
             return static_cast<size_t>(std::upper_bound(dist_.begin(), dist_.end(), s) - dist_.begin());
         };
@@ -138,6 +140,16 @@ float CourseRoad::distanceAlong(Vec3 p, float hint) const {
         lo = lo > 0 ? lo - 1 : 0;
         hi = std::min(at(hint + 60.0f), points.size() - 1);
     }
+    float bestS = nearestOn(p, lo, hi);
+    // Past either end, along the straight the line would go on in.
+    if (lo == 0 && bestS <= 1e-4f) bestS = std::min(0.0f, glm::dot(p - points[0], forwardAt(0.0f)));
+    if (hi == points.size() - 1 && bestS >= length() - 1e-4f)
+        bestS = length() + std::max(0.0f, glm::dot(p - points.back(), forwardAt(length())));
+    return bestS;
+}
+
+float CourseRoad::nearestOn(Vec3 p, size_t lo, size_t hi) const {
+    float best = std::numeric_limits<float>::max(), bestS = dist_.empty() ? 0.0f : dist_[std::min(lo, dist_.size() - 1)];
     for (size_t i = lo; i < hi; ++i) {
         Vec3 a = points[i], b = points[i + 1];
         Vec3 ab = b - a;
@@ -150,10 +162,6 @@ float CourseRoad::distanceAlong(Vec3 p, float hint) const {
             bestS = dist_[i] + t * (dist_[i + 1] - dist_[i]);
         }
     }
-    // Past either end, along the straight the line would go on in.
-    if (lo == 0 && bestS <= 1e-4f) bestS = std::min(0.0f, glm::dot(p - points[0], forwardAt(0.0f)));
-    if (hi == points.size() - 1 && bestS >= length() - 1e-4f)
-        bestS = length() + std::max(0.0f, glm::dot(p - points.back(), forwardAt(length())));
     return bestS;
 }
 

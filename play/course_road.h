@@ -53,5 +53,7 @@ private:
     std::vector<float> dist_;   // course distance of each frame
     std::vector<float> gateS_;  // course distance of each gate
     void measure();
+    // The course distance of the nearest point to `p` on the line from frame lo to frame hi.
+    float nearestOn(rp::Vec3 p, size_t lo, size_t hi) const;
     void build();
 };

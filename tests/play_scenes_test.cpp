@@ -10,6 +10,7 @@
 
 #include "core/keys.h"
 #include "core/scene_load.h"
+#include "play/course_road.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
 #include "play/guide_arrow.h"
@@ -154,6 +155,60 @@ TEST_F(SceneFiles, TheGuideArrowPointsToTheNextGateThenTheEndWhicheverWayTheBike
     engine->runFrame();
     EXPECT_EQ(arrow->aim.get(), m->FinalPoint.get());
     EXPECT_TRUE(pointsAt(*m->FinalPoint));
+}
+
+// Ridden along the road of a course that doubles back on itself (hairpins, switchbacks), the
+// arrow points at the gate the road reaches next, not at the one nearest the straight line
+// from the start to the end.
+TEST_F(SceneFiles, TheGuideArrowFollowsTheRoadThroughHairpins) {
+    for (int level : {7, 13, 15}) {
+        SCOPED_TRACE(level);
+        rp::PlayerPrefs::SetInt(keys::Level, level);
+        rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+        open(sceneload::levelSceneName(level));
+        FreeModeGameManager* m = FreeModeGameManager::instance.get();
+        const CourseRoad* road = CourseRoad::find();
+        ASSERT_TRUE(m && road);
+        rp::GameObject& bike = *m->Loader;
+        auto* arrow = bike.child(0)->GetComponent<GuideArrow>();
+        ASSERT_TRUE(arrow && arrow->pointer);
+        // Each gate's place on the line, by the nearest frame, found the slow way.
+        auto nearestFrame = [&](rp::Vec3 p) {
+            size_t best = 0;
+            for (size_t i = 1; i < road->points.size(); ++i)
+                if (glm::distance(road->points[i], p) < glm::distance(road->points[best], p)) best = i;
+            return best;
+        };
+        std::vector<std::pair<size_t, rp::GameObject*>> gates;
+        for (const auto& g : road->gates) gates.push_back({nearestFrame(g->position()), g.get()});
+        ASSERT_GE(gates.size(), 3u);
+        const size_t end = nearestFrame(m->FinalPoint->position());
+        int checked = 0;
+        // The level waits under its objective dialog: nothing moves or is passed but the bike.
+        for (size_t i = 0; i + 1 < end; i += 3) {
+            rp::Vec3 ahead = road->points[i + 1] - road->points[i];
+            ahead.y = 0.0f;
+            bike.setPosition(road->points[i] + rp::Vec3(0.0f, 0.5f, 0.0f));
+            bike.setRotation(rp::lookRotation(glm::normalize(ahead)));
+            engine->runFrame();
+            rp::GameObject* expected = m->FinalPoint.get();
+            size_t expectedAt = end;
+            for (auto& [at, g] : gates)
+                if (at > i + 1 && at < expectedAt) expected = g, expectedAt = at;
+            // A gate within a few metres of the bike may count as reached either way.
+            bool nearGate = false;
+            for (auto& [at, g] : gates) nearGate |= (at > i ? at - i : i - at) < 3;
+            if (nearGate) continue;
+            ASSERT_EQ(arrow->aim.get(), expected) << "at frame " << i << " of " << end << ": " << arrow->aim->name()
+                                                << " instead of " << expected->name();
+            rp::Vec3 to = expected->position() - arrow->pointer->position();
+            rp::Vec3 f = arrow->pointer->forward();
+            to.y = f.y = 0.0f;
+            ASSERT_GT(glm::dot(glm::normalize(to), glm::normalize(f)), 0.99f) << "at frame " << i;
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+    }
 }
 
 TEST_F(SceneFiles, TheHudShowsSpeedProgressPointsAsTheyScoreAndTheTargetOnce) {
