@@ -1,5 +1,7 @@
 #include "play/free_mode_game_manager.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "core/ad_service.h"
@@ -107,6 +109,13 @@ void FreeModeGameManager::Update() {
             resumeFunction();
         else
             pauseFunction();
+    }
+    // A player who rides off during the intro flight means to start: the first press of a
+    // drive key or stick ends the intro as its skip button does, so the bike never moves, or
+    // scores, while the clock stands still.
+    if (!check && skip && skip->activeSelf() && !(pauseMenu && pauseMenu->activeSelf())) {
+        rp::Input::DriveInput d = rp::Input::drive();
+        if (std::abs(d.throttle) > 0.2f || std::abs(d.steer) > 0.2f) SkipIntro();
     }
     GetPoints* holder = GetPoints::instance.get();
     setText(scoreshow, std::to_string(holder ? holder->score : 0));

@@ -19,6 +19,7 @@
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
@@ -218,6 +219,33 @@ TEST_F(PlayTest, SkipIntroSwitchesToTheMainCameraAndStartsTheCountdown) {
     EXPECT_TRUE(shown("Canvas/Controls"));
     EXPECT_TRUE(manager().check);
     EXPECT_LT(manager().mytime, 125.7f);
+}
+
+// Keys drive the bike during the intro flight too: a ride begun there must start the clock,
+// or the whole level could be ridden and scored with the countdown standing still.
+TEST_F(PlayTest, DrivingDuringTheIntroEndsItAndStartsTheCountdown) {
+    struct Case {
+        const char* what;
+        rp::Input::DriveInput drive;
+        bool paused, skips;
+    };
+    for (const Case& c : {Case{"throttle", {1.0f, 0.0f}, false, true},
+                          Case{"brake", {-1.0f, 0.0f}, false, true},
+                          Case{"steer", {0.0f, -1.0f}, false, true},
+                          Case{"a resting stick's drift", {0.1f, 0.1f}, false, false},
+                          Case{"throttle under the pause panel", {1.0f, 0.0f}, true, false}}) {
+        SCOPED_TRACE(c.what);
+        SetInt(keys::Level, 2);
+        open("Level2");
+        play();
+        if (c.paused) frame([&] { manager().pauseFunction(); });
+        frame([&] { rp::Input::setScriptDrive(c.drive); });
+        frame();
+        rp::Input::setScriptDrive(std::nullopt);
+        EXPECT_EQ(manager().check, c.skips);
+        EXPECT_EQ(shown("Canvas/Skip"), !c.skips);
+        EXPECT_EQ(shown("MainCam"), c.skips);
+    }
 }
 
 TEST_F(PlayTest, CountdownShowsMinutesFromSixtySecondsAndSecondsBelow) {
