@@ -236,6 +236,125 @@ struct ClosestHit : btCollisionWorld::ClosestRayResultCallback {
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
 };
+
+// A compound's part, tested by Bullet itself, reported with the part's index (as Bullet's own
+// compound test does) so that the hit names the part's object.
+struct PartHit : btCollisionWorld::RayResultCallback {
+    btCollisionWorld::RayResultCallback& outer;
+    int index;
+    PartHit(btCollisionWorld::RayResultCallback& o, int i) : outer(o), index(i) {
+        m_closestHitFraction = o.m_closestHitFraction;
+        m_flags = o.m_flags;
+    }
+    bool needsCollision(btBroadphaseProxy* p) const override { return outer.needsCollision(p); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        btCollisionWorld::LocalShapeInfo info{-1, index};
+        if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+        btScalar f = outer.addSingleResult(r, normalInWorldSpace);
+        m_closestHitFraction = outer.m_closestHitFraction;
+        return f;
+    }
+};
+
+enum class BoxRay { Miss, Hit, Inside };
+
+// Where the segment from `a` to `b` (in the box's own space) enters a box of half extents `h`
+// about the origin: the fraction of the way and the face's outward normal. A segment that
+// starts inside (or on a face) is left to Bullet's general test, which has its own rule there.
+BoxRay rayIntoBox(const btVector3& a, const btVector3& b, const btVector3& h, btScalar& t, btVector3& normal) {
+    btVector3 d = b - a;
+    btScalar enter = 0.0f, leave = 1.0f;
+    int face = -1;
+    btScalar faceSign = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-9f) {
+            if (a[k] < -h[k] || a[k] > h[k]) return BoxRay::Miss;
+            continue;
+        }
+        btScalar inv = 1.0f / d[k];
+        btScalar t0 = (-h[k] - a[k]) * inv, t1 = (h[k] - a[k]) * inv;
+        btScalar sign = -1.0f;  // moving up the axis, the ray comes in through the lower face
+        if (t0 > t1) std::swap(t0, t1), sign = 1.0f;
+        if (t0 > enter) enter = t0, face = k, faceSign = sign;
+        leave = std::min(leave, t1);
+        if (enter > leave) return BoxRay::Miss;
+    }
+    if (face < 0) return BoxRay::Inside;
+    t = enter;
+    normal.setZero();
+    normal[face] = faceSign;
+    return BoxRay::Hit;
+}
+
+// The world's ray test, walking the broadphase the way Bullet's own does, with a direct test
+// for boxes. Bullet's precise convex test (a GJK cast, needed for large boxes such as a ground
+// slab) costs thousands of instructions a box; the rider surveys a level with a hundred
+// thousand rays, most of them over boxes.
+struct RayWalk : btBroadphaseRayCallback {
+    btVector3 from, to;
+    btTransform fromT, toT;
+    btCollisionWorld::RayResultCallback& cb;
+
+    RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& c) : from(f), to(t), cb(c) {
+        fromT.setIdentity();
+        fromT.setOrigin(f);
+        toT.setIdentity();
+        toT.setOrigin(t);
+        btVector3 dir = (t - f).normalized();
+        for (int k = 0; k < 3; ++k) {
+            m_rayDirectionInverse[k] = dir[k] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[k];
+            m_signs[k] = m_rayDirectionInverse[k] < 0.0f;
+        }
+        m_lambda_max = dir.dot(t - f);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == 0.0f) return false;
+        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (cb.needsCollision(obj->getBroadphaseHandle())) test(obj, obj->getCollisionShape(), obj->getWorldTransform(), -1);
+        return true;
+    }
+
+    void test(btCollisionObject* obj, const btCollisionShape* shape, const btTransform& at, int part) {
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            btTransform inv = at.inverse();
+            btScalar t = 0.0f;
+            btVector3 n;
+            switch (rayIntoBox(inv(from), inv(to), static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n)) {
+            case BoxRay::Miss: return;
+            case BoxRay::Inside: break;
+            case BoxRay::Hit:
+                if (t < cb.m_closestHitFraction) {
+                    btCollisionWorld::LocalShapeInfo info{-1, part};
+                    btCollisionWorld::LocalRayResult r(obj, part >= 0 ? &info : nullptr, at.getBasis() * n, t);
+                    cb.addSingleResult(r, true);
+                }
+                return;
+            }
+        } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && part < 0) {
+            auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                btTransform childAt = at * compound->getChildTransform(i);
+                const btCollisionShape* child = compound->getChildShape(i);
+                btVector3 lo, hi, normal;
+                btScalar param = 1.0f;
+                child->getAabb(childAt, lo, hi);
+                if (!btRayAabb(from, to, lo, hi, param, normal) && !(from.x() >= lo.x() && from.x() <= hi.x() && from.y() >= lo.y() &&
+                                                                  from.y() <= hi.y() && from.z() >= lo.z() && from.z() <= hi.z()))
+                    continue;
+                test(obj, child, childAt, i);
+            }
+            return;
+        }
+        if (part >= 0) {
+            PartHit partHit(cb, part);
+            btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, at, partHit);
+        } else {
+            btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, at, cb);
+        }
+    }
+};
+
 }  // namespace
 
 std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance) {
@@ -248,7 +367,8 @@ std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance
     ClosestHit cb(from, to);
     // The default convex ray test loses precision on large boxes (a ground slab).
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    w->world.rayTest(from, to, cb);
+    RayWalk walk(from, to, cb);
+    w->world.getBroadphase()->rayTest(from, to, walk);
     if (!cb.hasHit()) return std::nullopt;
     auto* rec = static_cast<const ObjRec*>(cb.m_collisionObject->getUserPointer());
     if (!rec) return std::nullopt;

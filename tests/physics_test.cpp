@@ -422,6 +422,62 @@ TEST(PhysicsQueries, RayHitsTheFirstSolidColliderAndSkipsTriggers) {
     }
 }
 
+// Boxes are met by a test of their own, other shapes by Bullet's: turned and scaled boxes,
+// a compound of a box and a sphere, boxes that overlap.
+TEST(PhysicsQueries, RayMeetsTurnedScaledAndMixedColliders) {
+    Rig rig;
+    rig.open(R"({"name": "Tilted", "rotation": [0, 0, 20], "components": [{"type": "BoxCollider", "size": [8, 0.2, 4]}]},
+               {"name": "Wide", "position": [20, 0, 0], "scale": [4, 1, 1], "components": [{"type": "BoxCollider"}]},
+               {"name": "Cart", "position": [40, 0, 0], "components": [{"type": "Rigidbody", "isKinematic": true}],
+                "children": [{"name": "Deck", "components": [{"type": "BoxCollider", "size": [4, 0.2, 2]}]},
+                             {"name": "Lamp", "position": [1, 1, 0], "components": [{"type": "SphereCollider", "radius": 0.5}]}]},
+               {"name": "Low", "position": [60, 0, 0], "components": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
+               {"name": "High", "position": [60, 1.5, 0], "components": [{"type": "BoxCollider"}]})");
+    rig.run(1);
+    const Vec3 down{0, -1, 0};
+    struct Case {
+        Vec3 origin, dir;
+        const char* hit;  // nullptr: a miss
+        float distance;
+        Vec3 normal;
+    };
+    const Case cases[] = {
+        {{21.5f, 10, 0}, down, "Wide", 9.5f, {0, 1, 0}},  // inside the scaled box only
+        {{22.5f, 10, 0}, down, nullptr, 0, {}},
+        {{15, 0, 0}, {1, 0, 0}, "Wide", 3.0f, {-1, 0, 0}},
+        {{41, 10, 0}, down, "Lamp", 8.5f, {0, 1, 0}},
+        {{39, 10, 0}, down, "Deck", 9.9f, {0, 1, 0}},
+        {{41, 1, 5}, {0, 0, -1}, "Lamp", 4.5f, {0, 0, 1}},
+        {{40, 0.5f, 5}, {0, 0, -1}, nullptr, 0, {}},  // above the deck, beside the lamp
+        {{60, 10, 0}, down, "High", 8.0f, {0, 1, 0}},
+        {{60, -5, 0}, {0, 1, 0}, "Low", 4.0f, {0, -1, 0}},
+        {{60.8f, 10, 0}, down, "Low", 9.0f, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin.x << "," << c.origin.y << "," << c.origin.z << " -> " << (c.hit ? c.hit : "miss"));
+        auto hit = Physics::Raycast(c.origin, c.dir, 20);
+        if (!c.hit) {
+            EXPECT_FALSE(hit.has_value());
+            continue;
+        }
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->gameObject->name(), c.hit);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.0f, 1e-4f);
+    }
+    // The tilted slab: met on its upper face, 0.1 m above its middle, facing the slab's up.
+    const GameObject& tilted = rig.obj("Tilted");
+    const Vec3 up = glm::normalize(Vec3(tilted.localToWorld() * glm::vec4(0, 1, 0, 0)));
+    for (float x : {-3.0f, 0.0f, 1.0f, 3.0f}) {
+        SCOPED_TRACE(x);
+        auto hit = Physics::Raycast({x, 10, 0}, down, 20);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->gameObject, &tilted);
+        EXPECT_NEAR(glm::dot(hit->point - tilted.position(), up), 0.1f, 1e-3f);
+        EXPECT_NEAR(glm::dot(hit->normal, up), 1.0f, 1e-4f);
+    }
+}
+
 TEST(PhysicsQueries, RaySeesCollidersAddedThisFrameAndNotRemovedOnes) {
     Rig rig;
     rig.open(R"({"name": "Wall", "position": [0, 0, 5], "components": [{"type": "BoxCollider"}]})");
