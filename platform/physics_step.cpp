@@ -4,6 +4,8 @@
 #include "platform/engine.h"
 #include "platform/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 namespace rp::physics {
 
 void PhysicsWorld::syncPlacements(float dt) {
@@ -138,18 +140,58 @@ struct PhysicsWorld::OverlapCallback : btCollisionWorld::ContactResultCallback {
                              const btCollisionObjectWrapper* w1, int, int i1) override {
         if (cp.getDistance() > kTouching) return 0;
         bool triggerFirst = w0->getCollisionObject() == trigger->co.get();
-        const btCollisionObject* other = triggerFirst ? w1->getCollisionObject() : w0->getCollisionObject();
-        int index = triggerFirst ? i1 : i0;
-        auto* rec = static_cast<const ObjRec*>(other->getUserPointer());
-        if (!rec || rec == trigger->owner) return 0;          // its own body
-        if (!trigger->owner && rec->kind == ObjRec::Static) return 0;  // two statics
-        // The first part reported for an object is the one told.
-        for (const auto& f : *found)
-            if (f.first == rec->id) return 0;
-        found->emplace_back(rec->id, index);
+        report(triggerFirst ? w1->getCollisionObject() : w0->getCollisionObject(), triggerFirst ? i1 : i0);
         return 0;
     }
+    void report(const btCollisionObject* other, int index) {
+        auto* rec = static_cast<const ObjRec*>(other->getUserPointer());
+        if (!rec || rec == trigger->owner) return;          // its own body
+        if (!trigger->owner && rec->kind == ObjRec::Static) return;  // two statics
+        // The first part reported for an object is the one told.
+        for (const auto& f : *found)
+            if (f.first == rec->id) return;
+        found->emplace_back(rec->id, index);
+    }
 };
+
+namespace {
+
+// A trigger only asks whether something touches it, not how deep it goes. Bullet's contact test
+// works out the depth of every overlap (EPA), which against a bike's hull of a few hundred
+// points costs tens of thousands of instructions a step for as long as the bike is inside a
+// zone. Two convex shapes are told apart by their distance (GJK) alone; anything else (a
+// compound, a mesh) still takes Bullet's full test.
+struct TriggerSweep : btBroadphaseAabbCallback {
+    btCollisionWorld& world;
+    btCollisionObject* trigger;
+    btCollisionWorld::ContactResultCallback& cb;
+    void (*report)(btCollisionWorld::ContactResultCallback&, const btCollisionObject*);
+    TriggerSweep(btCollisionWorld& w, btCollisionObject* t, btCollisionWorld::ContactResultCallback& c,
+                 void (*r)(btCollisionWorld::ContactResultCallback&, const btCollisionObject*))
+        : world(w), trigger(t), cb(c), report(r) {}
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (other == trigger || !cb.needsCollision(other->getBroadphaseHandle())) return true;
+        const btCollisionShape* a = trigger->getCollisionShape();
+        const btCollisionShape* b = other->getCollisionShape();
+        if (!a->isConvex() || !b->isConvex()) {
+            world.contactPairTest(trigger, other, cb);
+            return true;
+        }
+        auto* ca = static_cast<const btConvexShape*>(a);
+        auto* cbShape = static_cast<const btConvexShape*>(b);
+        btGjkEpaSolver2::sResults r;
+        btVector3 guess = other->getWorldTransform().getOrigin() - trigger->getWorldTransform().getOrigin();
+        if (guess.fuzzyZero()) guess.setValue(1, 0, 0);
+        // Measured between the shapes without their margins: the margins come off the distance.
+        bool apart = btGjkEpaSolver2::Distance(ca, trigger->getWorldTransform(), cbShape, other->getWorldTransform(), guess, r);
+        if (!apart || r.distance - ca->getMargin() - cbShape->getMargin() <= kTouching) report(cb, other);
+        return true;
+    }
+};
+
+}  // namespace
 
 PhysicsWorld::EventMap PhysicsWorld::gatherOverlaps() {
     EventMap began;
@@ -161,7 +203,13 @@ PhysicsWorld::EventMap PhysicsWorld::gatherOverlaps() {
         cb.trigger = recp.get();
         found.clear();
         cb.found = &found;
-        world.contactTest(recp->co.get(), cb);
+        btVector3 lo, hi;
+        btCollisionObject* co = recp->co.get();
+        co->getCollisionShape()->getAabb(co->getWorldTransform(), lo, hi);
+        TriggerSweep sweep(world, co, cb, [](btCollisionWorld::ContactResultCallback& c, const btCollisionObject* o) {
+            static_cast<OverlapCallback&>(c).report(o, -1);
+        });
+        world.getBroadphase()->aabbTest(lo, hi, sweep);
         // In the order of the others' ids, as before: handlers run in a repeatable order.
         std::sort(found.begin(), found.end());
         for (auto [otherId, index] : found) {

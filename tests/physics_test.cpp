@@ -163,6 +163,46 @@ TEST(PhysicsContacts, TriggerEntryIsReportedOnceToBothSidesWhileInside) {
     EXPECT_EQ(heardBy("Zone", "trigger").size(), 2u);
 }
 
+// A zone tells what touches it by the shapes' true surfaces, margins and all: a body of each
+// shape a hair inside its face enters, one a little way off does not.
+TEST(PhysicsContacts, TriggerZoneSensesEachShapeAtItsSurface) {
+    struct Case {
+        const char* name;
+        const char* parts;  // the body's components
+        float halfWidth;    // across x
+    };
+    const Case shapes[] = {
+        {"Ball", R"({"type": "SphereCollider", "radius": 0.5})", 0.5f},
+        {"Pill", R"({"type": "CapsuleCollider", "radius": 0.3, "height": 1.2})", 0.3f},
+        {"Crate", R"({"type": "BoxCollider"})", 0.5f},
+        {"Hull", R"({"type": "MeshFilter", "primitive": "box", "size": [1, 1, 1]}, {"type": "MeshCollider"})", 0.5f},
+    };
+    for (bool kinematic : {false, true}) {  // a kinematic mesh is not convex: Bullet's full test
+        for (float gap : {-0.02f, 0.1f}) {
+            SCOPED_TRACE(testing::Message() << (kinematic ? "kinematic" : "dynamic") << ", gap " << gap);
+            Rig rig;
+            std::string objects;
+            for (size_t i = 0; i < std::size(shapes); ++i) {
+                const Case& c = shapes[i];
+                float x = 10.0f * static_cast<float>(i);
+                char buf[1024];
+                std::snprintf(buf, sizeof buf,
+                              R"({"name": "Zone%zu", "position": [%g, 0, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}, {"type": "ContactLog"}]},
+                                 {"name": "%s", "position": [%g, 0, 0], "components": [{"type": "Rigidbody", "useGravity": false, "isKinematic": %s}, %s, {"type": "ContactLog"}]},)",
+                              i, x, c.name, x + 1.0f + c.halfWidth + gap, kinematic ? "true" : "false", c.parts);
+                objects += buf;
+            }
+            objects.pop_back();
+            rig.open(objects);
+            rig.run(3);
+            for (size_t i = 0; i < std::size(shapes); ++i) {
+                SCOPED_TRACE(shapes[i].name);
+                EXPECT_EQ(heardBy(std::string("Zone") + std::to_string(i), "trigger").size(), gap < 0.0f ? 1u : 0u);
+            }
+        }
+    }
+}
+
 TEST(PhysicsContacts, ChildColliderReportsReachTheChildAndTheBodyRoot) {
     Rig rig;
     rig.open(std::string(kGround) + "," +
