@@ -8,7 +8,7 @@
 //
 // While the view moves (riding a level) none of this is used: the scene is drawn straight
 // to the screen, and the cache costs a comparison of the view's fingerprint per frame.
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 //
 // A new per-camera value (a second light, the water's time) goes at the end of both, as
 // whole vec4s, so that no member's std140 offset moves.
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include "platform/math.h"
 
