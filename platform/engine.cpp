@@ -243,6 +243,7 @@ void Engine::runFrame(const std::function<void()>& inputPhase) {
     tickSequences();
 
     // 7. After the updates.
+    for (auto* m : modules_) m->beforeLateUpdate();
     runPhase(kMomentLateUpdate, &Component::LateUpdate);
     for (auto* m : modules_) m->afterUpdate();
 

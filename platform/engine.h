@@ -12,7 +12,8 @@
 //      world and reports the contacts that began in it.
 //   5. Every frame: Update of every active component.
 //   6. Timed sequences and delayed calls whose wait is over.
-//   7. After the frame's updates: LateUpdate, then the modules' afterUpdate.
+//   7. After the frame's updates: the modules' beforeLateUpdate (physics shows its smoothed
+//      poses from here to the drawing), LateUpdate, then the modules' afterUpdate.
 //   8. GUI pass: the modules' guiBegin, OnGUI of every active component, guiEnd.
 //   9. Drawing: the modules' render.
 //  10. End of frame: destroyed objects go; a pending scene load replaces the active scene.
@@ -82,6 +83,7 @@ public:
     virtual ~EngineModule() = default;
     virtual void beginFrame() {}
     virtual void physicsStep(float dt) { (void)dt; }
+    virtual void beforeLateUpdate() {}
     virtual void afterUpdate() {}
     virtual void guiBegin() {}
     virtual void guiEnd() {}
@@ -136,6 +138,12 @@ public:
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s < 0.0f ? 0.0f : s; }
     static constexpr float kFixedStep = 0.02f;
+    // How far game-speed time has gone from the last physics step toward the next, 0 to 1:
+    // what a pose shown between steps is blended by.
+    float fixedStepFraction() const {
+        double f = fixedAccumulator_ / kFixedStep;
+        return static_cast<float>(f < 0.0 ? 0.0 : f > 1.0 ? 1.0 : f);
+    }
 
     // ---- scenes
     // Replaces whatever is loaded with the named scene now (start-up, tests). False on failure.

@@ -59,6 +59,14 @@ PhysicsModule* PhysicsModule::current() { return gModule; }
 
 void PhysicsModule::physicsStep(float dt) { world_->step(dt); }
 
+// Cameras follow in LateUpdate, so the smoothed poses are in place before them and stay
+// until the frame is drawn.
+void PhysicsModule::beforeLateUpdate() {
+    if (Engine* e = Engine::tryCurrent()) world_->showBetweenSteps(e->fixedStepFraction());
+}
+
+void PhysicsModule::endFrame() { world_->showPhysicsPoses(); }
+
 // ---- Rigidbody ----------------------------------------------------------------------------------
 
 void Rigidbody::Reflect(ClassBuilder<Rigidbody>& c) {
@@ -69,6 +77,7 @@ void Rigidbody::Reflect(ClassBuilder<Rigidbody>& c) {
         .field("drag", &Rigidbody::drag)
         .field("angularDrag", &Rigidbody::angularDrag)
         .field("centerOfMass", &Rigidbody::centerOfMass)
+        .field("interpolate", &Rigidbody::interpolate)
         .method("setKinematic", &Rigidbody::setKinematic);
 }
 RP_COMPONENT(Rigidbody)
@@ -157,6 +166,10 @@ void Rigidbody::Teleport(Vec3 p, Quat q) {
     btTransform t = physics::bodyTransform(*this);
     b->setCenterOfMassTransform(t);
     b->setInterpolationWorldTransform(t);  // a jump, not a motion, for a kinematic body too
+    // Nor is it drawn as one: no frame shows it on its way from where it was.
+    r->prevPose = r->curPose = t;
+    r->posesKnown = true;
+    r->shown = false;
     b->setLinearVelocity(btVector3(0, 0, 0));
     b->setAngularVelocity(btVector3(0, 0, 0));
     b->clearForces();

@@ -20,6 +20,9 @@
 //     (0, -10, 0)). Every contact normal points INTO the object hearing the report, away
 //     from the other side: the ball hears an upward normal, the ground a downward one; on
 //     impact relativeVelocity · normal > 0.
+// Bodies with `interpolate` set are drawn between steps where their last two steps say they
+// are by then (see Rigidbody::interpolate); the world keeps its own poses throughout.
+//
 // Nothing of this runs inside the physics library's callbacks: handlers may move, switch,
 // add or remove bodies and colliders freely; the world takes the changes on its next step.
 #include <cstdint>
@@ -47,6 +50,12 @@ public:
     float drag = 0.0f;          // share of the speed lost per second, 0 to 1
     float angularDrag = 0.05f;  // the same for spinning
     Vec3 centerOfMass{0.0f};    // in the object's own space
+    // Shown smoothly between steps: from the end of the frame's updates until it is drawn,
+    // the object stands where the body was blended between its last two steps by the time
+    // since the last one; at every other moment (FixedUpdate, Update, scripts, contacts) it
+    // stands where the body is. Without it a frame rate that is no multiple of the step
+    // shows the body stand still one frame and jump the next. It never changes the motion.
+    bool interpolate = false;
     Vec3 velocity() const;
     void setVelocity(Vec3 v);
     Vec3 angularVelocity() const;
@@ -148,6 +157,8 @@ public:
     static PhysicsModule* current();
 
     void physicsStep(float dt) override;
+    void beforeLateUpdate() override;
+    void endFrame() override;
 
 private:
     std::unique_ptr<physics::PhysicsWorld> world_;

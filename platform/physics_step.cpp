@@ -41,21 +41,31 @@ void PhysicsWorld::syncPlacements(float dt) {
                 rec.lastVersion = version;
             }
             rec.preVelocity = toRp(b->getLinearVelocity());
+            // Where it starts this step from, teleport and all: a jump is never drawn as a glide.
+            if (rec.blends()) rec.prevPose = b->getWorldTransform();
+            rec.posesKnown = false;
         }
     }
+}
+
+void PhysicsWorld::placeObject(ObjRec& rec, const btTransform& t) {
+    Quat q = glm::normalize(toRp(t.getRotation()));
+    GameObject& g = *rec.go;
+    g.setRotation(q);
+    g.setPosition(toRp(t.getOrigin()) - q * comOffset(*rec.rb));
+    rec.lastVersion = g.placementVersion();
+    rec.lastPos = toRp(t.getOrigin());
 }
 
 void PhysicsWorld::writeBack() {
     for (auto& [id, recp] : recs) {
         ObjRec& rec = *recp;
-        if (rec.kind != ObjRec::Body || rec.rb->isKinematic || !rec.body()->isActive()) continue;
-        const btTransform& t = rec.body()->getWorldTransform();
-        Quat q = glm::normalize(toRp(t.getRotation()));
-        GameObject& g = *rec.go;
-        g.setRotation(q);
-        g.setPosition(toRp(t.getOrigin()) - q * comOffset(*rec.rb));
-        rec.lastVersion = g.placementVersion();
-        rec.lastPos = toRp(t.getOrigin());
+        if (rec.kind != ObjRec::Body || rec.rb->isKinematic) continue;
+        if (rec.blends()) {
+            rec.curPose = rec.body()->getWorldTransform();
+            rec.posesKnown = true;
+        }
+        if (rec.body()->isActive()) placeObject(rec, rec.body()->getWorldTransform());
     }
     // Triggers riding on bodies follow them now, before they are tested.
     for (auto& [id, recp] : recs) {
@@ -240,7 +250,39 @@ void PhysicsWorld::tellCollision(const Side& self, const Side& other, Collision&
     if (GameObject* b = self.body.get()) Engine::current().dispatchCollision(*b, col);
 }
 
+void PhysicsWorld::showBetweenSteps(float fraction) {
+    for (auto& [id, recp] : recs) {
+        ObjRec& rec = *recp;
+        if (!rec.blends() || !rec.posesKnown || rec.go->placementVersion() != rec.lastVersion) continue;
+        Vec3 p0 = toRp(rec.prevPose.getOrigin()), p1 = toRp(rec.curPose.getOrigin());
+        Quat q0 = toRp(rec.prevPose.getRotation()), q1 = toRp(rec.curPose.getRotation());
+        if (p0 == p1 && q0 == q1) continue;  // at rest, or just teleported: it stands where it is
+        Quat q = glm::slerp(glm::normalize(q0), glm::normalize(q1), fraction);
+        Vec3 p = glm::mix(p0, p1, fraction);
+        GameObject& g = *rec.go;
+        g.setRotation(q);
+        g.setPosition(p - glm::normalize(q) * comOffset(*rec.rb));
+        rec.lastVersion = rec.shownVersion = g.placementVersion();
+        rec.shown = anyShown = true;
+    }
+}
+
+void PhysicsWorld::showPhysicsPose(ObjRec& rec) {
+    if (!rec.shown) return;
+    rec.shown = false;
+    if (rec.kind == ObjRec::Body && rec.go->placementVersion() == rec.shownVersion)
+        placeObject(rec, rec.body()->getWorldTransform());
+}
+
+void PhysicsWorld::showPhysicsPoses() {
+    if (!anyShown) return;
+    anyShown = false;
+    for (auto& [id, recp] : recs) showPhysicsPose(*recp);
+}
+
 void PhysicsWorld::step(float dt) {
+    // The step works from the bodies' own poses, whatever a frame drew between steps.
+    showPhysicsPoses();
     flush();
     syncPlacements(dt);
     world.stepSimulation(dt, 0);

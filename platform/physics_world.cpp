@@ -31,6 +31,7 @@ void PhysicsWorld::registerBody(Rigidbody& rb) {
 void PhysicsWorld::unregisterBody(Rigidbody& rb) {
     ObjRec* rec = rb.body_;
     if (!rec) return;
+    showPhysicsPose(*rec);  // left standing where the body was, not a step behind
     rb.body_ = nullptr;
     std::vector<ColliderState*> orphans = rec->parts;
     for (auto& [id, cs] : colliders)
@@ -53,6 +54,8 @@ void PhysicsWorld::unregisterBody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::rebuildBody(ObjRec& rec) {
+    // Built from its object's placement: that must be the body's pose, not one drawn between steps.
+    showPhysicsPose(rec);
     btRigidBody* b = rec.body();
     Rigidbody& rb = *rec.rb;
     if (rec.inWorld) {

@@ -45,7 +45,15 @@ struct ObjRec {
     unsigned lastVersion = ~0u;
     Vec3 lastPos{0.0f};
     Vec3 preVelocity{0.0f};
+    // Body with `interpolate`: its pose before and after the last step, and whether its
+    // object now shows a pose blended between them (placement `shownVersion`).
+    btTransform prevPose = btTransform::getIdentity();
+    btTransform curPose = btTransform::getIdentity();
+    bool posesKnown = false;
+    bool shown = false;
+    unsigned shownVersion = 0;
     btRigidBody* body() const { return static_cast<btRigidBody*>(co.get()); }
+    bool blends() const { return kind == Body && built && rb && rb->interpolate && !rb->isKinematic; }
 };
 
 struct ColliderState {
@@ -124,6 +132,14 @@ public:
 
     // -- the step (physics_step.cpp)
     void step(float dt);
+    // Objects of interpolated bodies shown `fraction` of the way from their pose before the
+    // last step to the one after it; not counted as moves by game code. An object that game
+    // code has placed since the step is left where it was put.
+    void showBetweenSteps(float fraction);
+    // Objects shown between steps back where their bodies are (unless game code has placed
+    // them since); the step and everything outside the drawing see the bodies' own poses.
+    void showPhysicsPoses();
+    void showPhysicsPose(ObjRec& rec);
 
     // The record of a body and the state of a collider, as the components hold them.
     static ObjRec* recordOf(const Rigidbody& rb) { return rb.body_; }
@@ -144,6 +160,9 @@ private:
 
     void syncPlacements(float dt);
     void writeBack();
+    // The object placed where its body is; not a move by game code.
+    static void placeObject(ObjRec& rec, const btTransform& t);
+    bool anyShown = false;
     Side sideOf(const ObjRec& rec, int index) const;
     EventMap gatherCollisions();
     EventMap gatherOverlaps();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,18 +60,18 @@ std::vector<Heard> heardBy(const std::string& self, const std::string& kind = ""
     return out;
 }
 
-EngineConfig fixedSteps() {
+EngineConfig fixedSteps(double frameTime = 0.02) {
     EngineConfig c;
-    c.frameTime = 0.02;
+    c.frameTime = frameTime;
     return c;
 }
 
-// One engine, one world, one fixed step per frame.
+// One engine, one world, one fixed step per frame unless told otherwise.
 struct Rig {
     FreshProcess fresh;
-    Engine engine{fixedSteps()};
+    Engine engine;
     PhysicsModule physics;
-    Rig() {
+    explicit Rig(double frameTime = 0.02) : engine(fixedSteps(frameTime)) {
         engine.addModule(&physics);
         gHeard.clear();
     }
@@ -325,6 +326,154 @@ TEST(PhysicsBodies, FrozenRotationAndNoGravity) {
     rig.run(30);
     EXPECT_FLOAT_EQ(rig.obj("Floater").position().y, 5.0f);
     EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.0f, 1e-5f);
+}
+
+// ---- drawn between steps ------------------------------------------------------------------------
+
+// Runs `fn` when a frame is drawn: what the player would see.
+struct AtDrawing : EngineModule {
+    std::function<void()> fn;
+    void render() override { fn(); }
+};
+
+// Moves its object by game code once, when armed, in the phase named.
+class Mover : public Component {
+public:
+    static void Reflect(ClassBuilder<Mover>& c) { c.field("phase", &Mover::phase).field("teleport", &Mover::teleport); }
+    std::string phase;  // "update" or "late"
+    bool teleport = false;
+    bool armed = false;
+    Vec3 to{0.0f};
+    void Update() override {
+        if (phase == "update") move();
+    }
+    void LateUpdate() override {
+        if (phase == "late") move();
+    }
+
+private:
+    void move() {
+        if (!armed) return;
+        armed = false;
+        if (teleport)
+            go().GetComponent<Rigidbody>()->Teleport(to, go().rotation());
+        else
+            go().setPosition(to);
+    }
+};
+RP_COMPONENT(Mover)
+
+std::vector<float> stepsBetween(const std::vector<Vec3>& places) {
+    std::vector<float> d;
+    for (size_t i = 1; i < places.size(); ++i) d.push_back(glm::length(places[i] - places[i - 1]));
+    return d;
+}
+
+// How far the least and the most of `d` stray from their mean, as shares of it.
+std::pair<float, float> spread(const std::vector<float>& d) {
+    float mean = 0.0f;
+    for (float x : d) mean += x / static_cast<float>(d.size());
+    auto [lo, hi] = std::minmax_element(d.begin(), d.end());
+    return {(mean - *lo) / mean, (*hi - mean) / mean};
+}
+
+// A ball gliding and spinning in no gravity, drawn at 60 and 144 frames a second while the
+// world steps 50 times a second: smoothed, it moves the same distance every frame; not
+// smoothed, some frames show it standing still. Its motion is the same either way.
+TEST(PhysicsSmoothing, ABodyThatAsksIsDrawnMovingEvenlyAndMovesExactlyAsWithout) {
+    for (double frameTime : {1.0 / 60.0, 1.0 / 144.0}) {
+        SCOPED_TRACE(testing::Message() << 1.0 / frameTime << " frames a second");
+        std::vector<Vec3> drawn[2], between[2];
+        std::vector<float> turned[2];
+        for (int smooth = 0; smooth < 2; ++smooth) {
+            Rig rig(frameTime);
+            rig.open(ball("Ball", {0, 1, 0}, smooth ? R"(, "useGravity": false, "interpolate": true)" : R"(, "useGravity": false)"));
+            GameObject& b = rig.obj("Ball");
+            auto* rb = b.GetComponent<Rigidbody>();
+            rb->setVelocity({6, 0, 0});
+            rb->setAngularVelocity({0, 3, 0});
+            Quat lastTurn = b.rotation();
+            AtDrawing probe;
+            probe.fn = [&] {
+                drawn[smooth].push_back(b.position());
+                turned[smooth].push_back(glm::angle(glm::inverse(lastTurn) * b.rotation()));
+                lastTurn = b.rotation();
+            };
+            rig.engine.addModule(&probe);
+            for (int i = 0; i < static_cast<int>(1.0 / frameTime); ++i) {
+                rig.run(1);
+                between[smooth].push_back(b.position());
+            }
+            rig.engine.removeModule(&probe);
+        }
+        EXPECT_TRUE(between[0] == between[1]) << "the smoothing moved the body";
+        // From the third frame on: the first steps start the ball moving.
+        std::vector<float> shown = stepsBetween(drawn[1]), still = stepsBetween(drawn[0]);
+        shown.erase(shown.begin(), shown.begin() + 2);
+        still.erase(still.begin(), still.begin() + 2);
+        auto [below, above] = spread(shown);
+        EXPECT_LT(below, 0.1f);
+        EXPECT_LT(above, 0.1f);
+        auto [belowTurn, aboveTurn] = spread(std::vector<float>(turned[1].begin() + 3, turned[1].end()));
+        EXPECT_LT(belowTurn, 0.1f);
+        EXPECT_LT(aboveTurn, 0.1f);
+        EXPECT_GT(spread(still).first, 0.9f) << "without it, frames that stand still";
+    }
+}
+
+// Game code that moves a smoothed body is obeyed at once: the next frame drawn shows it where
+// it was put, never on its way there, and the body goes on from there.
+TEST(PhysicsSmoothing, ABodyMovedByGameCodeIsDrawnWhereItWasPutNotGlidingThere) {
+    struct Case {
+        const char* what;
+        const char* phase;  // "" between frames, as a script's command
+        bool teleport;      // through the body (velocity cleared), or by the object's placement
+    } cases[] = {
+        {"teleport between frames", "", true},
+        {"teleport in Update", "update", true},
+        {"placed in Update", "update", false},
+        {"placed in LateUpdate", "late", false},
+    };
+    const Vec3 target(0, 1, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(1.0 / 60.0);
+        rig.open(ball("Ball", {0, 1, 0}, std::string(R"(, "useGravity": false, "interpolate": true}, {"type": "Mover", "phase": ")") + c.phase +
+                                             R"(", "teleport": )" + (c.teleport ? "true" : "false")));
+        GameObject& b = rig.obj("Ball");
+        auto* rb = b.GetComponent<Rigidbody>();
+        auto* mover = b.GetComponent<Mover>();
+        rb->setVelocity({6, 0, 0});
+        // At 60 frames a second every sixth frame has no step; the next one (the 37th) is one:
+        // what it draws comes from the smoothing alone.
+        rig.run(36);
+        std::vector<Vec3> drawn;
+        AtDrawing probe;
+        probe.fn = [&] { drawn.push_back(b.position()); };
+        rig.engine.addModule(&probe);
+        if (*c.phase) {
+            mover->to = target;
+            mover->teleport = c.teleport;
+            mover->armed = true;
+        } else {
+            rb->Teleport(target, b.rotation());
+        }
+        rig.run(6);
+        rig.engine.removeModule(&probe);
+        // At most the travel of the frames since, and ahead of it, never behind it.
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            EXPECT_NEAR(drawn[i].z, target.z, 1e-4f);
+            EXPECT_GE(drawn[i].x, -1e-4f);
+            EXPECT_LE(drawn[i].x, 6.0f * (static_cast<float>(i) + 1.0f) / 60.0f + 1e-3f);
+        }
+        if (c.teleport) {
+            EXPECT_LT(glm::length(b.position() - target), 1e-4f) << "at rest where it was put";
+        } else {
+            EXPECT_GT(b.position().x, 0.3f) << "gliding on from there";
+            EXPECT_LT(b.position().x, 0.61f);
+        }
+    }
 }
 
 using PhysicsColliders = EngineFixture;
