@@ -48,17 +48,24 @@ json flatGround() {
     return json::parse(R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [1000, 1, 1000]}]})");
 }
 
-EngineConfig fixedSteps() {
+EngineConfig fixedSteps(double frameTime = 0.02) {
     EngineConfig c;
-    c.frameTime = 0.02;
+    c.frameTime = frameTime;
     return c;
 }
 
+// A frame time other than one step.
+struct FramesOf {
+    double seconds;
+};
+
+// One frame a step unless told otherwise.
 struct Ride {
     FreshProcess fresh;
-    Engine engine{fixedSteps()};
+    Engine engine;
     PhysicsModule physics;
-    explicit Ride(std::vector<json> objects) {
+    explicit Ride(std::vector<json> objects) : Ride(std::move(objects), FramesOf{0.02}) {}
+    Ride(std::vector<json> objects, FramesOf frame) : engine(fixedSteps(frame.seconds)) {
         engine.addModule(&physics);
         Input::setScriptDrive(Input::DriveInput{});
         json doc;
@@ -69,7 +76,7 @@ struct Ride {
     ~Ride() { Input::setScriptDrive(std::nullopt); }
     void drive(float throttle, float steer) { Input::setScriptDrive(Input::DriveInput{throttle, steer}); }
     void seconds(float s, const std::function<void()>& each = {}) {
-        int frames = static_cast<int>(std::lround(s / 0.02f));
+        int frames = static_cast<int>(std::lround(s / engine.frameTime()));
         for (int i = 0; i < frames; ++i) {
             engine.runFrame();
             if (each) each();
@@ -679,6 +686,110 @@ TEST(Handling, TheShowroomBarsSayHowTheBikesRideDifferently) {
                 EXPECT_GT(s.better(felt[a]), s.better(felt[b])) << s.bar << ": bike " << a << " shows more than bike " << b;
             }
         EXPECT_GT(showroomBar(6, s.bar), showroomBar(1, s.bar)) << s.bar << " tells the bikes apart";
+    }
+}
+
+// ---- drawn smoothly at any frame rate -----------------------------------------------------------
+
+// Runs `fn` when a frame is drawn: what the player would see.
+struct AtDrawing : EngineModule {
+    std::function<void()> fn;
+    void render() override { fn(); }
+};
+
+// How far the least and the most of the frame-to-frame distances stray from their mean, as
+// shares of it.
+float unevenness(const std::vector<Vec3>& places) {
+    std::vector<float> d;
+    for (size_t i = 1; i < places.size(); ++i) d.push_back(glm::length(places[i] - places[i - 1]));
+    float mean = 0.0f;
+    for (float x : d) mean += x / static_cast<float>(d.size());
+    auto [lo, hi] = std::minmax_element(d.begin(), d.end());
+    return std::max(mean - *lo, *hi - mean) / mean;
+}
+
+// What the player sees of a bike coasting straight at 15 m/s: the bike, the chase camera and
+// the front wheel's turn, frame by frame.
+struct Seen {
+    std::vector<Vec3> bike, camera, physics;
+    std::vector<float> camToBike, wheelTurn;
+};
+
+Seen coastAndWatch(double frameTime, bool smooth, const std::function<void(Ride&, int)>& atFrame = {}) {
+    json c = json::parse(R"({"name": "Cam", "components": [{"type": "BikeFollowCamera", "target": "@Bike"}]})");
+    json mark = json::parse(R"({"name": "Mark", "position": [30, 0.3, 60], "rotation": [0, 90, 0]})");
+    json b = namedBike(1);
+    b["components"][0]["interpolate"] = smooth;
+    Ride r({c, flatGround(), b, mark}, FramesOf{frameTime});
+    rollAt(r, 15.0f);
+    r.seconds(0.5f);
+    Seen s;
+    GameObject& bike = r.bike();
+    GameObject& wheel = *r.engine.findObject("Bike/WheelFront");
+    GameObject& cam = *r.engine.findObject("Cam");
+    Quat lastWheel = wheel.localRotation();
+    AtDrawing probe;
+    probe.fn = [&] {
+        s.bike.push_back(bike.position());
+        s.camera.push_back(cam.position());
+        s.camToBike.push_back(glm::length(cam.position() - bike.position()));
+        s.wheelTurn.push_back(glm::angle(glm::inverse(lastWheel) * wheel.localRotation()));
+        lastWheel = wheel.localRotation();
+    };
+    r.engine.addModule(&probe);
+    const int frames = static_cast<int>(std::lround(0.6 / frameTime));
+    for (int i = 0; i < frames; ++i) {
+        if (atFrame) atFrame(r, i);
+        r.engine.runFrame();
+        s.physics.push_back(bike.position());
+    }
+    r.engine.removeModule(&probe);
+    return s;
+}
+
+// The world steps 50 times a second; frames come 60 or 144 times a second. Unsmoothed, one
+// frame in six at 60 shows the bike and the world standing still, the next one jumping.
+TEST(BikeDrawn, RidingStraightTheBikeTheCameraAndTheWheelsMoveEvenlyAt60And144FramesASecond) {
+    for (double frameTime : {1.0 / 60.0, 1.0 / 144.0}) {
+        SCOPED_TRACE(testing::Message() << std::lround(1.0 / frameTime) << " frames a second");
+        Seen s = coastAndWatch(frameTime, true);
+        EXPECT_LT(unevenness(s.bike), 0.1f) << "the bike's travel from frame to frame";
+        EXPECT_LT(unevenness(s.camera), 0.1f) << "the camera's, so the world moves evenly";
+        auto [near, far] = std::minmax_element(s.camToBike.begin(), s.camToBike.end());
+        EXPECT_LT(*far - *near, 0.02f * *far) << "the bike stays put on the screen";
+        std::vector<float> turns(s.wheelTurn.begin() + 1, s.wheelTurn.end());
+        auto [least, most] = std::minmax_element(turns.begin(), turns.end());
+        EXPECT_LT(*most - *least, 0.1f * *most) << "the wheel turns evenly";
+        // Where the bike is for everything but the drawing is where it would be unsmoothed.
+        EXPECT_TRUE(coastAndWatch(frameTime, false).physics == s.physics) << "the smoothing changed the ride";
+    }
+    EXPECT_GT(unevenness(coastAndWatch(1.0 / 60.0, false).bike), 0.9f) << "unsmoothed, frames that stand still";
+}
+
+// A bike sent elsewhere (`launch`, a reset onto its wheels) is drawn there on the next frame,
+// and the camera is with it: nothing is drawn on the way.
+TEST(BikeDrawn, ALaunchIsDrawnAtTheMarkOnTheNextFrameNotOnItsWay) {
+    const Vec3 mark(30, 0.3f, 60);
+    const automation::Handler* launch = automation::findCommand("launch");
+    ASSERT_NE(launch, nullptr);
+    // In a frame with no physics step, where only the smoothing decides what is drawn.
+    int launchedAt = -1;
+    Seen s = coastAndWatch(1.0 / 60.0, true, [&](Ride& r, int frame) {
+        if (launchedAt >= 0 || frame < 20 || r.engine.fixedStepFraction() + (1.0f / 60.0f) / Time::fixedDeltaTime() > 0.99f) return;
+        launchedAt = frame;
+        FakeContext ctx(r.engine);
+        EXPECT_EQ((*launch)(ctx, {"Bike", "Mark", "15"}).kind, automation::Result::Ok);
+    });
+    ASSERT_GE(launchedAt, 20);
+    // The command runs a frame of its own: drawn at index `launchedAt`, then the loop's.
+    float before = s.camToBike[launchedAt - 1];
+    for (size_t i = launchedAt; i < launchedAt + 6u; ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i - launchedAt << " from the launch");
+        Vec3 d = s.bike[i] - mark;
+        EXPECT_NEAR(d.z, 0.0f, 0.1f);
+        EXPECT_GT(d.x, -0.05f) << "not short of the mark";
+        EXPECT_LT(d.x, 15.0f * (i - launchedAt + 1) / 60.0f + 0.05f) << "nor further on than it has ridden since";
+        EXPECT_NEAR(s.camToBike[i], before, 0.1f * before);
     }
 }
 

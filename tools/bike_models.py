@@ -122,7 +122,8 @@ def bike_object(n, name=None, position=(0, 0, 0), rotation=(0, 0, 0), active=Tru
         "position": list(position),
         "rotation": list(rotation),
         "components": [
-            {"type": "Rigidbody", "mass": b["weight"], "centerOfMass": [0, 0.5, 0], "angularDrag": 0.1},
+            {"type": "Rigidbody", "mass": b["weight"], "centerOfMass": [0, 0.5, 0], "angularDrag": 0.1,
+             "interpolate": True},
             {"type": "BoxCollider", "center": [0, 0.62, 0], "size": [0.34, 0.42, b["wheelbase"] - 0.1], "friction": 0.4},
             dict({"type": "BikeController", "wheelRadius": WHEEL_RADIUS,
                   "frontWheel": "@./WheelFront", "rearWheel": "@./WheelRear", "handlebar": "@./Fork"}, **tuning),

@@ -85,8 +85,23 @@ struct BikeController::Impl {
     float steerRamp = 0.0f;  // the eased steering before its curve, −1 to 1
     float pendingSpin = 0.0f;  // m/s asked of the wheels before they existed
     bool spinPending = false;
+    // Each wheel's spin, steer and suspension before the last step, for a bike drawn between
+    // steps (its Rigidbody's `interpolate`).
+    struct WheelPose {
+        float spin = 0.0f, steer = 0.0f, suspension = 0.0f;
+    };
+    WheelPose before[2];
+    bool beforeKnown = false;
+    bool stepped = false;  // the wheels have been cast at least once (their contact is set)
+
+    WheelPose now(int i) const {
+        const btWheelInfo& w = vehicle->getWheelInfo(i);
+        return {static_cast<float>(w.m_rotation), static_cast<float>(w.m_steering),
+                static_cast<float>(w.m_raycastInfo.m_suspensionLength)};
+    }
 
     void drop() {
+        beforeKnown = stepped = false;
         vehicle.reset();
         raycaster.reset();
         chassis = nullptr;
@@ -285,11 +300,16 @@ void BikeController::FixedUpdate() {
         }
     }
     if (forwardSpeed > 1.02f * top) brake = std::max(brake, mass * 2.0f * (forwardSpeed - 1.02f * top) * dt * 0.5f);
+    if (m.stepped) {
+        for (int i = 0; i < 2; ++i) m.before[i] = m.now(i);
+        m.beforeKnown = true;
+    }
     m.vehicle->applyEngineForce(engine, kRear);
     m.vehicle->setBrake(brake, kFront);
     m.vehicle->setBrake(brake, kRear);
     m.vehicle->setSteeringValue(steerLimit(forwardSpeed) * steering, kFront);
     m.vehicle->updateVehicle(dt);
+    m.stepped = true;
     int contacts = 0;
     for (int i = 0; i < m.vehicle->getNumWheels(); ++i)
         if (m.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++contacts;
@@ -357,18 +377,26 @@ void BikeController::FixedUpdate() {
 void BikeController::Update() {
     Impl& m = *impl_;
     if (!m.vehicle) return;
+    // A bike drawn between steps turns its wheels and bars between steps too, or they would
+    // stand still one frame and jump the next while the bike glides on.
+    auto* rb = go().GetComponent<Rigidbody>();
+    const float f = rb && rb->interpolate && m.beforeKnown ? Engine::current().fixedStepFraction() : 1.0f;
+    Impl::WheelPose shown[2];
+    for (int i = 0; i < 2; ++i) {
+        Impl::WheelPose a = f < 1.0f ? m.before[i] : m.now(i), b = m.now(i);
+        shown[i] = {a.spin + (b.spin - a.spin) * f, a.steer + (b.steer - a.steer) * f,
+                    a.suspension + (b.suspension - a.suspension) * f};
+    }
     GameObject* wheels[2] = {frontWheel.get(), rearWheel.get()};
     for (int i = 0; i < 2; ++i) {
         if (!wheels[i]) continue;
-        const btWheelInfo& w = m.vehicle->getWheelInfo(i);
-        float sag = m.rideHeight - w.m_raycastInfo.m_suspensionLength;
+        float sag = m.rideHeight - shown[i].suspension;
         wheels[i]->setLocalPosition(m.wheelLocal[i] + Vec3(0.0f, sag, 0.0f));
-        Quat spin = glm::angleAxis(-static_cast<float>(w.m_rotation), kRight);
-        Quat turn = glm::angleAxis(static_cast<float>(w.m_steering), kUp);
+        Quat spin = glm::angleAxis(-shown[i].spin, kRight);
+        Quat turn = glm::angleAxis(shown[i].steer, kUp);
         wheels[i]->setLocalRotation(turn * spin * m.wheelRest[i]);
     }
-    if (GameObject* bar = handlebar.get())
-        bar->setLocalRotation(glm::angleAxis(static_cast<float>(m.vehicle->getSteeringValue(kFront)), kUp) * m.barRest);
+    if (GameObject* bar = handlebar.get()) bar->setLocalRotation(glm::angleAxis(shown[kFront].steer, kUp) * m.barRest);
 }
 
 }  // namespace rp
