@@ -37,6 +37,7 @@
 #include "platform/input.h"
 #include "platform/mesh.h"
 #include "platform/overlay_redraw.h"
+#include "platform/render/draw_list.h"
 #include "platform/render/gpu_mesh_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/window.h"
@@ -405,6 +406,52 @@ TEST_F(Gl, AMovingCameraDrawsStraightToTheScreen) {
         engine->runFrame();
         EXPECT_FALSE(window->renderer()->stats().cachedView);
         EXPECT_EQ(window->renderer()->stats().pixelsDrawn, long(W) * H);
+    }
+}
+
+// Opaque draws go near to far, so that the depth test spares the pixels behind them however
+// costly their program; within a stretch of distance those of one program and texture stay
+// together.
+TEST(DrawOrder, NearFirstThenByProgramAndTextureWithinAStretch) {
+    struct Item {
+        const char* name;
+        unsigned variant;
+        const char* texture;
+        float depth;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Item> items;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"a near costly draw before a far cheap one",
+         {{"far ground", 0, "", 120.0f}, {"near rock", 7, "rock", 6.0f}},
+         {"near rock", "far ground"}},
+        {"one stretch: by program, then texture, then depth",
+         {{"b2", 3, "b", 10.0f}, {"a1", 3, "a", 11.0f}, {"plain", 0, "", 10.5f}, {"a0", 3, "a", 9.0f}},
+         {"plain", "a0", "a1", "b2"}},
+        {"a stretch further on comes after, whatever its program",
+         {{"far plain", 0, "", 40.0f}, {"near b", 3, "b", 9.0f}, {"near plain", 0, "", 10.0f}},
+         {"near plain", "near b", "far plain"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<MeshRenderer> looks(c.items.size());
+        std::vector<render::DrawItem> items(c.items.size());
+        std::vector<const render::DrawItem*> list;
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            looks[i].texture.name = c.items[i].texture;
+            items[i].look = &looks[i];
+            items[i].variant = c.items[i].variant;
+            items[i].sortDepth = c.items[i].depth;
+            items[i].sortBand = render::depthBand(c.items[i].depth);
+            list.push_back(&items[i]);
+        }
+        render::sortOpaque(list);
+        std::vector<std::string> got;
+        for (const render::DrawItem* d : list) got.push_back(c.items[static_cast<size_t>(d - items.data())].name);
+        EXPECT_EQ(got, c.order);
     }
 }
 

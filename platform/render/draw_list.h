@@ -1,9 +1,9 @@
 #pragma once
 // The frame's meshes as the renderer draws them (platform-internal). Collected once a frame
 // into storage that is kept from frame to frame, then ordered per camera:
-//   - opaque draws by program variant, then material (texture, colour, glow, texture scale),
-//     then front to back, so that state changes only where the material does and the depth
-//     test rejects hidden pixels before they are shaded;
+//   - opaque draws near to far in bands of distance, and within a band by program variant,
+//     then texture, then front to back, so that the depth test rejects hidden pixels before
+//     they are shaded and state changes only where the material does within a band;
 //   - see-through draws back to front, as blending needs.
 // A new kind of material (water, a second texture) adds its own fields to DrawItem and to
 // sameMaterial(), and its own variant bits in shaders.h.
@@ -33,7 +33,11 @@ struct DrawItem {
     // Filled per camera.
     unsigned variant = 0;  // shaders::LitFeature bits
     float sortDepth = 0.0f;
+    int sortBand = 0;  // depthBand(sortDepth)
 };
+
+// The band of distance (metres from the eye) that opaque draws are ordered by first.
+int depthBand(float depth);
 
 // Whether two draws can share their material uniforms and texture.
 bool sameMaterial(const DrawItem& a, const DrawItem& b);

@@ -889,6 +889,7 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
             // By the far side of the bounds: a wide ground plane, whose centre may be near,
             // comes after what stands on it.
             d.sortDepth = dist + d.radius;
+            d.sortBand = depthBand(d.sortDepth);
             opaque.push_back(&d);
         }
     }
