@@ -570,6 +570,21 @@ TEST_F(PhysicsColliders, BodiesAndCollidersLiveWithoutAWorldAndJoinOneMadeLater)
     for (int i = 0; i < 3; ++i) engine.runFrame();
 }
 
+// A ray from `origin` along `dir` meets the collider of object `hit` (nullptr: nothing) at
+// `distance`, on a face turned to `normal`.
+void expectRay(Vec3 origin, Vec3 dir, float length, const char* hit, float distance, Vec3 normal) {
+    auto got = Physics::Raycast(origin, dir, length);
+    if (!hit) {
+        EXPECT_FALSE(got.has_value());
+        return;
+    }
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->gameObject->name(), hit);
+    EXPECT_NEAR(got->distance, distance, 1e-3f);
+    EXPECT_NEAR(glm::dot(got->normal, normal), 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::length(got->point - (origin + glm::normalize(dir) * distance)), 0.0f, 1e-3f);
+}
+
 TEST(PhysicsQueries, RayHitsTheFirstSolidColliderAndSkipsTriggers) {
     Rig rig;
     rig.open(R"({"name": "Sensor", "position": [0, 0, 2], "components": [{"type": "BoxCollider", "isTrigger": true}]},
@@ -598,16 +613,7 @@ TEST(PhysicsQueries, RayHitsTheFirstSolidColliderAndSkipsTriggers) {
     rig.run(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.origin.x << "," << c.origin.z << " -> " << (c.hit ? c.hit : "miss"));
-        auto hit = Physics::Raycast(c.origin, c.dir, c.length);
-        if (!c.hit) {
-            EXPECT_FALSE(hit.has_value());
-            continue;
-        }
-        ASSERT_TRUE(hit.has_value());
-        EXPECT_EQ(hit->gameObject->name(), c.hit);
-        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
-        EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.0f, 1e-4f);
-        EXPECT_NEAR(glm::length(hit->point - (c.origin + glm::normalize(c.dir) * c.distance)), 0.0f, 1e-3f);
+        expectRay(c.origin, c.dir, c.length, c.hit, c.distance, c.normal);
     }
 }
 
@@ -644,15 +650,7 @@ TEST(PhysicsQueries, RayMeetsTurnedScaledAndMixedColliders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.origin.x << "," << c.origin.y << "," << c.origin.z << " -> " << (c.hit ? c.hit : "miss"));
-        auto hit = Physics::Raycast(c.origin, c.dir, 20);
-        if (!c.hit) {
-            EXPECT_FALSE(hit.has_value());
-            continue;
-        }
-        ASSERT_TRUE(hit.has_value());
-        EXPECT_EQ(hit->gameObject->name(), c.hit);
-        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
-        EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.0f, 1e-4f);
+        expectRay(c.origin, c.dir, 20, c.hit, c.distance, c.normal);
     }
     // The tilted slab: met on its upper face, 0.1 m above its middle, facing the slab's up.
     const GameObject& tilted = rig.obj("Tilted");
