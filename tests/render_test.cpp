@@ -40,6 +40,7 @@
 #include "platform/render/draw_list.h"
 #include "platform/render/gpu_mesh_cache.h"
 #include "platform/render/renderer.h"
+#include "platform/settings.h"
 #include "platform/window.h"
 #include "tests/engine_fixture.h"
 
@@ -659,6 +660,44 @@ TEST_F(Gl, ParticlesAndSkidMarksReachTheScreen) {
     EXPECT_GT(c.r, c.g + 40.0f) << "no red spray where it was thrown";
     Particles::clear();
     SkidMarks::clear();
+}
+
+// Smooth edges: a white card turned on black leaves steps of pure white and black with
+// anti-aliasing off, and shades between them along its edges with four samples a pixel or
+// with FXAA (the settings file chooses; a context without multisampling gets FXAA).
+TEST_F(Gl, AntialiasingSmoothsEdges) {
+    struct Case {
+        const char* setting;
+        bool smooth;
+    };
+    const Case cases[] = {{"off", false}, {"msaa", true}, {"fxaa", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        engine.reset();
+        window.reset();
+        Settings::set("antialiasing", c.setting);
+        window = std::make_unique<WindowModule>(W, H, false, true);
+        ASSERT_TRUE(window->ok()) << window->error();
+        freshEngine();
+        open("Edge" + std::to_string(n++), R"({ "objects": [
+            { "name": "Eye", "tag": "MainCamera", "position": [0, 0, -3],
+              "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 0, 1], "fieldOfView": 60 } ] },
+            { "name": "Card", "rotation": [-90, 0, 20],
+              "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [1.5, 1, 1.5] },
+                              { "type": "MeshRenderer", "emissive": 1, "color": [1, 1, 1, 1] } ] } ] })");
+        Image img = frame();
+        int between = 0, white = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                float b = img.brightness(x, y);
+                between += b > 30.0f && b < 225.0f;
+                white += b >= 225.0f;
+            }
+        EXPECT_GT(white, W * H / 20) << "no card drawn";
+        if (c.smooth) EXPECT_GT(between, 200) << "hard edges";
+        else EXPECT_LT(between, 20) << "edges blended with anti-aliasing off";
+    }
 }
 
 // ---- screenshots -----------------------------------------------------------------------------

@@ -18,7 +18,9 @@ void main() {
 }
 )";
 
-// FXAA in its light form: where the brightness changes sharply, blend along the edge.
+// FXAA in its light form: where the brightness changes sharply, blend along the edge. The
+// four neighbours are read by texel number, unfiltered: on a software rasterizer a filtered
+// read costs several plain ones.
 const char* const kFxaaFragment = R"(#version 330 core
 precision highp float;
 in vec2 vUV;
@@ -27,11 +29,13 @@ uniform vec2 uTexel;
 out vec4 fragColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    vec3 m = texture(uScene, vUV).rgb;
-    vec3 nw = texture(uScene, vUV + vec2(-1.0, -1.0) * uTexel).rgb;
-    vec3 ne = texture(uScene, vUV + vec2(1.0, -1.0) * uTexel).rgb;
-    vec3 sw = texture(uScene, vUV + vec2(-1.0, 1.0) * uTexel).rgb;
-    vec3 se = texture(uScene, vUV + vec2(1.0, 1.0) * uTexel).rgb;
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(uScene, 0) - 1;
+    vec3 m = texelFetch(uScene, at, 0).rgb;
+    vec3 nw = texelFetch(uScene, clamp(at + ivec2(-1, -1), ivec2(0), last), 0).rgb;
+    vec3 ne = texelFetch(uScene, clamp(at + ivec2(1, -1), ivec2(0), last), 0).rgb;
+    vec3 sw = texelFetch(uScene, clamp(at + ivec2(-1, 1), ivec2(0), last), 0).rgb;
+    vec3 se = texelFetch(uScene, clamp(at + ivec2(1, 1), ivec2(0), last), 0).rgb;
     float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
     float lo = min(lm, min(min(lnw, lne), min(lsw, lse))), hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
     if (hi - lo < max(0.0312, hi * 0.125)) {
