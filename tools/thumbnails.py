@@ -27,7 +27,7 @@ COLOURS = {
     "road": (70, 72, 78), "sand": (222, 192, 134), "kerb": (200, 50, 44), "wood": (150, 104, 60),
     "ramp": (250, 205, 60), "island": (232, 210, 150), "palm": (60, 140, 60), "quay": (130, 132, 140),
     "container": (190, 70, 50), "building": (225, 225, 215), "crane": (240, 180, 40), "gate": (90, 200, 255),
-    "start": (60, 210, 90), "finish": (255, 255, 255), "finish_dark": (20, 20, 20),
+    "start": (60, 210, 90), "outline": (236, 236, 240), "core": (88, 90, 98), "finish": (255, 255, 255), "finish_dark": (20, 20, 20),
 }
 
 
@@ -135,7 +135,7 @@ def road_strip(road):
 def shapes(scene):
     """(polygon, colour) to draw, bottom first; the marks; the course's points; the ground's
     colour."""
-    layers = {k: [] for k in ("water", "island", "quay", "track", "marks")}
+    layers = {k: [] for k in ("water", "island", "quay", "track", "marks", "line")}
     course = []
     ground = SEA
     objs = scene["objects"]
@@ -146,6 +146,9 @@ def shapes(scene):
         if road:
             strip = road_strip(road)
             layers["track"].extend(strip)
+            pts, widths = road.get("points", []), road.get("width", [])
+            layers["line"].extend(((pts[i][0], pts[i][2]), (pts[i + 1][0], pts[i + 1][2]))
+                                  for i in range(len(pts) - 1) if widths[i] > 0 and widths[i + 1] > 0)
             for poly, _ in strip:
                 course.extend(poly)
             continue
@@ -270,6 +273,19 @@ def unpng(data):
         return None
 
 
+def thick_segment(canvas, a, b, half, colour):
+    """A line from `a` to `b` (pixels) `half` pixels either side, with round ends, so that
+    the segments of a bend join without notches."""
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    d = math.hypot(dx, dy)
+    if d > 1e-6:
+        nx, ny = -dy / d * half, dx / d * half
+        canvas.polygon([(a[0] + nx, a[1] + ny), (b[0] + nx, b[1] + ny), (b[0] - nx, b[1] - ny), (a[0] - nx, a[1] - ny)],
+                       colour)
+    canvas.polygon([(b[0] + half * math.cos(t), b[1] + half * math.sin(t)) for t in (2 * math.pi * k / 12 for k in range(12))],
+                   colour)
+
+
 def thumbnail(scene):
     layers, course, ground = shapes(scene)
     W, H = WIDTH * SUPER, HEIGHT * SUPER
@@ -302,9 +318,16 @@ def thumbnail(scene):
             return (W / 2 + (z - cz) * scale * flip, H / 2 + (x - cx) * scale * flip)
         return (W / 2 + (x - cx) * scale * flip, H / 2 - (z - cz) * scale * flip)
 
-    for layer in ("water", "island", "quay", "track"):
+    for layer in ("water", "island", "quay"):
         for poly, colour in layers[layer]:
             c.polygon([to_px(p) for p in poly], colour)
+    # A long course at this scale is a road a pixel or two wide, lost under the tile's shade
+    # and its number: the road is drawn at least a few pixels wide, edged in white.
+    for half, colour in ((3.2 * SUPER, COLOURS["outline"]), (1.9 * SUPER, COLOURS["core"])):
+        for a, b in layers["line"]:
+            thick_segment(c, to_px(a), to_px(b), half, colour)
+    for poly, colour in layers["track"]:
+        c.polygon([to_px(p) for p in poly], colour)
     for kind, pos in layers["marks"]:
         x, y = to_px((pos[0], pos[2]))
         if kind == "gate":
