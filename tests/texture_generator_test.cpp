@@ -81,5 +81,5 @@ TEST(TextureGenerator, FeaturesWhereTheMaterialsExpectThem) {
     EXPECT_GT(red[0], red[1] + 80);
     EXPECT_GT(white[1], 180);
     // Paintable surfaces stay light, so an object's colour shows through them.
-    for (const char* name : {"barrel", "container", "metal", "water"}) EXPECT_GT(brightnessAt(generateTexture(name), 0.3f, 0.3f), 150) << name;
+    for (const char* name : {"barrel", "container", "metal", "water", "sandstone"}) EXPECT_GT(brightnessAt(generateTexture(name), 0.3f, 0.3f), 150) << name;
 }

@@ -392,7 +392,8 @@ class Course:
         return out
 
     def scenery(self):
-        return self.setting.scenery(self.path, self.rng, self.clear) + self.pillars() + self.roadside()
+        return (look.dress_scenery(self.setting.scenery(self.path, self.rng, self.clear), self.setting.name) +
+                self.pillars() + self.roadside())
 
     def flight(self):
         """The intro camera's way over the course: from behind the start, beside the line,

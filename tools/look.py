@@ -143,6 +143,37 @@ GROUNDS = {
 }
 
 
+# The settings' scenery, built of primitives (tools/level_settings.py), by the name of the piece:
+# the texture its colour paints, laid by the world, one repeat this many metres, so that a
+# mesa and a spire beside it share one grain.
+SCENERY_GRAIN = {
+    "canyon": {"Body": ("sandstone", 9.0), "Cap": ("sandstone", 5.0), "Spire": ("sandstone", 5.0),
+               "Rim": ("sandstone", 14.0), "Shelf": ("sandstone", 4.0)},
+    "works": {"Body": ("metal", 6.0), "Walls": ("container", 6.0), "Skyline": ("facade", 12.0),
+              "Band": ("concrete", 4.0)},
+}
+
+
+def dress_scenery(objects, setting):
+    """The setting's scenery pieces in their materials (SCENERY_GRAIN), named as the setting
+    names them ("Spire3" is a "Spire"); the rest is left as it is."""
+    grains = SCENERY_GRAIN.get(setting, {})
+
+    def visit(o):
+        kind = o.get("name", "").rstrip("0123456789")
+        if kind in grains and materials.TEXTURED:
+            texture, metres = grains[kind]
+            for c in o.get("components", []):
+                if c.get("type") == "MeshRenderer" and "texture" not in c and not c.get("emissive"):
+                    c["texture"] = texture
+                    c["worldTexture"] = metres
+        for child in o.get("children", []):
+            visit(child)
+    for o in objects:
+        visit(o)
+    return objects
+
+
 def ground(o, kind, width=None, length=None):
     """A piece of track or ground the generator built (a box along +z): what it is like under
     a wheel (Surface: dust off sand, skid marks on hard roads) and its material, repeated to

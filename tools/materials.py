@@ -19,6 +19,7 @@ MATERIALS = {
     "sand": ("sand", (4, 4)),
     "grass": ("grass", (4, 4)),
     "rock": ("rock", (1, 1)),
+    "sandstone": ("sandstone", (1, 1)),
     "planks": ("planks", (1, 1)),
     "wood": ("planks", (1, 1)),
     "crate": ("crate", (1, 1)),

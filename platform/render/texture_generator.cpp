@@ -189,6 +189,20 @@ Texel rock(float u, float v, std::uint32_t s) {
     return t;
 }
 
+// Layered sandstone for cliffs and mesas: light bands of uneven thickness up v that wander a
+// little, weathered, with the odd darker seam; light, so the rock's own colour paints it.
+Texel sandstone(float u, float v, std::uint32_t s) {
+    float warp = 0.05f * (fbm(u, v, 3, 3, s) - 0.5f);
+    float layer = fbm(0.0f, v + warp, 9, 3, s + 1);  // bands: noise along v alone
+    float seam = 1.0f - glm::smoothstep(0.0f, 0.06f, std::abs(std::fmod((v + warp) * 5.0f + 10.0f, 1.0f) - 0.5f));
+    float weather = fbm(u, v, 12, 4, s + 2);
+    Texel t;
+    float g = (0.78f + 0.2f * layer) * (0.86f + 0.14f * weather) * (1.0f - 0.22f * seam);
+    t.color = rgb(g, g * 0.97f, g * 0.93f);
+    t.height = 0.45f * layer + 0.35f * weather - 0.3f * seam + 0.25f;
+    return t;
+}
+
 // Wood grain along v: long streaks with the odd knot.
 float grain(float u, float v, std::uint32_t s) {
     float warp = fbm(u, v, 6, 3, s);
@@ -401,6 +415,7 @@ const std::vector<std::pair<std::string, Recipe>>& recipes() {
         add("sand", 256, 2.5f, sand);
         add("grass", 256, 2.0f, grass);
         add("rock", 256, 4.0f, rock);
+        add("sandstone", 256, 4.0f, sandstone);
         add("planks", 256, 4.0f, planks);
         add("crate", 256, 5.0f, crate);
         add("cardboard", 256, 2.0f, cardboard);
