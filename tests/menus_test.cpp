@@ -13,6 +13,7 @@
 #include "ads/ads_plugin_script.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
+#include "menus/level_tile_row.h"
 #include "menus/levelselection.h"
 #include "menus/main_menu.h"
 #include "menus/turntable.h"
@@ -28,6 +29,7 @@
 #include "platform/prefs.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "platform/ui_module.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -717,6 +719,106 @@ TEST_F(MenusTest, ChoosingALevel) {
         std::vector<std::string> logged;
         for (int n : c.presses) logged.push_back(std::to_string(n));
         EXPECT_EQ(log.lines(), logged);
+        engine.reset();
+    }
+}
+
+// The level tiles on screens of different shapes: wherever they show, no two overlap, and on
+// a screen too narrow for the grid they stand in a row that settles with a tile at the centre
+// (the furthest level reached first), steps and drags tile by tile, stops at either end, and
+// still starts the level of the tile tapped. Back on a wide screen the grid is as it was.
+TEST_F(MenusTest, LevelTilesFitTheScreenAsAGridOrAStepRow) {
+    struct Case {
+        int w, h;
+        bool row;
+    };
+    const std::vector<Case> cases = {{960, 720, true}, {1080, 720, true}, {1280, 720, false}, {2400, 1080, false}};
+    auto tile = [&](int n) { return find("Canvas/LevelSelection/Grid/Level" + std::to_string(n)); };
+    auto rectOf = [&](int n) { return rp::ui::screenRect(*tile(n)); };
+    auto centred = [&](int n) { return std::fabs(rectOf(n).center().x - rp::Screen::width() * 0.5f) < 2.0f; };
+    auto noneOverlap = [&] {
+        for (int a = 1; a <= 15; ++a)
+            for (int b = a + 1; b <= 15; ++b) {
+                rp::Rect p = rectOf(a), q = rectOf(b);
+                bool apart = p.x + p.w <= q.x || q.x + q.w <= p.x || p.y + p.h <= q.y || q.y + q.h <= p.y;
+                if (!apart) return ::testing::AssertionFailure() << "levels " << a << " and " << b << " overlap";
+            }
+        return ::testing::AssertionSuccess();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        rp::PlayerPrefs::DeleteAll();
+        SetInt(keys::UnlockedLevel, 5);
+        rp::headlessDevice().setSize(c.w, c.h);
+        start();
+        enterLevels();
+        advance(1.0);
+        EXPECT_EQ(shown("Canvas/LevelSelection/Row"), c.row);
+        EXPECT_TRUE(noneOverlap());
+        if (!c.row) {
+            engine.reset();
+            continue;
+        }
+        auto* row = engine->findComponent<LevelTileRow>();
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(centred(5)) << "opens on the furthest level reached";
+        EXPECT_GT(tile(5)->localScale().x, 0.95f);
+        EXPECT_LT(tile(4)->localScale().x, 0.6f);
+        EXPECT_LT(tile(6)->localScale().x, 0.6f);
+        // A press between the tiles reaches the drag area, not a tile.
+        rp::Rect r5 = rectOf(5), r6 = rectOf(6);
+        rp::GameObject* hit = rp::ui::raycast({(r5.x + r5.w + r6.x) * 0.5f, r5.center().y});
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->name(), "DragArea");
+
+        press("Canvas/LevelSelection/Row/Next");
+        advance(1.0);
+        EXPECT_TRUE(centred(6));
+        EXPECT_GT(tile(6)->localScale().x, 0.95f);
+        press("Canvas/LevelSelection/Row/Previous");
+        press("Canvas/LevelSelection/Row/Previous");
+        advance(1.0);
+        EXPECT_TRUE(centred(4));
+        // A drag of most of a tile to the left brings the next one in; a short one springs back.
+        auto drag = [&](float units) {
+            auto* area = find("Canvas/LevelSelection/Row/DragArea")->GetComponent<rp::EventTrigger>();
+            rp::PointerEvent e;
+            e.delta = {units * rp::ui::canvasScale() / 4.0f, 0.0f};
+            area->fire(rp::EventTrigger::Type::BeginDrag, e);
+            for (int k = 0; k < 4; ++k) {
+                area->fire(rp::EventTrigger::Type::Drag, e);
+                frame();
+            }
+            area->fire(rp::EventTrigger::Type::EndDrag, e);
+            advance(1.0);
+        };
+        drag(-row->spacing * 0.7f);
+        EXPECT_TRUE(centred(5));
+        drag(-row->spacing * 0.3f);
+        EXPECT_TRUE(centred(5));
+        drag(row->spacing * 0.7f);
+        EXPECT_TRUE(centred(4));
+        // The ends: no tile past the first or the last.
+        for (int k = 0; k < 6; ++k) press("Canvas/LevelSelection/Row/Previous");
+        drag(row->spacing * 3.0f);
+        EXPECT_TRUE(centred(1));
+        for (int k = 0; k < 20; ++k) press("Canvas/LevelSelection/Row/Next");
+        advance(1.0);
+        EXPECT_TRUE(centred(15));
+        EXPECT_TRUE(noneOverlap());
+
+        // Wide again: the grid as the scene laid it.
+        rp::headlessDevice().setSize(1280, 720);
+        frames(2);
+        EXPECT_FALSE(shown("Canvas/LevelSelection/Row"));
+        EXPECT_TRUE(noneOverlap());
+        EXPECT_FLOAT_EQ(tile(15)->localScale().x, 1.0f);
+        EXPECT_FLOAT_EQ(tile(15)->localPosition().x, 0.0f);
+        // Narrow once more, and a tap on a tile of the row starts its level.
+        rp::headlessDevice().setSize(c.w, c.h);
+        advance(1.0);
+        press("Canvas/LevelSelection/Grid/Level3");
+        EXPECT_EQ(GetInt(keys::Level), 3);
         engine.reset();
     }
 }

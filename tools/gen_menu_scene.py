@@ -218,12 +218,37 @@ def level_tile(n):
     ], [lock, band, caption, number])
 
 
+ROW_HEIGHT = 0.46  # where the tiles' row runs on a narrow screen, of the screen from the top
+
+
+def level_tile_row():
+    """On a screen too narrow for the grid (LevelTileRow decides), the grid's own tiles stand
+    in one row that is dragged or stepped, the tile at the centre shown at full size. It sits
+    under the grid so the tiles stay on top of its drag area."""
+    row = "Canvas/LevelSelection/Row/"
+    tiles = ["@Canvas/LevelSelection/Grid/Level%d" % n for n in range(1, LEVELS + 1)]
+    return obj("Row", [fill(), {"type": "ScrollRectSnap", "btn": tiles, "center": "@" + row + "Centre",
+                                "width": 1.0, "Height": 1.0, "speed": 8.0}], [
+        obj("DragArea", [fill(), image([0, 0, 0, 0]), {"type": "EventTrigger"}]),
+        obj("Centre", [centred(0.5, ROW_HEIGHT, 4, 4)]),
+        button("Previous", "<", rect((0.5, 0.8), (0.5, 0.8), (-230, -38), (-90, 38)),
+               [call("Canvas/LevelSelection", "LevelTileRow", "Previous")], GREY, 44),
+        button("Next", ">", rect((0.5, 0.8), (0.5, 0.8), (90, -38), (230, 38)),
+               [call("Canvas/LevelSelection", "LevelTileRow", "Next")], GREY, 44),
+    ], active=False)
+
+
 def level_selection_panel():
-    return obj("LevelSelection", [fill()], [
+    tiles = ["@Canvas/LevelSelection/Grid/Level%d" % n for n in range(1, LEVELS + 1)]
+    return obj("LevelSelection", [fill(), {
+        "type": "LevelTileRow", "tiles": tiles, "row": "@Canvas/LevelSelection/Row",
+        "dragArea": "@Canvas/LevelSelection/Row/DragArea", "rowHeight": ROW_HEIGHT,
+    }], [
         obj("Shade", [fill(), image([0.03, 0.04, 0.1, 0.82], raycast=False)]),
     ] + header("SELECT LEVEL") + [
         button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)),
                [call(LS_CONTROLLER, "Levelselection", "BackButton")], GREY, 30),
+        level_tile_row(),
         obj("Grid", [fill()], [level_tile(n) for n in range(1, LEVELS + 1)]),
     ], active=False)
 
