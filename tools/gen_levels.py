@@ -202,7 +202,8 @@ def level_scene(n):
     cameras = [obj("Main Camera", [{"type": "Camera", "fieldOfView": 60},
                                    {"type": "BikeFollowCamera", "targetComponent": "FreeModeGameManager",
                                     "targetField": "Loader", "floor": floor}],
-                   tag="MainCamera", position=[round(bx, 3), round(by + 3, 3), round(bz - 6, 3)])]
+                   tag="MainCamera", position=[round(bx, 3), round(by + 3, 3), round(bz - 6, 3)],
+                   children=[obj("Lead", [], position=[0, 3, 30])])]
     flight, focus = course.flight()
     # The intro flies over the course looking at its middle; its lens blends from that aim
     # toward one a little lower, onto the road, as the game's clock runs.
@@ -253,11 +254,13 @@ def level_scene(n):
 
 
 def followers(course):
-    """Company on the way. The setting's flyer keeps ahead of the rider and above, as if filming
-    the ride, its nose toward the end point; a few birds (sparks at the works) trail behind.
-    Both follow the main camera, which is always behind the chosen bike and turned with it."""
+    """Company on the way. The setting's flyer keeps ahead of the rider and above, in view, its
+    nose toward the end point; a few birds (sparks at the works) trail behind. Both follow the
+    main camera, which is always behind the chosen bike and turned with it: the flyer a point
+    30 m ahead of it ("Main Camera/Lead"), from behind that point, since a follower put ahead of
+    its target by a negative distance turns round every frame and ends up behind it."""
     (bx, by, bz), _ = course.start
-    flyer = obj("Flyer", [{"type": "SmoothFollowArrow", "cameraTargets": ["@Main Camera"], "distance": -22.0,
+    flyer = obj("Flyer", [{"type": "SmoothFollowArrow", "cameraTargets": ["@Main Camera/Lead"], "distance": 12.0,
                            "height": 6.0, "heightDamping": 1.5, "rotationDamping": 1.0}],
                 [obj("Body", [{"type": "FollowTarget"}], course.setting.flyer())],
                 position=[round(bx, 3), round(by + 9, 3), round(bz + 16, 3)])
