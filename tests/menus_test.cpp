@@ -723,6 +723,53 @@ TEST_F(MenusTest, ChoosingALevel) {
     }
 }
 
+// The showroom's cameras: under the main menu one circles the bike on its own; in the bike
+// choice a drag turns the view round it, and pointer movement without a drag does not.
+TEST_F(MenusTest, TheShowroomCamerasCircleTheBikeAndTurnWithADrag) {
+    start();
+    frames(2);
+    const rp::Vec3 focus = find("Showroom/Focus")->position();
+    auto bearing = [&](rp::GameObject* cam) {
+        rp::Vec3 d = cam->position() - focus;
+        return glm::degrees(std::atan2(d.x, d.z));
+    };
+    auto turned = [](float a, float b) { return std::fabs(std::remainder(b - a, 360.0f)); };
+    auto reach = [&](rp::GameObject* cam) {
+        rp::Vec3 d = cam->position() - focus;
+        return glm::length(glm::vec2(d.x, d.z));
+    };
+
+    rp::GameObject* circle = find("Canvas/MainMenu/CircleCamera");
+    float from = bearing(circle), r = reach(circle);
+    advance(3.0);
+    EXPECT_NEAR(turned(from, bearing(circle)), 30.0f, 3.0f) << "20 degrees a second at half speed";
+    EXPECT_NEAR(reach(circle), r, r * 0.01f);
+
+    enterShowroom();
+    rp::GameObject* orbit = find("Canvas/VehicleSelection/OrbitCamera");
+    advance(2.0);
+    auto moveMouse = [&](int n) {
+        for (int k = 0; k < n; ++k) frame([] { rp::Input::setAxis("Mouse X", 1.0f); });
+    };
+    from = bearing(orbit);
+    moveMouse(20);
+    advance(1.0);
+    EXPECT_LT(turned(from, bearing(orbit)), 1.0f) << "no drag, no turn";
+    auto* area = find("Canvas/VehicleSelection/TurnArea")->GetComponent<rp::EventTrigger>();
+    ASSERT_NE(area, nullptr);
+    area->fire(rp::EventTrigger::Type::BeginDrag, {});
+    area->fire(rp::EventTrigger::Type::Drag, {});
+    moveMouse(20);
+    area->fire(rp::EventTrigger::Type::EndDrag, {});
+    advance(2.0);
+    EXPECT_GT(turned(from, bearing(orbit)), 15.0f) << "a drag turns the view round the bike";
+    EXPECT_NEAR(glm::distance(orbit->position(), focus), 4.8f, 0.2f);
+    const float after = bearing(orbit);
+    moveMouse(20);
+    advance(1.0);
+    EXPECT_LT(turned(after, bearing(orbit)), 1.0f) << "the drag over, the view stays";
+}
+
 // The level tiles on screens of different shapes: wherever they show, no two overlap, and on
 // a screen too narrow for the grid they stand in a row that settles with a tile at the centre
 // (the furthest level reached first), steps and drags tile by tile, stops at either end, and

@@ -2,6 +2,7 @@
 // rely on, and reads as a course that can be finished.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -209,6 +210,67 @@ TEST_F(SceneFiles, TheGuideArrowFollowsTheRoadThroughHairpins) {
         }
         EXPECT_GT(checked, 100);
     }
+}
+
+// The company on the way: ridden 200 m along a bending course, the flyer keeps ahead of the
+// bike and above it with its nose toward the end point, and the flock stays near; neither is
+// left at the start.
+TEST_F(SceneFiles, TheFlyerAndTheFlockKeepUpWithTheRide) {
+    rp::PlayerPrefs::SetInt(keys::Level, 2);
+    rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+    open(sceneload::levelSceneName(2));
+    FreeModeGameManager* m = FreeModeGameManager::instance.get();
+    const CourseRoad* road = CourseRoad::find();
+    ASSERT_TRUE(m && road);
+    m->objectiveok();
+    m->SkipIntro();
+    rp::GameObject& bike = *m->Loader;
+    rp::GameObject* flyer = engine->findObject("Flyer");
+    rp::GameObject* body = engine->findObject("Flyer/Body");
+    rp::GameObject* flock = engine->findObject("Flock");
+    ASSERT_TRUE(flyer && body && flock);
+    for (float s = 10.0f; s < 210.0f; s += 0.5f) {  // 30 m/s
+        bike.setPosition(road->pointAt(s) + rp::Vec3(0.0f, 0.5f, 0.0f));
+        bike.setRotation(rp::lookRotation(road->forwardAt(s)));
+        engine->runFrame();
+    }
+    for (int k = 0; k < 120; ++k) {
+        bike.setPosition(road->pointAt(210.0f) + rp::Vec3(0.0f, 0.5f, 0.0f));
+        engine->runFrame();
+    }
+    const rp::Vec3 at = bike.position();
+    EXPECT_LT(glm::distance(flyer->position(), at), 40.0f);
+    EXPECT_GT(glm::dot(flyer->position() - at, road->forwardAt(210.0f)), 5.0f) << "ahead of the bike";
+    EXPECT_GT(flyer->position().y, at.y + 3.0f);
+    rp::Vec3 seen = rp::Camera::main()->worldToScreenPoint(flyer->position(), rp::Screen::width(), rp::Screen::height());
+    EXPECT_TRUE(seen.z > 0.0f && seen.x > 0.0f && seen.x < rp::Screen::width() && seen.y > 0.0f &&
+                seen.y < rp::Screen::height())
+        << "in the rider's view";
+    EXPECT_LT(glm::distance(flock->position(), at), 40.0f);
+    rp::Vec3 toEnd = glm::normalize(m->FinalPoint->position() - body->position());
+    EXPECT_GT(glm::dot(body->forward(), toEnd), 0.99f);
+}
+
+// The intro's lens starts on the flight's own aim and turns down toward the road as the
+// intro goes on.
+TEST_F(SceneFiles, TheIntroLensBlendsTowardTheRoad) {
+    rp::PlayerPrefs::SetInt(keys::Level, 1);
+    rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+    open(sceneload::levelSceneName(1));
+    FreeModeGameManager* m = FreeModeGameManager::instance.get();
+    ASSERT_NE(m, nullptr);
+    m->objectiveok();
+    rp::GameObject* lens = engine->findObject("IntroCamera/Lens");
+    rp::GameObject* lower = engine->findObject("IntroCamera/Lower");
+    ASSERT_TRUE(lens && lower);
+    ASSERT_TRUE(lens->activeInHierarchy());
+    auto apart = [&] { return glm::degrees(std::acos(std::clamp(glm::dot(lens->forward(), lower->forward()), -1.0f, 1.0f))); };
+    engine->runFrame();
+    const float first = apart();
+    EXPECT_GT(first, 8.0f);
+    advance(5.0);
+    ASSERT_TRUE(lens->activeInHierarchy()) << "the intro is still flying";
+    EXPECT_LT(apart(), first - 0.5f);
 }
 
 TEST_F(SceneFiles, TheHudShowsSpeedProgressPointsAsTheyScoreAndTheTargetOnce) {
