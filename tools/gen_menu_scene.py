@@ -365,7 +365,7 @@ def showroom():
         # A showroom's lights: a warm key light from the front and above that casts the
         # shadows, and a cool rim light from behind that outlines the bike against the dark.
         obj("Look", [{"type": "RenderSettings", "skyTopColor": [0.03, 0.035, 0.06, 1],
-                      "skyHorizonColor": [0.08, 0.09, 0.14, 1], "skyGroundColor": [0.04, 0.045, 0.07, 1],
+                      "skyHorizonColor": [0.08, 0.09, 0.14, 1], "skyGroundColor": [0.02, 0.02, 0.03, 1],
                       "ambientSkyColor": [0.45, 0.5, 0.62, 1], "ambientGroundColor": [0.2, 0.2, 0.24, 1],
                       "ambientIntensity": 0.35, "fog": False, "shadowDistance": 12}]),
         obj("Key", [{"type": "Light", "intensity": 1.25, "color": [1.0, 0.95, 0.86, 1], "shadowStrength": 0.85}],
@@ -374,9 +374,8 @@ def showroom():
             position=[0, 4, 6], rotation=[22, 200, 0]),
         obj("Showroom", [], [
             obj("Focus", [], position=SHOWROOM_FOCUS),
-            # The floor is a dark, glossy glaze the reflections show through; the well
-            # below it is darker still.
-            part("Well", "plane", [40, 1, 40], [0, -2.5, 0], [0.02, 0.02, 0.03, 1.0]),
+            # The floor is a dark, glossy glaze the reflections show through; below it the
+            # sky's own dark ground colour, with no plane of its own to shade.
             part("Floor", "plane", [40, 1, 40], [0, 0, 0], [0.09, 0.1, 0.13, 0.86], **glossy),
             part("Turntable", "cylinder", [3.6, 0.2, 3.6], [0, 0.1, 0], [0.16, 0.18, 0.24, 0.78], **glossy),
             part("TurntableRim", "torus", [0.08, 3.7, 3.7], [0, 0.2, 0], ORANGE, rot=[0, 0, 90], emissive=0.7),
