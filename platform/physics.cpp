@@ -101,6 +101,11 @@ Vec3 Rigidbody::velocity() const {
     return r && r->built ? toRp(r->body()->getLinearVelocity()) : pendingVelocity_;
 }
 
+Vec3 Rigidbody::shownVelocity() const {
+    const ObjRec* r = PhysicsWorld::recordOf(*this);
+    return r && r->shown ? r->shownVelocity : velocity();
+}
+
 void Rigidbody::setVelocity(Vec3 v) {
     ObjRec* r = recOf(*this);
     if (!r || !r->built) {
@@ -168,6 +173,7 @@ void Rigidbody::Teleport(Vec3 p, Quat q) {
     b->setInterpolationWorldTransform(t);  // a jump, not a motion, for a kinematic body too
     // Nor is it drawn as one: no frame shows it on its way from where it was.
     r->prevPose = r->curPose = t;
+    r->curVelocity = Vec3(0.0f);
     r->posesKnown = true;
     r->shown = false;
     b->setLinearVelocity(btVector3(0, 0, 0));

@@ -57,6 +57,10 @@ public:
     // shows the body stand still one frame and jump the next. It never changes the motion.
     bool interpolate = false;
     Vec3 velocity() const;
+    // The velocity that goes with the pose now shown: while the object is drawn between steps
+    // (see `interpolate`) it is blended like the pose, so that what follows the drawn body
+    // (a camera looking ahead of it) moves as smoothly; otherwise velocity().
+    Vec3 shownVelocity() const;
     void setVelocity(Vec3 v);
     Vec3 angularVelocity() const;
     void setAngularVelocity(Vec3 w);

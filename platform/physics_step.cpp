@@ -42,7 +42,13 @@ void PhysicsWorld::syncPlacements(float dt) {
             }
             rec.preVelocity = toRp(b->getLinearVelocity());
             // Where it starts this step from, teleport and all: a jump is never drawn as a glide.
-            if (rec.blends()) rec.prevPose = b->getWorldTransform();
+            if (rec.blends()) {
+                rec.prevPose = b->getWorldTransform();
+                // The velocity as the last step left it, not after this step's own pushes
+                // (a bike's engine and tyres act before the world steps): a drawn velocity
+                // that jumped at each push would make what follows it jump too.
+                rec.prevVelocity = rec.posesKnown ? rec.curVelocity : rec.preVelocity;
+            }
             rec.posesKnown = false;
         }
     }
@@ -63,6 +69,7 @@ void PhysicsWorld::writeBack() {
         if (rec.kind != ObjRec::Body || rec.rb->isKinematic) continue;
         if (rec.blends()) {
             rec.curPose = rec.body()->getWorldTransform();
+            rec.curVelocity = toRp(rec.body()->getLinearVelocity());
             rec.posesKnown = true;
         }
         if (rec.body()->isActive()) placeObject(rec, rec.body()->getWorldTransform());
@@ -263,6 +270,7 @@ void PhysicsWorld::showBetweenSteps(float fraction) {
         g.setRotation(q);
         g.setPosition(p - glm::normalize(q) * comOffset(*rec.rb));
         rec.lastVersion = rec.shownVersion = g.placementVersion();
+        rec.shownVelocity = glm::mix(rec.prevVelocity, rec.curVelocity, fraction);
         rec.shown = anyShown = true;
     }
 }

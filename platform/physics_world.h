@@ -49,6 +49,7 @@ struct ObjRec {
     // object now shows a pose blended between them (placement `shownVersion`).
     btTransform prevPose = btTransform::getIdentity();
     btTransform curPose = btTransform::getIdentity();
+    Vec3 prevVelocity{0.0f}, curVelocity{0.0f}, shownVelocity{0.0f};  // the same for its velocity
     bool posesKnown = false;
     bool shown = false;
     unsigned shownVersion = 0;

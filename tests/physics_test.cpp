@@ -421,6 +421,39 @@ TEST(PhysicsSmoothing, ABodyThatAsksIsDrawnMovingEvenlyAndMovesExactlyAsWithout)
     }
 }
 
+// Speeds a body up by a push of its own before each step, as a bike's engine and tyres do.
+class Pusher : public Component {
+public:
+    static void Reflect(ClassBuilder<Pusher>&) {}
+    void FixedUpdate() override {
+        auto* rb = go().GetComponent<Rigidbody>();
+        rb->setVelocity(rb->velocity() + Vec3(4.0f, 0.0f, 0.0f) * Time::fixedDeltaTime());
+    }
+};
+RP_COMPONENT(Pusher)
+
+// What follows a drawn body (a camera looking ahead of it) reads the velocity that goes with
+// the drawn pose: a body speeding up steadily is drawn speeding up a little every frame, not
+// standing at one speed between steps and jumping to the next.
+TEST(PhysicsSmoothing, TheVelocityThatGoesWithTheDrawnPoseChangesEvenly) {
+    for (double frameTime : {1.0 / 60.0, 1.0 / 144.0}) {
+        SCOPED_TRACE(testing::Message() << 1.0 / frameTime << " frames a second");
+        Rig rig(frameTime);
+        rig.open(ball("Ball", {0, 1, 0}, R"(, "useGravity": false, "interpolate": true}, {"type": "Pusher")"));
+        auto* rb = rig.obj("Ball").GetComponent<Rigidbody>();
+        rig.run(10);
+        std::vector<float> drawn;
+        AtDrawing probe;
+        probe.fn = [&] { drawn.push_back(rb->shownVelocity().x); };
+        rig.engine.addModule(&probe);
+        rig.run(static_cast<int>(0.5 / frameTime));
+        rig.engine.removeModule(&probe);
+        const float each = 4.0f * static_cast<float>(frameTime);  // m/s gained a frame
+        for (size_t i = 1; i < drawn.size(); ++i) EXPECT_NEAR(drawn[i] - drawn[i - 1], each, 0.1f * each) << "frame " << i;
+        EXPECT_EQ(rb->shownVelocity(), rb->velocity()) << "between frames, the body's own";
+    }
+}
+
 // Game code that moves a smoothed body is obeyed at once: the next frame drawn shows it where
 // it was put, never on its way there, and the body goes on from there.
 TEST(PhysicsSmoothing, ABodyMovedByGameCodeIsDrawnWhereItWasPutNotGlidingThere) {

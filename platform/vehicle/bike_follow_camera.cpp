@@ -111,7 +111,8 @@ void BikeFollowCamera::LateUpdate() {
     const Vec3 base = t->position();
     Vec3 fwd = t->forward();
     Vec3 vel(0.0f);
-    if (auto* rb = t->GetComponent<Rigidbody>()) vel = rb->velocity();
+    // As the bike is drawn: the look ahead then glides with it instead of jumping at each step.
+    if (auto* rb = t->GetComponent<Rigidbody>()) vel = rb->shownVelocity();
 
     // The direction of travel; the heading when slow or rolling back (a bike pointing straight
     // up or down has none: keep the last).
