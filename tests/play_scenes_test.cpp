@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include "core/keys.h"
 #include "core/scene_load.h"
@@ -271,6 +272,47 @@ TEST_F(SceneFiles, TheIntroLensBlendsTowardTheRoad) {
     advance(5.0);
     ASSERT_TRUE(lens->activeInHierarchy()) << "the intro is still flying";
     EXPECT_LT(apart(), first - 0.5f);
+}
+
+// The intro's black bars are cut for one screen shape and fitted to the player's on the first
+// frame: on every shape they reach both sides of the view, and they leave with the intro.
+TEST_F(SceneFiles, TheIntroBarsSpanEveryScreenShapeAndGoWithTheIntro) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}, std::pair{2400, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        rp::headlessDevice().setSize(w, h);
+        rp::PlayerPrefs::SetInt(keys::Level, 1);
+        rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+        open(sceneload::levelSceneName(1));
+        engine->runFrame();
+        FreeModeGameManager* m = FreeModeGameManager::instance.get();
+        ASSERT_NE(m, nullptr);
+        rp::GameObject* lens = engine->findObject("IntroCamera/Lens");
+        ASSERT_TRUE(lens);
+        auto* cam = lens->GetComponent<rp::Camera>();
+        ASSERT_NE(cam, nullptr);
+        const float halfH = std::tan(glm::radians(cam->fieldOfView) / 2.0f);
+        const float halfW = halfH * static_cast<float>(w) / static_cast<float>(h);
+        for (const char* name : {"IntroCamera/Lens/TopBar", "IntroCamera/Lens/BottomBar"}) {
+            SCOPED_TRACE(name);
+            rp::GameObject* bar = engine->findObject(name);
+            ASSERT_TRUE(bar);
+            EXPECT_TRUE(bar->activeInHierarchy()) << "the bars frame the intro under the objective too";
+            const float d = bar->localPosition().z;
+            const float reach = bar->localScale().x / 2.0f / d;
+            EXPECT_GE(reach, halfW) << "a gap at the sides";
+            EXPECT_LE(reach, halfW * 1.05f);
+            // What shows of it: a band at the top or the bottom edge, a tenth of the view or so.
+            const float inner = (std::abs(bar->localPosition().y) - bar->localScale().y / 2.0f) / d;
+            const float outer = (std::abs(bar->localPosition().y) + bar->localScale().y / 2.0f) / d;
+            EXPECT_GE(outer, halfH) << "light shows between the bar and the edge";
+            EXPECT_GT((halfH - inner) / (2.0f * halfH), 0.05f);
+            EXPECT_LT((halfH - inner) / (2.0f * halfH), 0.15f);
+        }
+        m->objectiveok();
+        m->SkipIntro();
+        engine->runFrame();
+        EXPECT_FALSE(engine->findObject("IntroCamera/Lens/BottomBar")->activeInHierarchy());
+    }
 }
 
 TEST_F(SceneFiles, TheHudShowsSpeedProgressPointsAsTheyScoreAndTheTargetOnce) {

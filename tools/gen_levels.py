@@ -181,6 +181,29 @@ def hud(n, target, total):
     return obj("Canvas", [fill()], widgets)
 
 
+# The intro flight is framed by two black bars, as a film is, so that a player sees at once
+# that the ride has not begun. The bars are cut for an 800 x 480 screen a metre in front of the
+# lens; Multires widens them to the screen's own shape on the first frame, so they reach both
+# edges on a phone of 20:9 as on a 4:3 tablet, and they go with the intro camera.
+INTRO_FOV = 55
+INTRO_BAR_SHOWN = 0.09  # of the view's height, each bar, at a metre
+
+
+def intro_bars():
+    half_h = math.tan(math.radians(INTRO_FOV / 2))
+    half_w = half_h * 800 / 480
+    height = INTRO_BAR_SHOWN + 0.05  # the rest lies beyond the screen's edge
+    bars = []
+    for name, sign in (("TopBar", 1), ("BottomBar", -1)):
+        y = sign * (half_h - INTRO_BAR_SHOWN + height / 2)
+        bars.append(obj(name, [{"type": "MeshFilter", "primitive": "box", "size": [1, 1, 1]},
+                               {"type": "MeshRenderer", "color": [0, 0, 0, 1], "castShadows": False,
+                                "receiveShadows": False},
+                               {"type": "Multires"}],
+                        position=[0, round(y, 4), 1], scale=[round(2 * half_w * 1.01, 4), round(height, 4), 0.001]))
+    return bars
+
+
 def level_scene(n):
     course = Course(n)
     target, total, _ = tuning(n, course)
@@ -209,8 +232,9 @@ def level_scene(n):
     # toward one a little lower, onto the road, as the game's clock runs.
     cameras.append(obj("IntroCamera", [{"type": "CameraFlight", "points": flight, "focus": focus,
                                         "speed": 10 + course.end_s / 30}], [
-        obj("Lens", [{"type": "Camera", "fieldOfView": 55},
-                     {"type": "lerpcamera", "from": "@IntroCamera", "to": "@IntroCamera/Lower", "speed": 0.02}]),
+        obj("Lens", [{"type": "Camera", "fieldOfView": INTRO_FOV},
+                     {"type": "lerpcamera", "from": "@IntroCamera", "to": "@IntroCamera/Lower", "speed": 0.02}],
+            intro_bars()),
         obj("Lower", [], rotation=[10, 0, 0]),
     ], active=False, position=flight[0]))
     manager = obj(MANAGER, [{"type": "AudioSource"}, {
