@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "ads/medaition_setting.h"
-#include "platform/ads_sim/ad_sim.h"
-#include "platform/ads_sim/dialog_plugin.h"
-#include "platform/log.h"
+#include "sdks/ad_sim.h"
+#include "sdks/dialog_plugin.h"
+#include "engine/log.h"
 
 namespace ma = rp::mobileads;
 namespace sa = rp::secondads;

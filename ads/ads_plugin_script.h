@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/ad_service.h"
-#include "platform/ads_sim/mobile_ads.h"
-#include "platform/ads_sim/second_network.h"
-#include "platform/engine.h"
+#include "sdks/mobile_ads.h"
+#include "sdks/second_network.h"
+#include "engine/engine.h"
 
 // The ad manager: the one component behind every ad the game shows, and the game's ad service
 // (core/ad_service.h), through which every screen calls it. It is created with the start-up

@@ -1,8 +1,8 @@
 #include "ads/medaition_setting.h"
 
-#include "platform/ads_sim/ad_sim.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "sdks/ad_sim.h"
+#include "engine/log.h"
+#include "engine/settings.h"
 
 // Settings keys and their defaults (the simulated SDK's identifier form: "rp-sim-pub-", a
 // 16-digit publisher number, '~' for the application or '/' for an ad unit, 10 digits):

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ads/medaition_setting.h"
-#include "platform/log.h"
+#include "engine/log.h"
 
 namespace ma = rp::mobileads;
 

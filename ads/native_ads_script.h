@@ -2,9 +2,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ads_sim/mobile_ads.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "sdks/mobile_ads.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // A native ad panel: loads one native ad of the primary SDK and fills the panel's icon,
 // ad-choices logo and texts with it. Every activation without an ad waiting asks for a fresh one.

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/automation.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/automation.h"
+#include "engine/log.h"
+#include "engine/settings.h"
 
 namespace cli {
 

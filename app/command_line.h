@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/app_hooks.h"
-#include "platform/random.h"
+#include "app/app_hooks.h"
+#include "engine/random.h"
 
 namespace cli {
 

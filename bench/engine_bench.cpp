@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 using namespace rp;
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/mesh.h"
+#include "engine/engine.h"
+#include "engine/mesh.h"
 #include "play/mesh_damage.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/physics.h"
 
 using namespace rp;
 using nlohmann::json;

@@ -3,11 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "core/keys.h"
-#include "platform/app_hooks.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "app/app_hooks.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 #include "play/free_mode_game_manager.h"
 
 using namespace rp;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 
 namespace fs = std::filesystem;
 

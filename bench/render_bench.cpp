@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "platform/app_hooks.h"
-#include "platform/engine.h"
-#include "platform/render/renderer.h"
-#include "platform/window.h"
+#include "app/app_hooks.h"
+#include "engine/engine.h"
+#include "backends/render/renderer.h"
+#include "backends/window/window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "core/ad_service.h"
 
-#include "platform/component.h"
-#include "platform/ref.h"
+#include "engine/component.h"
+#include "engine/ref.h"
 
 namespace {
 rp::Ref<rp::Component> registered;

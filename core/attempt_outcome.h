@@ -1,7 +1,7 @@
 #pragma once
 // The end of an attempt, as the level scenes leave it for the results screen.
 #include "core/keys.h"
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 
 namespace outcome {
 

@@ -1,6 +1,6 @@
 #include "core/game_settings.h"
 
-#include "platform/settings.h"
+#include "engine/settings.h"
 
 namespace game_settings {
 

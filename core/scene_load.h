@@ -3,8 +3,8 @@
 // scene behind a bar (the level selection, the level manager, the results screen).
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 namespace sceneload {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 namespace scene_refs {
 

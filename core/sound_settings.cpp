@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/audio.h"
+#include "engine/audio.h"
 
 namespace {
 constexpr int kStep = 10;

@@ -1,9 +1,9 @@
 #pragma once
 // The sound settings panel, reached from the main menu and from the pause panel: the music
 // and the effects volumes in steps of a tenth, each shown as a bar and a percentage, kept in
-// the preference store as soon as they change (platform/audio.h names the keys).
-#include "platform/engine.h"
-#include "platform/ui.h"
+// the preference store as soon as they change (engine/audio.h names the keys).
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 class SoundSettings : public rp::Component {
 public:

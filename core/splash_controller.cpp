@@ -2,7 +2,7 @@
 
 #include "core/ad_service.h"
 #include "core/keys.h"
-#include "platform/device.h"
+#include "engine/device.h"
 
 void SplashController::Reflect(rp::ClassBuilder<SplashController>& c) {
     c.method("LoadSplash", &SplashController::LoadSplash);

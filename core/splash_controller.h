@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // The start-up scene's component: keeps the screen awake, asks for the first ads and moves
 // on to the main menu after 3.5 seconds.

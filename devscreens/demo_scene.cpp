@@ -1,8 +1,8 @@
 #include "devscreens/demo_scene.h"
 
 #include "core/ad_service.h"
-#include "platform/device.h"
-#include "platform/gui.h"
+#include "engine/device.h"
+#include "engine/gui.h"
 
 void DemoScene::Reflect(rp::ClassBuilder<DemoScene>& c) { c.method("ShowRectangleAd", &DemoScene::ShowRectangleAd); }
 RP_COMPONENT(DemoScene)

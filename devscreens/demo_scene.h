@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Developer screen: nine immediate-mode buttons in two columns, each calling one operation
 // of the ad manager, so every ad path can be tried by hand.

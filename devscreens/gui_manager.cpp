@@ -1,8 +1,8 @@
 #include "devscreens/gui_manager.h"
 
-#include "platform/ads_sim/dialog_plugin.h"
-#include "platform/device.h"
-#include "platform/gui.h"
+#include "sdks/dialog_plugin.h"
+#include "engine/device.h"
+#include "engine/gui.h"
 
 void GuiManager::Reflect(rp::ClassBuilder<GuiManager>& c) {
     c.state("ButtonHeight", &GuiManager::ButtonHeight).state("ButtonWidth", &GuiManager::ButtonWidth);

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Developer screen: five immediate-mode buttons, in two columns sized from the screen, each
 // opening one kind of native toast or dialog with fixed test texts.

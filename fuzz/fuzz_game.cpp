@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "ads/ads_plugin_script.h"
-#include "platform/log.h"
+#include "engine/log.h"
 
 namespace fuzz {
 

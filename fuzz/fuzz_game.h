@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/app_hooks.h"
-#include "platform/engine.h"
+#include "app/app_hooks.h"
+#include "engine/engine.h"
 
 namespace fuzz {
 

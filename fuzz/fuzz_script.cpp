@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "fuzz/fuzz_game.h"
-#include "platform/automation.h"
-#include "platform/prefs.h"
+#include "engine/automation.h"
+#include "engine/prefs.h"
 
 namespace {
 

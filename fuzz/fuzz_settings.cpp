@@ -4,8 +4,8 @@
 
 #include "ads/medaition_setting.h"
 #include "fuzz/fuzz_game.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/log.h"
+#include "engine/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = rp::log::toFile("/dev/null");

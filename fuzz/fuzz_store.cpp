@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "fuzz/fuzz_game.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = rp::log::toFile("/dev/null");

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/keys.h"
-#include "platform/device.h"
-#include "platform/prefs.h"
+#include "engine/device.h"
+#include "engine/prefs.h"
 
 void LevelTileRow::Reflect(rp::ClassBuilder<LevelTileRow>& c) {
     c.field("tiles", &LevelTileRow::tiles)

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // The level tiles on a screen too narrow for their grid of five across (a 4:3 tablet, a
 // narrow window): the same tiles in one row that the player drags or steps through, the row

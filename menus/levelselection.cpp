@@ -7,9 +7,9 @@
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "menus/menu_util.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 void Levelselection::Reflect(rp::ClassBuilder<Levelselection>& c) {
     c.field("click", &Levelselection::click)

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // The level chooser, the third screen of the "Main Menu" scene: one button per level with a
 // lock overlay, the lock dialog for a level not yet unlocked, the level's scene loading

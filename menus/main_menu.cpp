@@ -5,10 +5,10 @@
 #include "core/game_settings.h"
 #include "core/keys.h"
 #include "menus/menu_util.h"
-#include "platform/device.h"
-#include "platform/input.h"
-#include "platform/prefs.h"
-#include "platform/process_state.h"
+#include "engine/device.h"
+#include "engine/input.h"
+#include "engine/prefs.h"
+#include "app/process_state.h"
 
 bool MainMenu::isfirsttimeplay = false;
 namespace {

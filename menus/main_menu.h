@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/animator.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // The main menu, the first of the three screens of the "Main Menu" scene: the top-right
 // banner, the rate prompt now and then, the more-games link, the exit dialog on the back key

@@ -1,6 +1,6 @@
 #include "menus/menu_util.h"
 
-#include "platform/audio.h"
+#include "engine/audio.h"
 
 namespace menus {
 

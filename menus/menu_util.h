@@ -1,7 +1,7 @@
 #pragma once
 // Small steps the three menu screens share.
 #include "core/scene_refs.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace menus {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Spins the showroom bike slowly about its vertical axis, so the player sees it from all
 // sides while choosing. The showroom resets the spin when the player browses to a bike.

@@ -6,9 +6,9 @@
 #include "core/counters.h"
 #include "core/keys.h"
 #include "menus/menu_util.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 rp::Ref<VehicleSelection> VehicleSelection::instance;
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // The showroom, the second screen of the "Main Menu" scene: one bike at a time, browse
 // arrows, the bank and the price, the lock with its buy dialogs, the rewarded video that

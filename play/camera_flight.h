@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // The intro flight of the first levels: the object glides along `points` at `speed` metres
 // per second of game-speed time, looking at `focus`, and loops back to the start so a player

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/log.h"
-#include "platform/mesh.h"
-#include "platform/physics.h"
+#include "engine/log.h"
+#include "engine/mesh.h"
+#include "engine/physics.h"
 
 using rp::Vec2;
 using rp::Vec3;

@@ -10,7 +10,7 @@
 // rider follow along the course; `gates` are the course's pass-through gates in riding order.
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 class CourseRoad : public rp::Component {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The damped chase placement shared by the follow cameras: behind the target along its
 // heading, at a damped height, looking at it.
-#include "platform/game_object.h"
+#include "engine/game_object.h"
 
 namespace follow {
 

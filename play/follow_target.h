@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Keeps its object turned toward the level's end point (the guide arrow's pointer).
 class FollowTarget : public rp::Component {

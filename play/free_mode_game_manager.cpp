@@ -11,11 +11,11 @@
 #include "play/countdown.h"
 #include "core/scene_load.h"
 #include "play/get_points.h"
-#include "platform/audio.h"
-#include "platform/device.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/audio.h"
+#include "engine/device.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 rp::Ref<FreeModeGameManager> FreeModeGameManager::instance;
 

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "core/attempt_outcome.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // The manager of a level scene ("Level1" … "Level15"): shows the chosen bike, picks the intro
 // or the main camera, holds the game still under the objective dialog, counts the level time

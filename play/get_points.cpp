@@ -2,10 +2,10 @@
 
 #include "core/scene_refs.h"
 #include "play/free_mode_game_manager.h"
-#include "platform/audio.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/random.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/random.h"
 
 rp::Ref<GetPoints> GetPoints::instance;
 

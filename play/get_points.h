@@ -2,7 +2,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // The score holder on the player's bike: hits on tagged objects add points, flash an effect
 // object, place a burst effect at the hit, play the score sound and untag the object so it

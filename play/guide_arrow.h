@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // The guide arrow a player follows: its `pointer` floats a few metres ahead of the bike, above
 // the road where the chase camera sees it, and points at the next gate still to pass (a

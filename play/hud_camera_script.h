@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 class SmoothFollowCSharp;
 

@@ -1,6 +1,6 @@
 #include "play/items.h"
 
-#include "platform/physics.h"
+#include "engine/physics.h"
 
 void items::Reflect(rp::ClassBuilder<items>&) {}
 RP_COMPONENT(items)

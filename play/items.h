@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // A trigger volume that lets kinematic balls go: a "football" entering it becomes a free
 // physics body and falls or rolls from then on.

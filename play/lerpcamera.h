@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Turns its object from one rotation to another as the game clock runs.
 class lerpcamera : public rp::Component {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // The end point of a level in the "Game Play" scene: the first time the rider's vehicle
 // enters its trigger it raises `onLevelComplete` (bound in the scene to the manager's

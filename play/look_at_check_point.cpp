@@ -5,8 +5,8 @@
 #include "core/scene_refs.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 void LookAtCheckPoint::Reflect(rp::ClassBuilder<LookAtCheckPoint>& c) {
     c.field("lerpSpeed", &LookAtCheckPoint::lerpSpeed).state("isGameCompleted", &LookAtCheckPoint::isGameCompleted);

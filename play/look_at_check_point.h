@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // On the player's bike: keeps the guide arrow aimed at the level's end point, and decides the
 // arrival: too low a score is a crash, enough score plays the finish view for 2 seconds and

@@ -10,8 +10,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/log.h"
-#include "platform/physics.h"
+#include "engine/log.h"
+#include "engine/physics.h"
 
 void MeshDamage::Reflect(rp::ClassBuilder<MeshDamage>& c) {
     c.field("maxMoveDelta", &MeshDamage::maxMoveDelta)

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/mesh.h"
+#include "engine/engine.h"
+#include "engine/mesh.h"
 
 // Dents the meshes of a physics object about the point where it is hit: vertices near the
 // contact move by an amount that grows with the impact and falls off with the squared

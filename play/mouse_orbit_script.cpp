@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/physics.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/physics.h"
 
 void MouseOrbitScript::Reflect(rp::ClassBuilder<MouseOrbitScript>& c) {
     c.field("target", &MouseOrbitScript::target)

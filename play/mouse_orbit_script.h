@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // A drag-to-orbit camera about a target at a fixed distance, with a pitch limit and smoothing.
 class MouseOrbitScript : public rp::Component {

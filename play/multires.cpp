@@ -1,6 +1,6 @@
 #include "play/multires.h"
 
-#include "platform/device.h"
+#include "engine/device.h"
 
 void Multires::Reflect(rp::ClassBuilder<Multires>&) {}
 RP_COMPONENT(Multires)

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Fits a sprite laid out for an 800 × 480 screen to the device's aspect ratio, once.
 class Multires : public rp::Component {

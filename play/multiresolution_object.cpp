@@ -1,7 +1,7 @@
 #include "play/multiresolution_object.h"
 
-#include "platform/device.h"
-#include "platform/log.h"
+#include "engine/device.h"
+#include "engine/log.h"
 
 void MultiresolutionObject::Reflect(rp::ClassBuilder<MultiresolutionObject>& c) {
     c.field("x", &MultiresolutionObject::x)

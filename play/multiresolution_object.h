@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Fits a sprite laid out for an 800 × 480 screen to the device's aspect ratio, once; also
 // offers the sideways move alone for other objects.

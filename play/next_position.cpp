@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "core/keys.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 void NextPosition::Reflect(rp::ClassBuilder<NextPosition>&) {}
 RP_COMPONENT(NextPosition)

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // A pass-through marker: vanishes when anything enters it and counts the pass in
 // "NextTarget", over all levels and runs.

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Lets a scene's buttons show or hide a panel: put it on the panel and bind Show or Hide.
 class PanelSwitch : public rp::Component {

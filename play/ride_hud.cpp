@@ -6,7 +6,7 @@
 
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
-#include "platform/vehicle/bike_controller.h"
+#include "bike/bike_controller.h"
 
 void RideHud::Reflect(rp::ClassBuilder<RideHud>& c) {
     c.field("speed", &RideHud::speed)

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // What the level's HUD shows beside the manager's countdown and score: the bike's speed, a
 // thin bar of how far along the course the bike is, and a cue the moment the score reaches

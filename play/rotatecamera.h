@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // Circles its object about the target's starting position at a constant angular speed.
 class rotatecamera : public rp::Component {

@@ -2,8 +2,8 @@
 
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
-#include "platform/camera.h"
-#include "platform/device.h"
+#include "engine/camera.h"
+#include "engine/device.h"
 
 void ScorePopups::Reflect(rp::ClassBuilder<ScorePopups>& c) {
     c.field("labels", &ScorePopups::labels).field("seconds", &ScorePopups::seconds).field("rise", &ScorePopups::rise);

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // Points float up from a scoring object the moment it scores ("+20"), so a player learns
 // what gives points and how many. It watches the score holder: a rise in the score is placed

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // Sizes the buttons of a horizontal row by their distance from a centre marker, so that the
 // one nearest the centre shows at full size.

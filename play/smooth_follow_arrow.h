@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "play/follow_step.h"
 
 // A chase camera over a list of selectable targets, run after the frame's updates so that it

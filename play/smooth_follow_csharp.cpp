@@ -1,7 +1,7 @@
 #include "play/smooth_follow_csharp.h"
 
 #include "core/keys.h"
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 
 void SmoothFollowCSharp::Reflect(rp::ClassBuilder<SmoothFollowCSharp>& c) {
     c.field("target", &SmoothFollowCSharp::target)

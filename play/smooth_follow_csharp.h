@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "play/follow_step.h"
 
 // The outside camera of the level scenes: chases the chosen vehicle among the frame's updates.

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "play/follow_step.h"
 
 // A chase camera whose target is picked straight from a list by a 1-based id.

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/keys.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 void Timer::Reflect(rp::ClassBuilder<Timer>& c) {
     c.field("remaningTime", &Timer::remaningTime)

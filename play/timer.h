@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 // A once-per-second countdown kept in "RemaningTime": each step stores the new value, and
 // once it has run out the counting stops for the rest of the scene.

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/physics.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
 
 // Drives its object along a chain of waypoints, slowing for obstacles ahead and at signals.
 class WayPointsCSharp : public rp::Component {

@@ -8,10 +8,10 @@
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "core/scene_refs.h"
-#include "platform/audio.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/audio.h"
+#include "engine/device.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 void FinalGameOver::Reflect(rp::ClassBuilder<FinalGameOver>& c) {
     c.field("crash", &FinalGameOver::crash)

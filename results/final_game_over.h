@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // The results screen of the "Game Over" scene: banks the attempt's earnings, shows the time
 // left, the earnings and the outcome's panel and sound, unlocks the next level after a

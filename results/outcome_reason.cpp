@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/keys.h"
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 
 void OutcomeReason::Reflect(rp::ClassBuilder<OutcomeReason>& c) {
     c.field("reason", &OutcomeReason::reason).field("score", &OutcomeReason::score).field("scoreRow", &OutcomeReason::scoreRow);

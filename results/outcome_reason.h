@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 // The results screen's account of the attempt, under its outcome panel: why it ended
 // ("Not enough points: 20 / 40", "Time up", "Fell into the water", or the target met) and

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ads/medaition_setting.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/log.h"
+#include "engine/settings.h"
 
 TEST(AdIds, MalformedApplicationAndTestDeviceIdsAreSaidOnce) {
     rp::Settings::set("ads.admobApId", "rp-sim-pub-7265706172696465/5000000000");  // a unit's form

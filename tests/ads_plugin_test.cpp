@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "ads/ads_plugin_script.h"
-#include "platform/ads_sim/second_network.h"
-#include "platform/automation.h"
-#include "platform/device.h"
-#include "platform/gui.h"
-#include "platform/ui_module.h"
+#include "sdks/second_network.h"
+#include "engine/automation.h"
+#include "engine/device.h"
+#include "engine/gui.h"
+#include "backends/ui/ui_module.h"
 #include "tests/ads_world.h"
 
 namespace ma = rp::mobileads;

@@ -1,12 +1,12 @@
 // The simulated ad SDKs, the dialog plugin and the `ads` automation command, without game code.
 #include <gtest/gtest.h>
 
-#include "platform/ads_sim/ad_sim.h"
-#include "platform/ads_sim/dialog_plugin.h"
-#include "platform/ads_sim/second_network.h"
-#include "platform/automation.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "sdks/ad_sim.h"
+#include "sdks/dialog_plugin.h"
+#include "sdks/second_network.h"
+#include "engine/automation.h"
+#include "engine/input.h"
+#include "engine/log.h"
 #include "tests/ads_world.h"
 
 namespace ma = rp::mobileads;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads_sim/ad_sim.h"
-#include "platform/ads_sim/dialog_plugin.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "sdks/ad_sim.h"
+#include "sdks/dialog_plugin.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
 #include "tests/engine_fixture.h"
 
 struct AdsWorld {

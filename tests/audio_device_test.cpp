@@ -15,12 +15,12 @@
 
 #include <unistd.h>
 
-#include "platform/audio.h"
+#include "engine/audio.h"
 #include "tests/audio_analysis.h"
-#include "platform/audio/bike_sound.h"
-#include "platform/audio_module.h"
-#include "platform/engine.h"
-#include "platform/vehicle/bike_controller.h"
+#include "bike/bike_sound.h"
+#include "backends/audio/audio_module.h"
+#include "engine/engine.h"
+#include "bike/bike_controller.h"
 #include "tests/engine_fixture.h"
 
 namespace {

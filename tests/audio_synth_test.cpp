@@ -10,14 +10,14 @@
 #include <set>
 #include <sstream>
 
-#include "platform/audio.h"
+#include "engine/audio.h"
 #include "tests/audio_analysis.h"
-#include "platform/audio/effect_clips.h"
-#include "platform/audio/engine_synth.h"
-#include "platform/audio/impact_sound.h"
-#include "platform/audio/music_synth.h"
-#include "platform/audio/noise_synth.h"
-#include "platform/audio/song.h"
+#include "engine/audio/effect_clips.h"
+#include "engine/audio/engine_synth.h"
+#include "bike/impact_sound.h"
+#include "engine/audio/music_synth.h"
+#include "engine/audio/noise_synth.h"
+#include "engine/audio/song.h"
 
 using namespace rp;
 using namespace rp::audio;

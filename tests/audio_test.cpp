@@ -7,16 +7,16 @@
 #include <string>
 
 #include "core/sound_settings.h"
-#include "platform/audio.h"
-#include "platform/audio/bike_sound.h"
-#include "platform/audio/impact_sound.h"
-#include "platform/effects/splash_zone.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
-#include "platform/ui.h"
-#include "platform/vehicle/bike_controller.h"
+#include "engine/audio.h"
+#include "bike/bike_sound.h"
+#include "bike/impact_sound.h"
+#include "bike/splash_zone.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/ui.h"
+#include "bike/bike_controller.h"
 #include "tests/engine_fixture.h"
 
 using namespace rp;

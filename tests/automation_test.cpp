@@ -7,14 +7,14 @@
 #include <set>
 #include <sstream>
 
-#include "platform/app_hooks.h"
-#include "platform/automation.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/random.h"
-#include "platform/ui.h"
+#include "app/app_hooks.h"
+#include "engine/automation.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/ui.h"
 #include "tests/engine_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "play/autopilot_course.h"
+#include "rider/autopilot_course.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/ui.h"
 #include "play/get_points.h"
 #include "play/hud_camera_script.h"
 #include "play/smooth_follow_csharp.h"

@@ -16,11 +16,11 @@
 #include "play/course_road.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
-#include "platform/automation.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
+#include "engine/automation.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "ads_world.h"
 #include "devscreens/demo_scene.h"
 #include "devscreens/gui_manager.h"
-#include "platform/ads_sim/dialog_plugin.h"
-#include "platform/device.h"
-#include "platform/gui.h"
-#include "platform/ui_module.h"
+#include "sdks/dialog_plugin.h"
+#include "engine/device.h"
+#include "engine/gui.h"
+#include "backends/ui/ui_module.h"
 #include "tests/engine_fixture.h"
 
 using namespace rp;

@@ -2,14 +2,14 @@
 // skid marks, and what a bike throws off and leaves behind on the ground it rides.
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/effects/bike_effects.h"
-#include "platform/effects/particles.h"
-#include "platform/effects/rider_pose.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/vehicle/bike_controller.h"
+#include "engine/camera.h"
+#include "bike/bike_effects.h"
+#include "engine/particles.h"
+#include "bike/rider_pose.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "bike/bike_controller.h"
 #include "tests/engine_fixture.h"
 
 using namespace rp;

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/process_state.h"
+#include "engine/engine.h"
+#include "app/process_state.h"
 
 // Resets the process-wide state when made and when it goes.
 struct FreshProcess {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "engine/engine.h"
+#include "engine/log.h"
 #include "tests/engine_fixture.h"
 
 using namespace rp;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "engine/engine.h"
+#include "engine/prefs.h"
 #include "play/follow_step.h"
 #include "play/follow_target.h"
 #include "play/smooth_follow_arrow.h"

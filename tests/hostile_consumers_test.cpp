@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/app_hooks.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "play/autopilot_course.h"
+#include "app/app_hooks.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "rider/autopilot_course.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // a script's hands, which act like its calls.
 #include <gtest/gtest.h>
 
-#include "platform/input.h"
+#include "engine/input.h"
 
 using namespace rp;
 

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/mesh.h"
-#include "platform/physics.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/mesh.h"
+#include "engine/physics.h"
 #include "play/mesh_damage.h"
 #include "tests/engine_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/mesh.h"
-#include "platform/mesh_shapes.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/mesh.h"
+#include "engine/mesh_shapes.h"
 #include "tests/engine_fixture.h"
 
 using namespace rp;

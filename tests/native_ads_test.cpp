@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/native_ads_script.h"
-#include "platform/ui.h"
+#include "engine/ui.h"
 #include "tests/ads_world.h"
 
 namespace {

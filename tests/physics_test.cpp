@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/mesh.h"
-#include "platform/physics.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/mesh.h"
+#include "engine/physics.h"
 #include "tests/engine_fixture.h"
 
 using namespace rp;

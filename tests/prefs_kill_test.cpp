@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 
 namespace fs = std::filesystem;
 using rp::PrefStore;

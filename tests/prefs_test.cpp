@@ -1,4 +1,4 @@
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,7 +15,7 @@
 #include <limits>
 
 #include "fault_vfs.h"
-#include "platform/log.h"
+#include "engine/log.h"
 #include "store_files.h"
 
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
 // The waypoint driver's rays and speed rules, and the drag-to-orbit camera.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/ui.h"
 #include "play/mouse_orbit_script.h"
 #include "play/way_points_csharp.h"
 #include "tests/engine_fixture.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene_loader.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/scene_loader.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 // Screen-fit scaling and the small scene utilities: the numbers they must hit exactly.
 #include <gtest/gtest.h>
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/device.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 #include "play/lerpcamera.h"
 #include "play/multires.h"
 #include "play/multiresolution_object.h"

@@ -21,8 +21,8 @@
 
 #include "fault_vfs.h"
 #include "permissions.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 #include "store_files.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 
 namespace store_files {
 

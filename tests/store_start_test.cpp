@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "permissions.h"
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 #include "store_files.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "platform/render/texture_generator.h"
+#include "backends/render/texture_generator.h"
 
 using namespace rp::render;
 

@@ -14,16 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/automation.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
-#include "platform/vehicle/bike_controller.h"
-#include "platform/vehicle/bike_follow_camera.h"
-#include "platform/vehicle/touch_controls.h"
-#include "platform/vehicle/touch_drive_button.h"
+#include "engine/automation.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/ui.h"
+#include "bike/bike_controller.h"
+#include "bike/bike_follow_camera.h"
+#include "bike/touch_controls.h"
+#include "bike/touch_drive_button.h"
 #include "tests/engine_fixture.h"
 
 using namespace rp;

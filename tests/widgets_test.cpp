@@ -7,16 +7,16 @@
 #include <set>
 #include <sstream>
 
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "platform/automation.h"
-#include "platform/device.h"
-#include "platform/gui.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/ui.h"
-#include "platform/ui_module.h"
-#include "platform/vehicle/touch_drive_button.h"
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/automation.h"
+#include "engine/device.h"
+#include "engine/gui.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "backends/ui/ui_module.h"
+#include "bike/touch_drive_button.h"
 #include "tests/engine_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 """What the six bikes and their rider look like, as scene-file parts made of shapes
-(platform/mesh_shapes.h: extrusions of side-view outlines, lathed profiles) and primitives.
+(engine/mesh_shapes.h: extrusions of side-view outlines, lathed profiles) and primitives.
 
 bike_models.py builds each bike object from these: `bike_parts(n, bike)` gives the visible
 children in the bike's own space (length along +z, wheels on the ground at y = 0) with the

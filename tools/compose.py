@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the game's music as notes: music/NAME.song, one file per song, which the game's
-synthesiser plays in a loop (platform/audio/song.h has the file format).
+synthesiser plays in a loop (engine/audio/song.h has the file format).
 
 Every song is written out here from chords, drum patterns, bass lines, arpeggios and a
 melody built on motifs; nothing is recorded. A song for the menus and one for each setting

@@ -32,7 +32,7 @@ SCENE = "Game Play"
 
 
 def registered(cls):
-    return scene_json.registered(cls, ROOT, ("platform", "play"))
+    return scene_json.registered(cls, ROOT, ("engine", "backends", "bike", "sdks", "play"))
 
 
 # ---- level content ----------------------------------------------------------------------------

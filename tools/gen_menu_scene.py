@@ -64,7 +64,7 @@ LS_CONTROLLER = "LevelSelectionController"
 
 
 def registered(cls):
-    """Whether the platform registers component class `cls` (3D content needs the renderer)."""
+    """Whether the engine or a backend registers component class `cls` (3D content needs the renderer)."""
     return scene_json.registered(cls, ROOT)
 
 

@@ -1,5 +1,5 @@
 """What the game's surfaces are made of, for the scene generators: a material names the
-generated texture it wears (platform/render/texture_generator.h) and how often it repeats.
+generated texture it wears (backends/render/texture_generator.h) and how often it repeats.
 
     mr = {"type": "MeshRenderer", "color": [0.6, 0.4, 0.2, 1]}
     materials.dress(mr, "planks", repeat=(1, 6))
@@ -49,7 +49,7 @@ MATERIALS = {
 def textures_drawn(root=ROOT):
     """Whether the renderer draws the generated textures yet: until it does, a texture name
     it cannot find would draw as a checkerboard, so the generators leave them out."""
-    path = os.path.join(root, "platform", "render", "texture_cache.cpp")
+    path = os.path.join(root, "backends", "render", "texture_cache.cpp")
     try:
         with open(path, encoding="utf-8") as f:
             return "generateTexture" in f.read()
@@ -102,7 +102,7 @@ def _r(v, digits=4):
 
 def part(name, primitive, size, pos, color, rot=None, material=None, repeat=None, emissive=0.0, children=None,
          **shape):
-    """A visible part of a model: a primitive or a shape of platform/mesh_shapes.h (its
+    """A visible part of a model: a primitive or a shape of engine/mesh_shapes.h (its
     points, segments, seed and bevel as keywords), coloured and made of `material`."""
     mf = {"type": "MeshFilter", "primitive": primitive, "size": _r(size)}
     for k in ("points", "segments", "seed", "bevel"):

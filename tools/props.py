@@ -1,5 +1,5 @@
 """The scenery and props of the courses, as scene-file objects made of shapes
-(platform/mesh_shapes.h) and primitives, for the level generators to place:
+(engine/mesh_shapes.h) and primitives, for the level generators to place:
 
     palm, rock, cactus                      nature, by setting
     crane, warehouse, container, bollard    the harbour

@@ -123,7 +123,7 @@ def _render(v, depth):
     return json.dumps(v, ensure_ascii=False)
 
 
-def registered(cls, root, folders=("platform",)):
+def registered(cls, root, folders=("engine", "backends", "bike", "sdks")):
     """Whether a .cpp file under `folders` of the tree registers component class `cls`, so a
     generator can leave out what a build does not have yet."""
     import os

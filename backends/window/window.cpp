@@ -1,0 +1,459 @@
+#include "backends/window/window.h"
+
+#include "backends/gl.h"
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/audio.h"
+#include "engine/automation.h"
+#include "engine/data_dir.h"
+#include "engine/device.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "backends/render/renderer.h"
+#include "backends/ui/ui_module.h"
+#ifdef __EMSCRIPTEN__
+#include "backends/window/web_page.h"
+#endif
+
+namespace rp {
+namespace {
+
+WindowModule* gCurrent = nullptr;
+
+constexpr float kMouseAxisPerPixel = 0.1f;
+constexpr float kStickDeadZone = 0.15f;
+constexpr double kLongestFrame = 0.1;  // a stall (a breakpoint, a slow load) is not a leap in time
+
+const char* keyName(SDL_Keycode k) {
+    static const char* const letters[26] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                            "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+    if (k >= SDLK_a && k <= SDLK_z) return letters[k - SDLK_a];
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:  // the phone's back key
+            return "Escape";
+        case SDLK_SPACE: return "Space";
+        case SDLK_UP: return "Up";
+        case SDLK_DOWN: return "Down";
+        case SDLK_LEFT: return "Left";
+        case SDLK_RIGHT: return "Right";
+        default: return nullptr;
+    }
+}
+
+const char* padButtonName(Uint8 b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return "Space";
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_BACK: return "Escape";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Right";
+        default: return nullptr;
+    }
+}
+
+float stick(Sint16 raw) {
+    float v = std::max(static_cast<float>(raw) / 32767.0f, -1.0f);
+    if (std::abs(v) < kStickDeadZone) return 0.0f;
+    // Rescaled past the dead zone so small deflections still steer gently.
+    return (v - std::copysign(kStickDeadZone, v)) / (1.0f - kStickDeadZone);
+}
+
+}  // namespace
+
+// The screen and device as the window sees them.
+class WindowModule::Device : public DeviceBackend {
+public:
+    explicit Device(WindowModule& w) : w_(w) {}
+    int width() const override { return w_.drawableWidth(); }
+    int height() const override { return w_.drawableHeight(); }
+    void setSleepTimeout(int timeout) override {
+        if (timeout == Screen::kNeverSleep) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+    // Desktop windows keep their shape; phones lock landscape in their manifest.
+    void setOrientation(Orientation) override {}
+    // SDL starts the desktop's opener directly, with the address as one argument: no shell
+    // ever sees it (Application::OpenURL has already refused anything but http and https).
+    bool openURL(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+
+private:
+    WindowModule& w_;
+};
+
+WindowModule* WindowModule::current() { return gCurrent; }
+
+WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop)
+    : offscreen_(offscreen), fullscreen_(fullscreen) {
+    if (offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        maxFps_ = 0;  // offscreen runs go as fast as the machine allows
+    }
+#ifdef __EMSCRIPTEN__
+    maxFps_ = 0;  // the animation frames pace the game at the display's rate
+    // The page's frame-time=S: every frame is S long, as in a headless run, so that a slow
+    // browser plays a script slower instead of in coarser steps.
+    if (const char* s = std::getenv("RAMPRIDER_FRAME_TIME")) fixedFrameTime_ = std::clamp(std::atof(s), 0.0, 1.0);
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error_ = std::string("SDL video: ") + SDL_GetError();
+        return;
+    }
+    sdlStarted_ = true;
+    // Gamepads are a bonus: a machine without them (or without udev) still plays.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+#ifdef __EMSCRIPTEN__
+    // WebGL2, which is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("ramprider", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
+                               std::max(height, 1), flags);
+    if (!window_) {
+        error_ = std::string("SDL window: ") + SDL_GetError();
+        return;
+    }
+#ifndef __EMSCRIPTEN__
+    // Landscape: the layouts are made for wide screens. (The page's canvas is as large as the
+    // browser window, which the player turns; a smaller canvas would not fill it.)
+    SDL_SetWindowMinimumSize(window_, 480, 270);
+#endif
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error_ = std::string("OpenGL context: ") + SDL_GetError();
+        return;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
+    if (backdrop) {
+        // The first pixels, before the renderer, the fonts, the sound or the scene: a start
+        // that shows at once, whatever the rest takes.
+        glViewport(0, 0, drawableWidth(), drawableHeight());
+        glClearColor(backdrop->r, backdrop->g, backdrop->b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(window_);
+    }
+
+    renderer_ = std::make_unique<render::Renderer>(dataPath("textures"));
+    if (!renderer_->ok()) {
+        error_ = "renderer: " + renderer_->error();
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        renderer_.reset();
+        return;
+    }
+    // Widgets' images (the level maps) come out of the renderer's textures.
+    ui::setTextureResolver([r = renderer_.get()](const std::string& name) -> std::uintptr_t { return r->texture(name); });
+    device_ = std::make_unique<Device>(*this);
+    setDeviceBackend(device_.get());
+    gCurrent = this;
+}
+
+WindowModule::~WindowModule() {
+    if (gCurrent == this) gCurrent = nullptr;
+    if (device_ && &device() == device_.get()) setDeviceBackend(nullptr);
+    if (minimised_) setMinimised(false);
+    for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
+    if (renderer_) ui::setTextureResolver({});
+    renderer_.reset();  // needs the context
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+int WindowModule::drawableWidth() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int WindowModule::drawableHeight() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+int WindowModule::addEventListener(EventListener fn) {
+    listeners_.emplace_back(nextListener_, std::move(fn));
+    return nextListener_++;
+}
+
+void WindowModule::removeEventListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void WindowModule::setFullscreen(bool on) {
+    if (!window_ || offscreen_) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+// ---- events ----------------------------------------------------------------------------------
+
+void WindowModule::setMinimised(bool on) {
+    if (on == minimised_) return;
+    minimised_ = on;
+    // Held at the mixer, not through the game's listener volume (the audio module owns
+    // that): sounds and music stop where they are and carry on when the window comes back.
+    AudioMix::setSuspended(on);
+    if (on) releaseKeys();
+}
+
+// Keys held when the window loses the keyboard never see their release: let go of them, or
+// the bike rides on by itself.
+void WindowModule::releaseKeys() {
+    for (const std::string& k : heldKeys_) Input::setKey(k, false);
+    heldKeys_.clear();
+}
+
+void WindowModule::handleEvent(const SDL_Event& e) {
+    auto holdKey = [this](const char* name, bool down) {
+        if (!name) return;
+        Input::setKey(name, down);
+        auto it = std::find(heldKeys_.begin(), heldKeys_.end(), name);
+        if (down && it == heldKeys_.end()) heldKeys_.emplace_back(name);
+        if (!down && it != heldKeys_.end()) heldKeys_.erase(it);
+    };
+    switch (e.type) {
+        case SDL_QUIT: Application::Quit(); break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND: setMinimised(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: setMinimised(false); break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: Application::Quit(); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: setMinimised(true); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN: setMinimised(false); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: releaseKeys(); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: mustPresent_ = true; break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_FINGERDOWN: Input::noteSource(Input::Source::Touch); break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (std::abs(e.caxis.value) > static_cast<int>(kStickDeadZone * 32767.0f)) Input::noteSource(Input::Source::Pad);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            if (down && keyName(e.key.keysym.sym)) Input::noteSource(Input::Source::Keys);
+            if (down && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) setFullscreen(!fullscreen_);
+            if (!e.key.repeat || !down) holdKey(keyName(e.key.keysym.sym), down);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            mouseDx_ += static_cast<float>(e.motion.xrel);
+            mouseDy_ += static_cast<float>(e.motion.yrel);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(p);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            std::erase_if(pads_, [&](SDL_GameController* p) {
+                bool gone = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) == e.cdevice.which;
+                if (gone) SDL_GameControllerClose(p);
+                return gone;
+            });
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (e.type == SDL_CONTROLLERBUTTONDOWN) Input::noteSource(Input::Source::Pad);
+            holdKey(padButtonName(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        default: break;
+    }
+    // Copied: a listener may add or remove listeners.
+    auto listeners = listeners_;
+    for (auto& [id, fn] : listeners) fn(e);
+}
+
+void WindowModule::publishInput() {
+    Input::setAxis("Mouse X", mouseDx_ * kMouseAxisPerPixel);
+    Input::setAxis("Mouse Y", -mouseDy_ * kMouseAxisPerPixel);  // up is positive
+    mouseDx_ = mouseDy_ = 0.0f;
+
+    // The keys are the input's own (it reads them as held); the pads' axes come from here.
+    float throttle = 0.0f, steer = 0.0f;
+    for (SDL_GameController* p : pads_) {
+        steer += stick(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTX));
+        throttle -= stick(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_LEFTY));
+        throttle += static_cast<float>(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) / 32767.0f;
+        throttle -= static_cast<float>(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) / 32767.0f;
+    }
+    Input::setDeviceDrive({std::clamp(throttle, -1.0f, 1.0f), std::clamp(steer, -1.0f, 1.0f)});
+}
+
+// ---- frames ----------------------------------------------------------------------------------
+
+double WindowModule::measureFrame() {
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    if (minimised_) {
+        // Nothing advances while the window is away; the time spent here is not game time.
+        Uint64 start = SDL_GetPerformanceCounter();
+        SDL_Event e;
+        while (minimised_) {
+            if (Engine* eng = Engine::tryCurrent(); eng && eng->quitRequested()) break;
+            if (SDL_WaitEventTimeout(&e, 100)) handleEvent(e);
+        }
+        pausedTicks_ += SDL_GetPerformanceCounter() - start;
+    }
+#ifdef __EMSCRIPTEN__
+    // The browser paces the frames: each one starts on its animation frame.
+    web::waitForAnimationFrame();
+    if (fixedFrameTime_ > 0.0) return fixedFrameTime_;
+#endif
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (lastMeasure_ == 0) {
+        lastMeasure_ = now;
+        pausedTicks_ = 0;
+        return maxFps_ > 0 ? 1.0 / maxFps_ : 1.0 / 60.0;
+    }
+    if (maxFps_ > 0) {
+        // Asleep until the frame is due: the cap costs no CPU. The kernel wakes us a few tens
+        // of microseconds late at worst, which the next frame's length absorbs.
+        Uint64 due = lastMeasure_ + pausedTicks_ + freq / static_cast<Uint64>(maxFps_);
+        if (now < due) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds((due - now) * 1'000'000'000ull / freq));
+            now = SDL_GetPerformanceCounter();
+        }
+    }
+    Uint64 busy = now - lastMeasure_;
+    busy = busy > pausedTicks_ ? busy - pausedTicks_ : 0;
+    lastMeasure_ = now;
+    pausedTicks_ = 0;
+    return std::clamp(static_cast<double>(busy) / static_cast<double>(freq), 1e-4, kLongestFrame);
+}
+
+void WindowModule::beginFrame() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    publishInput();
+}
+
+void WindowModule::render() {
+    if (!renderer_) return;
+    Engine* eng = Engine::tryCurrent();
+    if (!eng) return;
+    SDL_GL_MakeCurrent(window_, context_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    renderer_->renderScene(*eng, drawableWidth(), drawableHeight());
+}
+
+void WindowModule::requestScreenshot(std::string path) {
+    pendingShot_ = std::move(path);
+    shot_ = {};
+}
+
+bool WindowModule::writeScreenshot(const std::string& path, std::string* error) {
+    int w = drawableWidth(), h = drawableHeight();
+    if (!context_ || w <= 0 || h <= 0) {
+        if (error) *error = "screenshot: no frame to read";
+        return false;
+    }
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // OpenGL reads bottom row first; a PNG starts at the top. Opaque, whatever the buffer's alpha.
+    std::vector<unsigned char> rows(px.size());
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* src = &px[static_cast<size_t>(h - 1 - y) * stride];
+        unsigned char* dst = &rows[static_cast<size_t>(y) * stride];
+        std::copy(src, src + stride, dst);
+        for (size_t x = 3; x < stride; x += 4) dst[x] = 255;
+    }
+    // Written beside the target and moved over it whole: whoever reads the file (a script, a
+    // test, another run saving under the same name) never sees half a picture.
+    const std::string part = path + "." + std::to_string(getpid()) + ".part";
+    if (!stbi_write_png(part.c_str(), w, h, 4, rows.data(), static_cast<int>(stride)) ||
+        std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        if (error) *error = "screenshot: cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void WindowModule::endFrame() {
+    if (!window_ || !context_) return;
+    // A still picture that nothing changed stays on screen as it is: no copy, no swap. A
+    // screenshot, or a window that was covered or resized, still needs the whole frame.
+    bool changed = !renderer_ || renderer_->present();
+    if (!changed && (mustPresent_ || !pendingShot_.empty())) {
+        renderer_->present(true);
+        changed = true;
+    }
+    mustPresent_ = false;
+    if (!pendingShot_.empty()) {
+        shot_.done = true;
+        shot_.ok = writeScreenshot(pendingShot_, &shot_.error);
+        pendingShot_.clear();
+    }
+    if (changed) SDL_GL_SwapWindow(window_);
+}
+
+namespace {
+
+[[maybe_unused]] const bool kScreenshotRegistered = [] {
+    automation::registerCommand("screenshot", [](automation::Context& ctx, const std::vector<std::string>& args) {
+        if (args.size() != 1) return automation::Result::error("screenshot FILE: expected one file name");
+        WindowModule* w = WindowModule::current();
+        if (!w) return automation::Result::error("screenshot needs a window or --offscreen");
+        // Taken at the end of a whole frame, so that the overlays drawn after the scene are in it.
+        w->requestScreenshot(args[0]);
+        ctx.runFrame();
+        const auto& r = w->lastScreenshot();
+        if (!r.done) return automation::Result::error("screenshot: the frame ended before it was taken");
+        if (!r.ok) return automation::Result::error(r.error);
+        return automation::Result::ok();
+    });
+    return true;
+}();
+
+}  // namespace
+
+namespace app {
+
+void showStartupProblem(const std::string& message) {
+    // No display, no box: SDL would only fail after trying every video driver.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+    // Standard error already has the line, so a box that cannot be shown costs nothing more.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ramprider cannot start", message.c_str(), nullptr);
+}
+
+}  // namespace app
+
+}  // namespace rp

@@ -1,0 +1,157 @@
+#include "bike/bike_follow_camera.h"
+
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "backends/physics/physics_internal.h"
+
+namespace rp {
+
+namespace {
+
+constexpr int kViews = 3;
+constexpr float kMinLook = 2.0f, kMaxLook = 9.0f;  // m ahead of the bike the chase views look
+constexpr float kTravelSpeed = 3.0f;               // m/s: slower than this the heading counts
+
+float flatLength(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+}  // namespace
+
+Vec3 camera::clearPlace(Vec3 from, Vec3 to, float radius, float floor) {
+    to.y = std::max(to.y, floor + radius);
+    btDiscreteDynamicsWorld* world = physics::world();
+    if (!world || glm::length(to - from) < 1e-3f) return to;
+    // Only what stands still and is solid: a bike, a ball or a crate rolling past the lens is
+    // not worth a jump of the camera, and a trigger is not there to be seen.
+    struct Solid : btCollisionWorld::ClosestConvexResultCallback {
+        Solid(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
+        bool needsCollision(btBroadphaseProxy* p) const override {
+            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            if (!o || !o->hasContactResponse() || !o->isStaticOrKinematicObject()) return false;
+            return ClosestConvexResultCallback::needsCollision(p);
+        }
+    } cb(physics::toBt(from), physics::toBt(to));
+    btSphereShape sphere(radius);
+    btTransform a, b;
+    a.setIdentity();
+    b.setIdentity();
+    a.setOrigin(physics::toBt(from));
+    b.setOrigin(physics::toBt(to));
+    world->convexSweepTest(&sphere, a, b, cb);
+    if (!cb.hasHit()) return to;
+    Vec3 p = from + (to - from) * static_cast<float>(cb.m_closestHitFraction);
+    p.y = std::max(p.y, floor + radius);
+    return p;
+}
+
+void BikeFollowCamera::Reflect(ClassBuilder<BikeFollowCamera>& c) {
+    c.field("targetComponent", &BikeFollowCamera::targetComponent)
+        .field("targetField", &BikeFollowCamera::targetField)
+        .field("target", &BikeFollowCamera::target)
+        .field("distance", &BikeFollowCamera::distance)
+        .field("height", &BikeFollowCamera::height)
+        .field("nearDistance", &BikeFollowCamera::nearDistance)
+        .field("nearHeight", &BikeFollowCamera::nearHeight)
+        .field("onboardHeight", &BikeFollowCamera::onboardHeight)
+        .field("lookHeight", &BikeFollowCamera::lookHeight)
+        .field("lookAhead", &BikeFollowCamera::lookAhead)
+        .field("headingDamping", &BikeFollowCamera::headingDamping)
+        .field("heightDamping", &BikeFollowCamera::heightDamping)
+        .field("radius", &BikeFollowCamera::radius)
+        .field("floor", &BikeFollowCamera::floor)
+        .field("view", &BikeFollowCamera::view)
+        .method("ReadTarget", &BikeFollowCamera::ReadTarget)
+        .method("NextView", &BikeFollowCamera::NextView);
+}
+RP_COMPONENT(BikeFollowCamera)
+
+void BikeFollowCamera::ReadTarget() {
+    if (targetComponent.empty() || targetField.empty()) return;
+    Component* holder = Engine::current().findComponentByClass(targetComponent);
+    if (!holder) return;
+    const ClassInfo* info = holder->classInfo();
+    const FieldInfo* f = info ? info->findField(targetField) : nullptr;
+    if (!f || (f->type->kind != FieldKind::Object && f->type->kind != FieldKind::Component)) {
+        log::line(fmt::format("BikeFollowCamera: {} has no object field '{}'", targetComponent, targetField));
+        return;
+    }
+    void* field = f->access(f->isStatic ? nullptr : info->self(holder));
+    void* value = f->type->read(field);
+    if (!value) return;
+    if (f->type->kind == FieldKind::Object)
+        target = static_cast<GameObject*>(value);
+    else
+        target = static_cast<Component*>(value)->gameObject();
+    placed_ = false;
+}
+
+void BikeFollowCamera::NextView() {
+    view = (std::clamp(view, 0, kViews - 1) + 1) % kViews;
+    placed_ = false;  // a new view starts where it belongs, not swinging in from the last
+}
+
+void BikeFollowCamera::Start() {
+    if (!target) ReadTarget();
+}
+
+void BikeFollowCamera::LateUpdate() {
+    if (!lateTried_) {
+        lateTried_ = true;
+        if (!target) ReadTarget();
+    }
+    GameObject* t = target.get();
+    if (!t) return;
+    const float dt = Time::deltaTime();
+    const Vec3 base = t->position();
+    Vec3 fwd = t->forward();
+    Vec3 vel(0.0f);
+    // As the bike is drawn: the look ahead then glides with it instead of jumping at each step.
+    if (auto* rb = t->GetComponent<Rigidbody>()) vel = rb->shownVelocity();
+
+    // The direction of travel; the heading when slow or rolling back (a bike pointing straight
+    // up or down has none: keep the last).
+    Vec3 flatFwd(fwd.x, 0.0f, fwd.z), flatVel(vel.x, 0.0f, vel.z);
+    Vec3 travel = flatLength(flatFwd) > 1e-3f ? flatFwd / flatLength(flatFwd) : Vec3(0.0f);
+    if (flatLength(flatVel) > kTravelSpeed && glm::dot(flatVel, travel) > 0.0f) travel = flatVel / flatLength(flatVel);
+    float wanted = flatLength(travel) > 1e-3f ? glm::degrees(std::atan2(travel.x, travel.z)) : heading_;
+    if (!placed_) {
+        heading_ = wanted;
+        baseY_ = base.y;
+    } else {
+        heading_ += std::remainder(wanted - heading_, 360.0f) * (1.0f - std::exp(-headingDamping * dt));
+        baseY_ += (base.y - baseY_) * (1.0f - std::exp(-heightDamping * dt));
+    }
+    placed_ = true;
+
+    if (view == 2) {
+        // Onboard: at the rider's eyes, looking the way the bike points.
+        Vec3 eye = base + t->up() * onboardHeight + fwd * 0.3f;
+        go().setPosition(eye);
+        go().lookAt(eye + fwd * 10.0f + Vec3(0.0f, -0.4f, 0.0f));
+        return;
+    }
+    const float behind = view == 1 ? nearDistance : distance;
+    const float above = view == 1 ? nearHeight : height;
+    float h = glm::radians(heading_);
+    Vec3 back(std::sin(h), 0.0f, std::cos(h));
+    Vec3 desired(base.x, baseY_ + above, base.z);
+    desired -= back * behind;
+    // Looked at a little ahead: along the travel itself (not the camera's lagging heading),
+    // so a bend opens up before the bike is round it, and with the fall of a jump.
+    float speed = glm::length(vel);
+    float ahead = std::clamp(speed * lookAhead, kMinLook, kMaxLook);
+    float drop = speed > 1.0f ? std::clamp(vel.y * ahead / speed, -3.0f, 1.5f) : 0.0f;
+    Vec3 aim = base + Vec3(0.0f, lookHeight + drop, 0.0f) + travel * ahead;
+    Vec3 pivot = base + Vec3(0.0f, lookHeight + 0.3f, 0.0f);
+    Vec3 p = camera::clearPlace(pivot, desired, radius, floor);
+    go().setPosition(p);
+    go().lookAt(aim);
+}
+
+}  // namespace rp

@@ -1,0 +1,53 @@
+#pragma once
+// Input: keys held, pointer movement axes and the vehicle axes. The window module feeds it
+// from real devices; the automation feeds it from scripts. While a full-screen ad covers the
+// screen the game gets no key or pointer input.
+#include <string>
+#include <optional>
+#include <string_view>
+
+#include "engine/math.h"
+
+namespace rp::Input {
+
+// Keys by name: "Escape" (the back key), "Space", "Up", "Down", "Left", "Right", letters "A".."Z".
+// A key that went down counts as held for at least the frame it went down in, even when it
+// came back up within that frame.
+bool GetKey(std::string_view name);
+bool GetKeyDown(std::string_view name);  // went down this frame
+void setKey(std::string_view name, bool down);
+// "Mouse X" and "Mouse Y": pointer movement of this frame.
+float GetAxis(std::string_view axis);
+void setAxis(std::string_view axis, float value);
+// Called at the start of each frame by the engine's input module: clears per-frame state.
+void beginFrame();
+// Everything let go and unblocked, as at start-up (rp::resetProcessState).
+void reset();
+
+// The rider's controls, −1 to 1, from keys, a gamepad, touch buttons or a script.
+struct DriveInput {
+    float throttle = 0.0f;
+    float steer = 0.0f;
+    // All-or-nothing steering (keys, on-screen buttons, a rider limited to them), which the
+    // vehicle eases in and out; false for a stick or a script's value, taken as it is.
+    bool digitalSteer = false;
+};
+// A script's drive when one is set; otherwise the arrow and WASD keys (Up/W throttle,
+// Down/S brake, Left/A and Right/D steer), digital, plus the gamepad's analogue axes.
+DriveInput drive();
+void setScriptDrive(std::optional<DriveInput> d);
+// The gamepad's axes (the window module feeds them every frame).
+void setDeviceDrive(DriveInput d);
+
+// What the player used last: the keyboard, a gamepad, or a touch (a finger, or the mouse
+// standing in for one). The on-screen driving buttons show for touch and hide otherwise.
+enum class Source { None, Keys, Pad, Touch };
+void noteSource(Source s);
+Source lastSource();
+
+// A full-screen ad is up: input is withheld from the game (keys, pointer and the devices'
+// drive axes; a script's drive goes on, as its calls do).
+void setBlocked(bool blocked);
+bool blocked();
+
+}  // namespace rp::Input

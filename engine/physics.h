@@ -1,0 +1,182 @@
+#pragma once
+// 3D physics on a fixed 0.02 s step of game-speed time. Bodies and colliders are components;
+// contacts reach OnTriggerEnter / OnCollisionEnter of the components on the collider's object
+// and on the body's object (a bike's colliders may sit on its children).
+//
+// Who belongs to whom: a collider belongs to the nearest active Rigidbody on its own object
+// or up the hierarchy (the body's shape is the compound of all its colliders, placed as they
+// were when the shape was built); a collider with no body above it is static and follows
+// its object's placement. A trigger collider never pushes anything; it follows its object.
+//
+// Contacts are gathered while the world steps and handed out after it, in pair order:
+//   - trigger entry: once when a collider starts to overlap a trigger (again only after it
+//     has left). Both sides hear of it: the trigger's object and the other collider's
+//     object, and each side's body object where it differs. Triggers do not sense other
+//     triggers, and two static colliders never report anything.
+//   - collision: once when two bodies start touching, to the same objects as above.
+//     Collision::gameObject is the other side's collider object. relativeVelocity is the
+//     other side's velocity minus this side's, both taken before the step in which they
+//     met (so a ball falling at 10 m/s onto the ground hears (0, +10, 0), the ground
+//     (0, -10, 0)). Every contact normal points INTO the object hearing the report, away
+//     from the other side: the ball hears an upward normal, the ground a downward one; on
+//     impact relativeVelocity · normal > 0.
+// Bodies with `interpolate` set are drawn between steps where their last two steps say they
+// are by then (see Rigidbody::interpolate); the world keeps its own poses throughout.
+//
+// Nothing of this runs inside the physics library's callbacks: handlers may move, switch,
+// add or remove bodies and colliders freely; the world takes the changes on its next step.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "engine/engine.h"
+#include "engine/mesh.h"
+
+namespace rp {
+
+namespace physics {
+struct ObjRec;
+struct ColliderState;
+class PhysicsWorld;
+}  // namespace physics
+
+class Rigidbody : public Component {
+public:
+    static void Reflect(ClassBuilder<Rigidbody>& c);
+    float mass = 1.0f;
+    bool isKinematic = false;  // switchable at run time: a kinematic ball turned dynamic falls
+    bool freezeRotation = false;
+    bool useGravity = true;
+    float drag = 0.0f;          // share of the speed lost per second, 0 to 1
+    float angularDrag = 0.05f;  // the same for spinning
+    Vec3 centerOfMass{0.0f};    // in the object's own space
+    // Shown smoothly between steps: from the end of the frame's updates until it is drawn,
+    // the object stands where the body was blended between its last two steps by the time
+    // since the last one; at every other moment (FixedUpdate, Update, scripts, contacts) it
+    // stands where the body is. Without it a frame rate that is no multiple of the step
+    // shows the body stand still one frame and jump the next. It never changes the motion.
+    bool interpolate = false;
+    Vec3 velocity() const;
+    // The velocity that goes with the pose now shown: while the object is drawn between steps
+    // (see `interpolate`) it is blended like the pose, so that what follows the drawn body
+    // (a camera looking ahead of it) moves as smoothly; otherwise velocity().
+    Vec3 shownVelocity() const;
+    void setVelocity(Vec3 v);
+    Vec3 angularVelocity() const;
+    void setAngularVelocity(Vec3 w);
+    // Both act on the next step and are then used up.
+    void AddForce(Vec3 f);
+    void AddTorque(Vec3 t);
+    void setKinematic(bool k);
+    // Takes changed fields (mass, gravity, drag, frozen rotation) into the world.
+    void Refresh();
+    // Moves the body with its object (a teleport: velocities are cleared).
+    void MovePosition(Vec3 p);
+    void Teleport(Vec3 p, Quat q);
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    friend class physics::PhysicsWorld;
+    physics::ObjRec* body_ = nullptr;  // the world's record of this body, while it has one
+    // Held until the body is in a world (no physics module yet, or not yet stepped).
+    Vec3 pendingVelocity_{0.0f};
+    Vec3 pendingAngular_{0.0f};
+};
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vec3 center{0.0f};
+    float friction = 0.6f;
+    float bounciness = 0.0f;
+    // The body this collider is part of, or nullptr for a static or unregistered one.
+    Rigidbody* attachedRigidbody() const;
+    // Takes changed fields (size, radius, trigger flag, mesh) into the world.
+    void Refresh();
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+protected:
+    template <class T>
+    static void reflectCommon(ClassBuilder<T>& c) {
+        c.field("isTrigger", &Collider::isTrigger)
+            .field("center", &Collider::center)
+            .field("friction", &Collider::friction)
+            .field("bounciness", &Collider::bounciness);
+    }
+
+private:
+    friend class physics::PhysicsWorld;
+    physics::ColliderState* state_ = nullptr;  // the world's state of this collider, while it has one
+};
+
+class BoxCollider : public Collider {
+public:
+    static void Reflect(ClassBuilder<BoxCollider>& c);
+    Vec3 size{1.0f};
+};
+
+class SphereCollider : public Collider {
+public:
+    static void Reflect(ClassBuilder<SphereCollider>& c);
+    float radius = 0.5f;
+};
+
+class CapsuleCollider : public Collider {
+public:
+    static void Reflect(ClassBuilder<CapsuleCollider>& c);
+    float radius = 0.5f;
+    float height = 2.0f;  // along y, end to end
+};
+
+// A triangle-mesh shape built from the MeshFilter on the same object (its current vertices).
+// On a moving (non-kinematic) body it becomes the convex hull of those vertices.
+class MeshCollider : public Collider {
+public:
+    static void Reflect(ClassBuilder<MeshCollider>& c);
+    // Rebuilds the shape from the mesh as it is now (after a dent).
+    void Rebuild();
+};
+
+struct RaycastHit {
+    GameObject* gameObject = nullptr;  // the collider's object
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f};
+    float distance = 0.0f;
+};
+
+// The physics world as an engine module: one at a time, like the engine. Made by the app
+// (or a test) and added to the engine; on construction it takes in every live collider and
+// body of the loaded scenes. Without one, bodies and colliders are plain data.
+class PhysicsModule : public EngineModule {
+public:
+    PhysicsModule();
+    ~PhysicsModule() override;
+    PhysicsModule(const PhysicsModule&) = delete;
+    PhysicsModule& operator=(const PhysicsModule&) = delete;
+    static PhysicsModule* current();
+
+    void physicsStep(float dt) override;
+    void beforeLateUpdate() override;
+    void endFrame() override;
+
+private:
+    std::unique_ptr<physics::PhysicsWorld> world_;
+};
+
+namespace Physics {
+// The first collider hit along the ray (triggers ignored); nothing without a physics module.
+std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance);
+Vec3 gravity();
+void setGravity(Vec3 g);
+// Mesh damage swaps an object's mesh shape: removing disables the object's mesh colliders;
+// adding re-enables one (or adds one) built from the mesh as it is now.
+void RemoveMeshCollider(GameObject& obj);
+MeshCollider* AddMeshCollider(GameObject& obj);
+}  // namespace Physics
+
+}  // namespace rp
