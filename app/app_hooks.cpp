@@ -75,6 +75,8 @@ std::vector<ModuleSpec> gameModules() {
 
 bool hasWindow() { return true; }
 
+void showStartupProblem(const std::string& message) { showStartupMessageBox(message); }
+
 std::unique_ptr<App> App::create(Engine& engine, const AppOptions& options, std::string* why) {
     return create(engine, options, gameModules(), why);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/frame_pacer.h"
 
 namespace rp::app {
 
@@ -42,17 +43,6 @@ struct AppOptions {
     std::vector<std::string> onlyModules;
     // True when a window module is created: windowed or offscreen.
     bool wantsWindow() const { return !headless || offscreen; }
-};
-
-// A module that paces windowed runs (the window). Once before each windowed frame:
-// waits as long as the frame-rate cap asks (swap intervals are not honoured everywhere) and
-// returns the seconds of real time the coming frame stands for, i.e. the time since the
-// previous call, kept within sane bounds (a stall after a breakpoint should not become a
-// ten-second frame).
-class FramePacer {
-public:
-    virtual ~FramePacer() = default;
-    virtual double measureFrame() = 0;
 };
 
 // One platform module of a run.

@@ -561,7 +561,7 @@ public:
 
 std::vector<std::string> gCalls;
 
-class FakeWindow : public rp::EngineModule, public rp::app::FramePacer {
+class FakeWindow : public rp::EngineModule, public rp::FramePacer {
 public:
     double measureFrame() override { return 0.05; }
     void beginFrame() override { gCalls.push_back("window"); }

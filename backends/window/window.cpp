@@ -445,15 +445,11 @@ namespace {
 
 }  // namespace
 
-namespace app {
-
-void showStartupProblem(const std::string& message) {
+void showStartupMessageBox(const std::string& message) {
     // No display, no box: SDL would only fail after trying every video driver.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
     // Standard error already has the line, so a box that cannot be shown costs nothing more.
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ramprider cannot start", message.c_str(), nullptr);
 }
-
-}  // namespace app
 
 }  // namespace rp

@@ -34,7 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_hooks.h"
+#include "engine/engine.h"
+#include "engine/frame_pacer.h"
 #include "engine/math.h"
 
 namespace rp {
@@ -43,7 +44,7 @@ namespace render {
 class Renderer;
 }
 
-class WindowModule : public EngineModule, public app::FramePacer {
+class WindowModule : public EngineModule, public FramePacer {
 public:
     // `backdrop`: a colour shown at once, as soon as there is a context to clear with.
     WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop = {});
@@ -85,7 +86,7 @@ public:
 
     render::Renderer* renderer() const { return renderer_.get(); }
 
-    // app::FramePacer and EngineModule.
+    // FramePacer and EngineModule.
     double measureFrame() override;
     void beginFrame() override;
     void render() override;
@@ -122,5 +123,9 @@ private:
     Uint64 lastMeasure_ = 0;
     Uint64 pausedTicks_ = 0;
 };
+
+// A message box on the display for a player who reads no standard error (started from a
+// desktop icon); nothing without a display.
+void showStartupMessageBox(const std::string& message);
 
 }  // namespace rp
