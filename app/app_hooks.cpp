@@ -6,6 +6,8 @@
 #include "sdks/ad_sim.h"
 #include "sdks/dialog_plugin.h"
 #include "backends/audio/audio_module.h"
+#include "backends/render/renderer.h"
+#include "engine/data_dir.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "backends/ui/ui_module.h"
@@ -20,7 +22,27 @@ public:
     void beginFrame() override { Input::beginFrame(); }
 };
 
+// The UI draws over the window's scene, with its events and the renderer's textures.
+void attachUI(UIModule& ui, WindowModule& w) {
+    ui.attachWindow(w.window(), w.glContext());
+    UIModule* self = &ui;
+    int listener = w.addEventListener([self](const SDL_Event& e) { self->handleEvent(&e); });
+    // Widgets' images (the level maps) come out of the renderer's textures.
+    if (SceneRenderer* r = w.renderer())
+        ui::setTextureResolver([r](const std::string& name) -> std::uintptr_t { return r->texture(name); });
+    WindowModule* window = &w;
+    auto scene = [window]() -> SceneRenderer* { return WindowModule::current() == window ? window->renderer() : nullptr; };
+    ui.attachScene(scene, [window, listener] {
+        ui::setTextureResolver({});
+        if (WindowModule::current() == window) window->removeEventListener(listener);
+    });
+}
+
 }  // namespace
+
+WindowModule::RendererFactory rendererFactory() {
+    return [] { return std::make_unique<render::Renderer>(dataPath("textures")); };
+}
 
 std::vector<ModuleSpec> gameModules() {
     return {
@@ -30,7 +52,8 @@ std::vector<ModuleSpec> gameModules() {
         // everyone has drawn. It paces windowed runs.
         {"window", true, true,
          [](const AppOptions& o) -> std::unique_ptr<EngineModule> {
-             auto w = std::make_unique<WindowModule>(o.width, o.height, o.fullscreen, o.offscreen, o.backdrop);
+             auto w = std::make_unique<WindowModule>(o.width, o.height, o.fullscreen, o.offscreen, o.backdrop,
+                                                     rendererFactory());
              if (w->ok() && !o.frameCap) w->setFrameRateCap(0);
              if (!w->ok()) {
                  // Before any log is set up, and not a game line: standard error only.
@@ -46,7 +69,7 @@ std::vector<ModuleSpec> gameModules() {
         {"ui", false, false,
          [](const AppOptions&) -> std::unique_ptr<EngineModule> {
              auto m = std::make_unique<UIModule>();
-             if (WindowModule* w = WindowModule::current(); w && w->ok()) m->attachTo(*w);
+             if (WindowModule* w = WindowModule::current(); w && w->ok()) attachUI(*m, *w);
              return m;
          }},
         // Sound: headless and offscreen runs have no sound device by definition (an offscreen

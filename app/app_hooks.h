@@ -24,6 +24,7 @@
 
 #include "engine/engine.h"
 #include "engine/frame_pacer.h"
+#include "engine/scene_renderer.h"
 
 namespace rp::app {
 
@@ -53,6 +54,9 @@ struct ModuleSpec {
     // May return nullptr to stay out of this run (e.g. no sound device).
     std::function<std::unique_ptr<EngineModule>(const AppOptions&)> create;
 };
+
+// The game's 3D renderer, for a window (tests that make their own window take it too).
+std::function<std::unique_ptr<SceneRenderer>()> rendererFactory();
 
 // The game's modules in frame order.
 std::vector<ModuleSpec> gameModules();

@@ -33,7 +33,7 @@ std::string fiftyObjects(bool shadows = true) {
 }
 
 void BM_FramesAt720p(benchmark::State& state) {
-    rp::WindowModule window(1280, 720, false, true);
+    rp::WindowModule window(1280, 720, false, true, std::nullopt, rp::app::rendererFactory());
     if (!window.ok()) {
         state.SkipWithError(("no GL context: " + window.error()).c_str());
         return;
@@ -49,8 +49,8 @@ void BM_FramesAt720p(benchmark::State& state) {
         engine.runFrame();  // first uploads
         for (auto _ : state) engine.runFrame();
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-        state.counters["draws"] = window.renderer()->stats().drawCalls;
-        state.counters["shadow_casters"] = window.renderer()->stats().shadowCasters;
+        state.counters["draws"] = static_cast<rp::render::Renderer*>(window.renderer())->stats().drawCalls;
+        state.counters["shadow_casters"] = static_cast<rp::render::Renderer*>(window.renderer())->stats().shadowCasters;
     }
 }
 BENCHMARK(BM_FramesAt720p)->ArgName("shadows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();

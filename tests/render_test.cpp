@@ -27,6 +27,7 @@
 
 #include <unistd.h>
 
+#include "app/app_hooks.h"
 #include "engine/audio.h"
 #include "backends/audio/audio_module.h"
 #include "engine/automation.h"
@@ -58,6 +59,14 @@ namespace {
 
 using namespace rp;
 namespace fs = std::filesystem;
+
+namespace {
+// An offscreen window with the game's renderer, as a run makes it.
+std::unique_ptr<WindowModule> gameWindow(int w, int h) {
+    return std::make_unique<WindowModule>(w, h, false, true, std::nullopt, app::rendererFactory());
+}
+render::Renderer& rendererOf(const WindowModule& w) { return static_cast<render::Renderer&>(*w.renderer()); }
+}  // namespace
 
 namespace {
 
@@ -102,7 +111,7 @@ protected:
     static constexpr int W = 640, H = 360;
     FreshProcess fresh;
     void SetUp() override {
-        window = std::make_unique<WindowModule>(W, H, false, true);
+        window = gameWindow(W, H);
         if (!window->ok()) GTEST_SKIP() << "no GL context here: " << window->error();
         engine = std::make_unique<Engine>();
         engine->addModule(window.get());
@@ -288,7 +297,7 @@ TEST_F(Gl, CamerasHiddenByALaterOneAreNotDrawn) {
         SCOPED_TRACE(c.name);
         open("Hidden" + std::to_string(n++), std::string(R"({ "objects": [ )") + c.objects + " ] }");
         engine->runFrame();
-        EXPECT_EQ(window->renderer()->stats().pixelsDrawn, c.pixels);
+        EXPECT_EQ(rendererOf(*window).stats().pixelsDrawn, c.pixels);
     }
 }
 
@@ -314,9 +323,9 @@ TEST_F(Gl, ChangedVerticesReachTheScreen) {
     m.touch();
     EXPECT_GT(frame().brightness(W / 2, H / 2), 200.0f);
     // An unchanged mesh is not sent again.
-    unsigned uploads = window->renderer()->meshCache().uploads();
+    unsigned uploads = rendererOf(*window).meshCache().uploads();
     frame();
-    EXPECT_EQ(window->renderer()->meshCache().uploads(), uploads);
+    EXPECT_EQ(rendererOf(*window).meshCache().uploads(), uploads);
 }
 
 // ---- still views: only what changed is drawn again -----------------------------------------
@@ -354,15 +363,15 @@ TEST_F(Gl, StillViewRedrawsOnlyWhatChangedAndLooksTheSame) {
     open("Turntable", kTurntableScene);
     GameObject* crate = engine->findObject("Crate");
     engine->runFrame();  // the view moved here from nothing: drawn straight to the screen
-    EXPECT_FALSE(window->renderer()->stats().cachedView);
+    EXPECT_FALSE(rendererOf(*window).stats().cachedView);
     engine->runFrame();  // the same view again: drawn whole into the cache
-    EXPECT_TRUE(window->renderer()->stats().cachedView);
-    EXPECT_EQ(window->renderer()->stats().pixelsDrawn, long(W) * H);
+    EXPECT_TRUE(rendererOf(*window).stats().cachedView);
+    EXPECT_EQ(rendererOf(*window).stats().pixelsDrawn, long(W) * H);
 
     // Nothing changes: nothing is drawn, and the picture stays.
     Image before = frame();
-    EXPECT_EQ(window->renderer()->stats().pixelsDrawn, 0);
-    EXPECT_EQ(window->renderer()->stats().shadowTexelsDrawn, 0);
+    EXPECT_EQ(rendererOf(*window).stats().pixelsDrawn, 0);
+    EXPECT_EQ(rendererOf(*window).stats().shadowTexelsDrawn, 0);
     EXPECT_EQ(differing(before, frame()), 0u);
 
     // The crate turns a little every frame, as on the showroom's turntable: only around it
@@ -370,7 +379,7 @@ TEST_F(Gl, StillViewRedrawsOnlyWhatChangedAndLooksTheSame) {
     for (int i = 0; i < 12; ++i) {
         crate->rotateLocal(kUp, 7.0f);
         engine->runFrame();
-        const auto& st = window->renderer()->stats();
+        const auto& st = rendererOf(*window).stats();
         EXPECT_TRUE(st.cachedView);
         EXPECT_GT(st.pixelsDrawn, 0);
         EXPECT_LT(st.pixelsDrawn, long(W) * H / 3);
@@ -384,13 +393,13 @@ TEST_F(Gl, StillViewRedrawsOnlyWhatChangedAndLooksTheSame) {
     Quat turned = crate->localRotation();
     engine.reset();
     window.reset();
-    window = std::make_unique<WindowModule>(W, H, false, true);
+    window = gameWindow(W, H);
     ASSERT_TRUE(window->ok());
     freshEngine();
     open("Turntable again", kTurntableScene);
     engine->findObject("Crate")->setLocalRotation(turned);
     Image whole = frame();
-    EXPECT_FALSE(window->renderer()->stats().cachedView);
+    EXPECT_FALSE(rendererOf(*window).stats().cachedView);
     EXPECT_LT(differing(pieced, whole), size_t(W) * H / 1000) << "pieced-together frame differs from a whole one";
     // The crate, its shadow and the untouched ball all where they should be.
     Camera* cam = Camera::main();
@@ -405,8 +414,8 @@ TEST_F(Gl, AMovingCameraDrawsStraightToTheScreen) {
     for (int i = 0; i < 3; ++i) {
         eye->setPosition(eye->position() + Vec3(0.1f, 0.0f, 0.0f));
         engine->runFrame();
-        EXPECT_FALSE(window->renderer()->stats().cachedView);
-        EXPECT_EQ(window->renderer()->stats().pixelsDrawn, long(W) * H);
+        EXPECT_FALSE(rendererOf(*window).stats().cachedView);
+        EXPECT_EQ(rendererOf(*window).stats().pixelsDrawn, long(W) * H);
     }
 }
 
@@ -677,7 +686,7 @@ TEST_F(Gl, AntialiasingSmoothsEdges) {
         engine.reset();
         window.reset();
         Settings::set("antialiasing", c.setting);
-        window = std::make_unique<WindowModule>(W, H, false, true);
+        window = gameWindow(W, H);
         ASSERT_TRUE(window->ok()) << window->error();
         freshEngine();
         open("Edge" + std::to_string(n++), R"({ "objects": [

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/scene_renderer.h"
 
 namespace rp {
 class MeshRenderer;
@@ -26,27 +27,7 @@ namespace rp::render {
 
 struct DrawItem;
 
-// A rectangle of pixels, [x0, x1) × [y0, y1), OpenGL's y (bottom up).
-struct PixelRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-    void add(const PixelRect& r) {
-        if (r.empty()) return;
-        if (empty()) {
-            *this = r;
-            return;
-        }
-        x0 = std::min(x0, r.x0);
-        y0 = std::min(y0, r.y0);
-        x1 = std::max(x1, r.x1);
-        y1 = std::max(y1, r.y1);
-    }
-    PixelRect clippedTo(const PixelRect& r) const {
-        PixelRect c{std::max(x0, r.x0), std::max(y0, r.y0), std::min(x1, r.x1), std::min(y1, r.y1)};
-        return c.empty() ? PixelRect{} : c;
-    }
-    long area() const { return empty() ? 0 : static_cast<long>(x1 - x0) * (y1 - y0); }
-};
+using rp::PixelRect;  // engine/scene_renderer.h: the overlays share it
 
 // Everything a frame's picture depends on besides the meshes (the frame's size, the cameras,
 // the sun, the scene's look), as raw bits: two frames with equal fingerprints see the same

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/scene_renderer.h"
 #include "backends/render/frame_cache.h"
 
 namespace rp::render {
@@ -27,36 +28,36 @@ struct RenderStats {
     long shadowTexelsDrawn = 0;
 };
 
-class Renderer {
+class Renderer : public SceneRenderer {
 public:
     // `textureDir`: where textures/NAME.png files live (see texture_cache.h).
     explicit Renderer(std::string textureDir = {});
-    ~Renderer();
+    ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
     // False when the shaders did not build (error() says why); nothing is drawn then.
-    bool ok() const;
-    const std::string& error() const;
+    bool ok() const override;
+    const std::string& error() const override;
 
     // Draws the loaded scenes of `engine` into a `width` × `height` framebuffer (the one
     // bound). A still view is drawn into the frame cache instead (frame_cache.h), which then
     // stays bound for the overlays, and only where it changed; present() puts it on screen.
-    void renderScene(Engine& engine, int width, int height);
+    void renderScene(Engine& engine, int width, int height) override;
     // The part of the frame drawn afresh (pixels, y up): all of it unless the view is still.
     // Overlays draw there, and only there, over the scene.
-    PixelRect redrawnRect() const;
+    PixelRect redrawnRect() const override;
     // An overlay that changed at `r` since the last frame: the scene there is drawn again,
     // so that the overlay can be drawn over it afresh. redrawnRect() grows to take it in.
-    void redrawAlso(const PixelRect& r);
+    void redrawAlso(const PixelRect& r) override;
     // After the overlays: copies a still view's picture to the framebuffer renderScene found
     // bound. False (and no copy) when nothing changed since the last frame put on screen,
     // so that the window may leave the screen as it is, unless `evenUnchanged`.
-    bool present(bool evenUnchanged = false);
+    bool present(bool evenUnchanged = false) override;
     const RenderStats& stats() const;
     const GpuMeshCache& meshCache() const;
     // The GL texture a scene or a widget names (texture_cache.h), made on first use.
-    unsigned texture(const std::string& name);
+    unsigned texture(const std::string& name) override;
 
 private:
     struct Impl;

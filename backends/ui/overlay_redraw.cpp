@@ -21,8 +21,8 @@ void addBounds(const ImDrawVert* v, size_t from, size_t to, ImVec2& lo, ImVec2& 
 
 }  // namespace
 
-render::PixelRect OverlayRedraw::changes(const ImDrawData& data, int width, int height) {
-    const render::PixelRect whole{0, 0, width, height};
+PixelRect OverlayRedraw::changes(const ImDrawData& data, int width, int height) {
+    const PixelRect whole{0, 0, width, height};
     bool all = !seen_ || width != width_ || height != height_ || static_cast<size_t>(data.CmdListsCount) != lists_.size();
     ImVec2 lo(1e30f, 1e30f), hi(-1e30f, -1e30f);
     lists_.resize(static_cast<size_t>(data.CmdListsCount));
@@ -75,12 +75,12 @@ render::PixelRect OverlayRedraw::changes(const ImDrawData& data, int width, int 
     height_ = height;
     if (all) return whole;
     if (lo.x > hi.x) return {};
-    render::PixelRect r{static_cast<int>(std::floor(lo.x)) - 1, height - static_cast<int>(std::ceil(hi.y)) - 1,
+    PixelRect r{static_cast<int>(std::floor(lo.x)) - 1, height - static_cast<int>(std::ceil(hi.y)) - 1,
                         static_cast<int>(std::ceil(hi.x)) + 1, height - static_cast<int>(std::floor(lo.y)) + 1};
     return r.clippedTo(whole);
 }
 
-void OverlayRedraw::clipTo(ImDrawData& data, const render::PixelRect& area, int height) {
+void OverlayRedraw::clipTo(ImDrawData& data, const PixelRect& area, int height) {
     // ImGui's clip rectangles are x1, y1, x2, y2 from the top left.
     const float x0 = static_cast<float>(area.x0), x1 = static_cast<float>(area.x1);
     const float y0 = static_cast<float>(height - area.y1), y1 = static_cast<float>(height - area.y0);

@@ -18,9 +18,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "backends/ui/overlay_redraw.h"
-#include "backends/render/renderer.h"
 #include "backends/ui/ui_internal.h"
-#include "backends/window/window.h"
 
 namespace rp {
 
@@ -36,8 +34,8 @@ struct UIModule::Impl {
     bool renderer = false;
     bool frameOpen = false;
     bool wasBlocked = false;
-    WindowModule* host = nullptr;  // the window whose events we listen to
-    int listener = 0;
+    std::function<SceneRenderer*()> scene;  // the attached window's renderer, while it lives
+    std::function<void()> detach;    // lets go of the window's events
     OverlayRedraw redraw;
 
     void useContext() const { ImGui::SetCurrentContext(ctx); }
@@ -92,7 +90,7 @@ UIModule::UIModule(UIModuleOptions o) : impl_(std::make_unique<Impl>()) {
 }
 
 UIModule::~UIModule() {
-    if (impl_->host && WindowModule::current() == impl_->host) impl_->host->removeEventListener(impl_->listener);
+    if (impl_->detach) impl_->detach();
     impl_->useContext();
     if (impl_->frameOpen) ImGui::EndFrame();
     attachWindow(nullptr, nullptr);
@@ -130,11 +128,9 @@ void UIModule::attachWindow(void* sdlWindow, void* glContext) {
     impl_->renderer = true;
 }
 
-void UIModule::attachTo(WindowModule& w) {
-    attachWindow(w.window(), w.glContext());
-    impl_->host = &w;
-    UIModule* self = this;
-    impl_->listener = w.addEventListener([self](const SDL_Event& e) { self->handleEvent(&e); });
+void UIModule::attachScene(std::function<SceneRenderer*()> scene, std::function<void()> detach) {
+    impl_->scene = std::move(scene);
+    impl_->detach = std::move(detach);
 }
 
 void UIModule::handleEvent(const void* ev) {
@@ -234,9 +230,9 @@ void UIModule::render() {
     ImDrawData& data = *ImGui::GetDrawData();
     // Over a still scene only what changed is drawn again (overlay_redraw.h): the scene is
     // drawn afresh wherever the overlay changed, and the overlay only where the scene was.
-    render::Renderer* scene = impl_->host && impl_->host == WindowModule::current() ? impl_->host->renderer() : nullptr;
+    SceneRenderer* scene = impl_->scene ? impl_->scene() : nullptr;
     const int w = Screen::width(), h = Screen::height();
-    render::PixelRect changed = impl_->redraw.changes(data, w, h);
+    PixelRect changed = impl_->redraw.changes(data, w, h);
     if (scene) {
         scene->redrawAlso(changed);
         OverlayRedraw::clipTo(data, scene->redrawnRect(), h);

@@ -20,11 +20,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/scene_renderer.h"
 #include "engine/ui.h"
 
 namespace rp {
-
-class WindowModule;
 
 namespace pointer {
 // The pointer as the last events left it; frames are Engine::frameCount() stamps.
@@ -135,8 +134,10 @@ public:
     // data is drawn in render(). Both are the SDL and GL handles as void* (no SDL types in
     // this header). Call with nullptrs to go back to headless.
     void attachWindow(void* sdlWindow, void* glContext);
-    // The window module's window, context and events (what the app does when both exist).
-    void attachTo(WindowModule& w);
+    // The renderer of the attached window (nullptr once it is gone), under the overlay: over
+    // a still scene only what changed is drawn again. `detach` runs when the module goes (it
+    // stops the window's events). The app wires both when a window exists.
+    void attachScene(std::function<SceneRenderer*()> scene, std::function<void()> detach = {});
     // The window's events (SDL_Event as void*), fed by the window module's listener.
     void handleEvent(const void* sdlEvent);
     bool hasRenderer() const;

@@ -19,8 +19,6 @@
 #include "engine/device.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "backends/render/renderer.h"
-#include "backends/ui/ui_module.h"
 #ifdef __EMSCRIPTEN__
 #include "backends/window/web_page.h"
 #endif
@@ -95,7 +93,8 @@ private:
 
 WindowModule* WindowModule::current() { return gCurrent; }
 
-WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop)
+WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop,
+                           const RendererFactory& makeRenderer)
     : offscreen_(offscreen), fullscreen_(fullscreen) {
     if (offscreen) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -158,16 +157,14 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
         SDL_GL_SwapWindow(window_);
     }
 
-    renderer_ = std::make_unique<render::Renderer>(dataPath("textures"));
-    if (!renderer_->ok()) {
+    if (makeRenderer) renderer_ = makeRenderer();
+    if (renderer_ && !renderer_->ok()) {
         error_ = "renderer: " + renderer_->error();
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;
         renderer_.reset();
         return;
     }
-    // Widgets' images (the level maps) come out of the renderer's textures.
-    ui::setTextureResolver([r = renderer_.get()](const std::string& name) -> std::uintptr_t { return r->texture(name); });
     device_ = std::make_unique<Device>(*this);
     setDeviceBackend(device_.get());
     gCurrent = this;
@@ -178,7 +175,6 @@ WindowModule::~WindowModule() {
     if (device_ && &device() == device_.get()) setDeviceBackend(nullptr);
     if (minimised_) setMinimised(false);
     for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
-    if (renderer_) ui::setTextureResolver({});
     renderer_.reset();  // needs the context
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);

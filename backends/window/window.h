@@ -37,17 +37,18 @@
 #include "engine/engine.h"
 #include "engine/frame_pacer.h"
 #include "engine/math.h"
+#include "engine/scene_renderer.h"
 
 namespace rp {
 
-namespace render {
-class Renderer;
-}
-
 class WindowModule : public EngineModule, public FramePacer {
 public:
+    // Makes the 3D renderer on the window's context, once it is current (the app's choice).
+    using RendererFactory = std::function<std::unique_ptr<SceneRenderer>()>;
     // `backdrop`: a colour shown at once, as soon as there is a context to clear with.
-    WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop = {});
+    // Without `makeRenderer` the window draws no 3D scene, only what the overlays draw.
+    WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop = {},
+                 const RendererFactory& makeRenderer = {});
     ~WindowModule() override;
     WindowModule(const WindowModule&) = delete;
     WindowModule& operator=(const WindowModule&) = delete;
@@ -84,7 +85,7 @@ public:
     // Reads the frame drawn so far and writes it as a PNG now.
     bool writeScreenshot(const std::string& path, std::string* error);
 
-    render::Renderer* renderer() const { return renderer_.get(); }
+    SceneRenderer* renderer() const { return renderer_.get(); }
 
     // FramePacer and EngineModule.
     double measureFrame() override;
@@ -110,7 +111,7 @@ private:
     bool sdlStarted_ = false;
     int maxFps_ = 60;
     double fixedFrameTime_ = 0.0;  // the page's frame-time=S (browser builds); 0: measured
-    std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<SceneRenderer> renderer_;
     std::unique_ptr<Device> device_;
     std::vector<std::pair<int, EventListener>> listeners_;
     int nextListener_ = 1;
