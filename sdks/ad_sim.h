@@ -25,7 +25,7 @@
 
 #include "sdks/mobile_ads.h"
 #include "engine/engine.h"
-#include "backends/ui/ui_module.h"
+#include "engine/pointer_layer.h"
 
 namespace rp::adsim {
 

@@ -12,7 +12,7 @@
 
 #include "sdks/sdk_event.h"
 #include "engine/engine.h"
-#include "backends/ui/ui_module.h"
+#include "engine/pointer_layer.h"
 
 namespace rp {
 

@@ -47,7 +47,6 @@ void walkAll(Fn visit) {
 bool pressUnderWay();
 // The pointer layers, the latest added last, and the top-most one that takes a press at the
 // point, with what it shows there.
-const std::vector<PointerLayer*>& pointerLayers();
 PointerLayer* layerTaking(Vec2 px, std::string* what = nullptr);
 // What the press under way would click, or nullptr.
 Component* pressedClickTarget();

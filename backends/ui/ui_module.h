@@ -10,8 +10,9 @@
 // kDragThreshold pixels while pressed begins a drag (and cancels the click), delivered to
 // the nearest EventTrigger that handles drags. While rp::Input::blocked() nothing reaches
 // the widgets; a press that is under way when the block begins is cancelled (a drag gets
-// its EndDrag, so nothing is left dragging). Pointer layers (below) stand above all of
-// that: a press a layer takes reaches neither the widgets nor the immediate-mode buttons.
+// its EndDrag, so nothing is left dragging). Pointer layers (engine/pointer_layer.h) stand
+// above all of that: a press a layer takes reaches neither the widgets nor the
+// immediate-mode buttons.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/pointer_layer.h"
 #include "engine/scene_renderer.h"
 #include "engine/ui.h"
 
@@ -65,29 +67,7 @@ void touchUp(long finger, Vec2 px);
 // Forgets the pointer and any press under way (a new run, tests).
 void resetPointer();
 
-// Something drawn above every widget and immediate-mode button that takes the pointer where
-// it stands (the simulated ads: banners, full-screen ads, the advertiser's page). Layers are
-// asked before the widgets, even while input is blocked, the latest added first.
-class PointerLayer {
-public:
-    virtual ~PointerLayer() = default;
-    // What takes a press at the point, named for messages ("the test banner"); empty when
-    // the layer lets the pointer through there.
-    virtual std::string at(Vec2 px) = 0;
-    // A press this layer took at `from` was released at `to` without turning into a drag.
-    virtual void click(Vec2 from, Vec2 to) = 0;
-    // For the automation's `click`: the layer's TARGET words start with this prefix, and
-    // targetPoint says where the thing a word names stands now ("expected …, found …" in
-    // `why` when it is not on screen).
-    virtual std::string targetPrefix() const { return {}; }
-    virtual std::optional<Vec2> targetPoint(const std::string& word, std::string* why) {
-        (void)word;
-        if (why) *why = "expected nothing, found a layer without targets";
-        return std::nullopt;
-    }
-};
-void addPointerLayer(PointerLayer* layer);
-void removePointerLayer(PointerLayer* layer);
+// Pointer layers (engine/pointer_layer.h) stand above the widgets.
 // What the top-most layer shows at the point; empty when every layer lets it through.
 std::string layerAt(Vec2 px);
 

@@ -45,10 +45,13 @@ Router& router() {
     return r;
 }
 
-std::vector<PointerLayer*>& layers() {
-    static std::vector<PointerLayer*> l;
-    return l;
-}
+// A press a layer took is forgotten with the layer.
+[[maybe_unused]] const bool kForgetsRemovedLayers = [] {
+    setPointerLayerRemoved([](PointerLayer* layer) {
+        if (router().layer == layer) router() = Router{};
+    });
+    return true;
+}();
 
 Component* clickHandlerOf(GameObject* o) {
     for (; o; o = o->parent()) {
@@ -102,10 +105,8 @@ void cancelPress() {
 
 bool pressUnderWay() { return router().pressing; }
 
-const std::vector<PointerLayer*>& pointerLayers() { return layers(); }
-
 PointerLayer* layerTaking(Vec2 px, std::string* what) {
-    auto& ls = layers();
+    auto& ls = pointerLayers();
     for (auto it = ls.rbegin(); it != ls.rend(); ++it) {
         std::string w = (*it)->at(px);
         if (w.empty()) continue;
@@ -295,17 +296,6 @@ void resetPointer() {
     pointer::mut() = pointer::State{};
     router() = Router{};
     touches() = Touches{};
-}
-
-void addPointerLayer(PointerLayer* layer) {
-    assert(layer && "a pointer layer to add");
-    removePointerLayer(layer);
-    layers().push_back(layer);
-}
-
-void removePointerLayer(PointerLayer* layer) {
-    std::erase(layers(), layer);
-    if (router().layer == layer) router() = Router{};
 }
 
 std::string layerAt(Vec2 px) {
