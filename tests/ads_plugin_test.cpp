@@ -6,6 +6,7 @@
 #include "engine/automation.h"
 #include "engine/device.h"
 #include "engine/gui.h"
+#include "engine/overlay_painter.h"
 #include "backends/ui/ui_module.h"
 #include "tests/ads_world.h"
 
@@ -771,6 +772,71 @@ TEST_F(AdsTapTest, ADialogIsModalOverTheAdsAndTheScreen) {
     tap({640, 600});
     EXPECT_EQ(under->widgetTaps, 1);
     EXPECT_EQ(under->guiTaps, 1);
+}
+
+// Stands in for the UI backend's painter: keeps the dialog boxes asked for and presses the
+// button a test chose.
+class RecordingPainter : public rp::overlay::Painter, public rp::overlay::Canvas {
+public:
+    int press = -1;
+    std::vector<rp::overlay::DialogBox> boxes;
+    bool drawing() const override { return true; }
+    rp::Vec2 pointer() const override { return {0.0f, 0.0f}; }
+    rp::overlay::Canvas& foreground() override { return *this; }
+    void covering(const std::string&, float, const std::function<void(rp::overlay::Canvas&)>& draw) override { draw(*this); }
+    int dialog(const rp::overlay::DialogBox& box) override {
+        boxes.push_back(box);
+        return press;
+    }
+    void fillRect(rp::Vec2, rp::Vec2, rp::overlay::Color, float) override {}
+    void strokeRect(rp::Vec2, rp::Vec2, rp::overlay::Color, float, float) override {}
+    void line(rp::Vec2, rp::Vec2, rp::overlay::Color, float) override {}
+    void text(rp::Vec2, float, rp::overlay::Color, const std::string&) override {}
+    rp::Vec2 measure(float, const std::string&) const override { return {10.0f, 10.0f}; }
+};
+
+TEST(DialogDrawing, ButtonsStandInAndroidOrderAndEachAnswersItsOwnListener) {
+    struct Case {
+        int buttons;
+        int press;
+        std::vector<std::string> labels;  // left to right
+        std::string answered;
+    };
+    const Case cases[] = {
+        {3, 0, {"Later", "No", "Yes"}, "neutral"},
+        {3, 1, {"Later", "No", "Yes"}, "negative"},
+        {3, 2, {"Later", "No", "Yes"}, "positive"},
+        {2, 0, {"No", "Yes"}, "negative"},
+        {1, 0, {"Yes"}, "positive"},
+        {2, -1, {"No", "Yes"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.buttons) + " buttons, pressing " + std::to_string(c.press));
+        rp::DialogPlugin& plugin = rp::DialogPlugin::get();
+        plugin.reset();
+        std::string answered;
+        plugin.onPositive.add([&](const std::string& tag) { answered = "positive " + tag; });
+        plugin.onNegative.add([&](const std::string& tag) { answered = "negative " + tag; });
+        plugin.onNeutral.add([&](const std::string& tag) { answered = "neutral " + tag; });
+        if (c.buttons == 3) plugin.ShowDialog("Title", "Message", "Yes", "No", "Later", "", "t");
+        if (c.buttons == 2) plugin.ShowDialog("Title", "Message", "Yes", "No", "", "t");
+        if (c.buttons == 1) plugin.ShowDialog("Title", "Message", "Yes", "", "t");
+        RecordingPainter painter;
+        painter.press = c.press;
+        rp::overlay::setPainter(&painter);
+        {
+            rp::DialogModule dialogs;
+            dialogs.guiEnd();
+        }
+        rp::overlay::setPainter(nullptr);
+        ASSERT_EQ(painter.boxes.size(), 1u);
+        EXPECT_EQ(painter.boxes[0].title, "Title");
+        EXPECT_EQ(painter.boxes[0].message, "Message");
+        EXPECT_EQ(painter.boxes[0].buttons, c.labels);
+        EXPECT_EQ(answered, c.answered.empty() ? "" : c.answered + " t");
+        EXPECT_EQ(plugin.currentDialog() != nullptr, c.press < 0);
+        plugin.reset();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //   ui_draw.cpp           drawing the widgets and the GUI buttons into ImGui's draw lists
 //   ui_module.cpp         the module: ImGui's context, the window's events, the frame hooks
 //   ui_click_command.cpp  the automation's click command
+//   ui_painter.cpp        the overlay painter the simulated SDKs draw with
 #include <string>
 #include <vector>
 
@@ -14,7 +15,14 @@
 struct ImDrawList;
 struct ImFont;
 
+namespace rp::overlay {
+class Painter;
+}
+
 namespace rp::ui {
+
+// The overlay painter on ImGui (ui_painter.cpp), registered while the UI module runs.
+overlay::Painter& imguiPainter();
 
 inline bool alive(const GameObject& o) { return o.activeInHierarchy() && !o.destroyed(); }
 

@@ -17,6 +17,7 @@
 #include "engine/gui.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/overlay_painter.h"
 #include "backends/ui/overlay_redraw.h"
 #include "backends/ui/ui_internal.h"
 
@@ -87,9 +88,11 @@ UIModule::UIModule(UIModuleOptions o) : impl_(std::make_unique<Impl>()) {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    overlay::setPainter(&ui::imguiPainter());
 }
 
 UIModule::~UIModule() {
+    overlay::setPainter(nullptr);
     if (impl_->detach) impl_->detach();
     impl_->useContext();
     if (impl_->frameOpen) ImGui::EndFrame();
