@@ -21,7 +21,7 @@ float GetAxis(std::string_view axis);
 void setAxis(std::string_view axis, float value);
 // Called at the start of each frame by the engine's input module: clears per-frame state.
 void beginFrame();
-// Everything let go and unblocked, as at start-up (rp::resetProcessState).
+// Everything let go and unblocked, as at start-up (rp::resetProcessState, engine/process_reset.h).
 void reset();
 
 // The rider's controls, −1 to 1, from keys, a gamepad, touch buttons or a script.

@@ -10,7 +10,7 @@ namespace rp::Settings {
 void load(const std::string& path);
 std::string get(const std::string& key, const std::string& fallback);
 void set(const std::string& key, const std::string& value);  // tests
-// Every key back to its default, as before load (rp::resetProcessState).
+// Every key back to its default, as before load (rp::resetProcessState, engine/process_reset.h).
 void reset();
 std::string defaultPath();  // $XDG_CONFIG_HOME/ramprider/settings.ini (~/.config/... when unset)
 

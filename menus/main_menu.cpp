@@ -8,7 +8,7 @@
 #include "engine/device.h"
 #include "engine/input.h"
 #include "engine/prefs.h"
-#include "app/process_state.h"
+#include "engine/process_reset.h"
 
 bool MainMenu::isfirsttimeplay = false;
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/process_reset.h"
 
 namespace rp {
 
@@ -10,6 +11,10 @@ DialogPlugin& DialogPlugin::get() {
     static DialogPlugin p;
     return p;
 }
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = addProcessReset([] { DialogPlugin::get().reset(); });
+}  // namespace
 
 double DialogPlugin::now() const {
     if (clock_) return clock_();

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "app/process_state.h"
+#include "engine/process_reset.h"
 
 // Resets the process-wide state when made and when it goes.
 struct FreshProcess {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui.h"
 #include "engine/input.h"
+#include "engine/process_reset.h"
 #include "backends/ui/ui_internal.h"
 
 namespace rp {
@@ -44,6 +46,12 @@ Router& router() {
     static Router r;
     return r;
 }
+
+// A fresh process has no pointer and no press under way, and the GUI's starting style.
+[[maybe_unused]] const bool kResetRegistered = addProcessReset([] {
+    resetPointer();
+    GUI::resetStyle();
+});
 
 // A press a layer took is forgotten with the layer.
 [[maybe_unused]] const bool kForgetsRemovedLayers = [] {

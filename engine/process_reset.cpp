@@ -1,28 +1,25 @@
-#include "app/process_state.h"
+#include "engine/process_reset.h"
 
 #include <vector>
 
-#include "sdks/dialog_plugin.h"
 #include "engine/audio.h"
 #include "engine/device.h"
-#include "engine/particles.h"
-#include "engine/gui.h"
 #include "engine/input.h"
+#include "engine/particles.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/settings.h"
-#include "backends/ui/ui_module.h"
 
 namespace rp {
 namespace {
-std::vector<void (*)()>& gameResets() {
+std::vector<void (*)()>& registered() {
     static std::vector<void (*)()> r;
     return r;
 }
 }  // namespace
 
 bool addProcessReset(void (*reset)()) {
-    gameResets().push_back(reset);
+    registered().push_back(reset);
     return true;
 }
 
@@ -30,8 +27,6 @@ void resetProcessState() {
     PlayerPrefs::setStore(nullptr);
     PlayerPrefs::DeleteAll();
     Input::reset();
-    ui::resetPointer();
-    GUI::resetStyle();
     clearPlayedSounds();
     AudioListener::setVolume(1.0f);
     AudioMix::loadSaved();  // the store is empty by now: the default volumes
@@ -41,9 +36,8 @@ void resetProcessState() {
     SkidMarks::clear();
     headlessDevice() = HeadlessDevice{};
     Settings::reset();
-    DialogPlugin::get().reset();
     Random::seed(Random::kDefaultSeed);
-    for (auto reset : gameResets()) reset();
+    for (auto reset : registered()) reset();
 }
 
 }  // namespace rp
