@@ -64,7 +64,30 @@ using scene_refs::setActive;
 using scene_refs::setText;
 }  // namespace
 
-void FreeModeGameManager::Awake() { instance = this; }
+void FreeModeGameManager::Awake() {
+    instance = this;
+    score::listen(this);
+}
+
+rp::GameObject* FreeModeGameManager::burst(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= Particles.size()) return nullptr;
+    return Particles[static_cast<size_t>(index)].get();
+}
+
+void FreeModeGameManager::burstAt(int index, rp::Vec3 at) {
+    if (rp::GameObject* b = burst(index)) {
+        b->setLocalPosition(at);
+        b->SetActive(true);
+    }
+}
+
+void FreeModeGameManager::burstOver(int index) {
+    if (rp::GameObject* b = burst(index)) b->SetActive(false);
+}
+
+void FreeModeGameManager::scoreSound() {
+    if (auto* source = go().GetComponent<rp::AudioSource>()) source->PlayOneShot(sound);
+}
 
 void FreeModeGameManager::Start() {
     if (AdService* ads = AdService::Instance()) ads->HideBanner();

@@ -2,14 +2,17 @@
 #include <vector>
 
 #include "core/attempt_outcome.h"
+#include "core/score_event.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 
 // The manager of a level scene ("Level1" … "Level15"): shows the chosen bike, picks the intro
 // or the main camera, holds the game still under the objective dialog, counts the level time
 // down, shows the score, and ends the attempt by writing the outcome keys and loading
-// "Game Over". Other level components reach it through `instance`.
-class FreeModeGameManager : public rp::Component {
+// "Game Over". Other level components reach it through `instance`; the score holders tell it
+// of their rewards through the score event (core/score_event.h): it shows the burst effects
+// and plays the score sound.
+class FreeModeGameManager : public rp::Component, public score::Listener {
 public:
     static void Reflect(rp::ClassBuilder<FreeModeGameManager>& c);
     // Empty once the level scene that held it is gone.
@@ -59,6 +62,14 @@ public:
     rp::Sequence Wait();
     rp::Sequence waitformenu();
 
+    // score::Listener: the burst effects of `Particles` and the score sound.
+    void burstAt(int burst, rp::Vec3 at) override;
+    void burstOver(int burst) override;
+    void scoreSound() override;
+
     // Why an attempt ended, with this attempt's score and the level's target.
     outcome::Why why(const char* reason) const;
+
+private:
+    rp::GameObject* burst(int index) const;  // the burst effect `index` of Particles, if any
 };

@@ -1,7 +1,7 @@
 #include "play/get_points.h"
 
 #include "core/scene_refs.h"
-#include "play/free_mode_game_manager.h"
+#include "core/score_event.h"
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -25,12 +25,6 @@ namespace {
 using scene_refs::setActive;
 void freeBody(rp::GameObject& obj) {
     if (auto* body = obj.GetComponent<rp::Rigidbody>()) body->setKinematic(false);
-}
-// The burst effect at `index` of the level manager, if there is one.
-rp::GameObject* particle(int index) {
-    FreeModeGameManager* manager = FreeModeGameManager::instance.get();
-    if (!manager || index < 0 || static_cast<size_t>(index) >= manager->Particles.size()) return nullptr;
-    return manager->Particles[static_cast<size_t>(index)].get();
 }
 }  // namespace
 
@@ -86,10 +80,7 @@ void GetPoints::HitReward(rp::GameObject& hit, const rp::Ref<rp::GameObject>& ef
     int r = rp::Random::Range(0, 5);
     i = r;
     temp = r;
-    if (rp::GameObject* burst = particle(r)) {
-        burst->setLocalPosition(hit.position());
-        burst->SetActive(true);
-    }
+    score::burstAt(r, hit.position());
     if (contactSteps) contactSteps();
     hit.setTag("Untagged");
     score += points;
@@ -107,11 +98,7 @@ rp::Sequence GetPoints::off() {
 rp::Sequence GetPoints::waitforhit() {
     co_await rp::WaitForSeconds{0.25f};
     // temp as it is now: a later hit has moved it to its own burst effect.
-    if (rp::GameObject* burst = particle(temp)) burst->SetActive(false);
+    score::burstOver(temp);
 }
 
-void GetPoints::playClickSound() {
-    FreeModeGameManager* manager = FreeModeGameManager::instance.get();
-    if (!manager) return;
-    if (auto* source = manager->go().GetComponent<rp::AudioSource>()) source->PlayOneShot(manager->sound);
-}
+void GetPoints::playClickSound() { score::scoreSound(); }
