@@ -18,7 +18,8 @@ import os
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PATH = os.environ.get("RAMPRIDER_CATALOGUE") or os.path.join(ROOT, "data", "catalogue.json")
+DEFAULT = os.path.join(ROOT, "data", "catalogue.json")
+PATH = os.environ.get("RAMPRIDER_CATALOGUE") or DEFAULT
 OUT = os.environ.get("RAMPRIDER_OUT") or ROOT
 
 
@@ -29,7 +30,7 @@ def out_path(*parts):
 
 def fail(where, what):
     """Stops the generator with the one line that says what is wrong in the catalogue."""
-    sys.exit("%s: %s: %s" % (os.path.relpath(PATH, ROOT) if PATH.startswith(ROOT) else PATH, where, what))
+    sys.exit("%s: %s: %s" % ("data/catalogue.json" if PATH == DEFAULT else PATH, where, what))
 
 
 def _rows(doc, key, fields):
