@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "ads/ads_plugin_script.h"
+#include "core/catalogue.h"
 #include "core/keys.h"
 #include "sdks/dialog_plugin.h"
 #include "app/app_hooks.h"
@@ -101,6 +102,13 @@ int main(int argc, char** argv) {
     }
 
     if (opt.dataDir) rp::setDataDir(*opt.dataDir);
+    // Without its catalogue the game knows no level and no bike: say which file, and stop.
+    if (std::string why; !catalogue::load(&why)) {
+        tellRefusal(why);
+        if (opt.logPath) rp::log::line(why);
+        if (!opt.app.headless && !opt.script) rp::app::showStartupProblem(why);
+        return 2;
+    }
     rp::Settings::load(opt.settingsPath);
     // The ad simulation reads its starting behaviour from the settings.
     if (opt.adsFill) rp::Settings::set("ads.fill", *opt.adsFill);

@@ -24,7 +24,7 @@ inline constexpr const char* RateusShown = "Rateus";  // lower-case u: a key of 
 inline constexpr const char* NextTarget = "NextTarget";
 inline constexpr const char* RemaningTime = "RemaningTime";
 inline constexpr const char* Control = "Control";
-// "Vehicle1" … "Vehicle6": the unlock flag of vehicle n.
+// "Vehicle1", "Vehicle2", …: the unlock flag of vehicle n, one for each bike of the catalogue.
 inline constexpr const char* VehicleUnlockPrefix = "Vehicle";
 }  // namespace keys
 
@@ -50,5 +50,5 @@ inline constexpr const char* MainMenu = "Main Menu";
 inline constexpr const char* GameOver = "Game Over";
 inline constexpr const char* GamePlay = "Game Play";
 inline constexpr const char* LevelPrefix = "Level";  // "Level" + number, no leading zeros
-inline constexpr int LevelCount = 15;
+// How many levels there are is the catalogue's to say (core/catalogue.h).
 }  // namespace scenes

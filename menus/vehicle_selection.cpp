@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/ad_service.h"
+#include "core/catalogue.h"
 #include "core/counters.h"
 #include "core/keys.h"
 #include "menus/menu_util.h"
@@ -64,6 +65,8 @@ RP_COMPONENT(VehicleSelection)
 namespace {
 std::string unlockKey(int idx) { return std::string(keys::VehicleUnlockPrefix) + std::to_string(idx + 1); }
 int bank() { return rp::PlayerPrefs::GetInt(keys::TotalEarning); }
+// Indexes of the catalogue's bikes, the ones with unlock keys.
+bool isCatalogueBike(int idx) { return idx >= 0 && idx < catalogue::bikeCount(); }
 }  // namespace
 
 rp::GameObject* VehicleSelection::listEntry(const std::vector<rp::Ref<rp::GameObject>>& list, int idx) const {
@@ -78,7 +81,13 @@ int VehicleSelection::chargedPrice(int idx) const {
         case 3: return Vehicle4Price;
         case 4: return Vehicle5Price;
         case 5: return Vehicle6Price;
-        default: return 0;
+        default: {
+            // A bike past the sixth has no price field of the scene: it costs what the
+            // catalogue lists.
+            auto content = catalogue::get();
+            const catalogue::Bike* b = catalogue::bike(*content, idx + 1);
+            return idx > 0 && b ? b->price : 0;
+        }
     }
 }
 
@@ -130,8 +139,8 @@ void VehicleSelection::setLocks() {
     menus::setActive(buyBtn, false);
     menus::setActive(lockedImage, false);
     isLocked = false;
-    // Only the six bikes have unlock keys; anything past them is never locked.
-    if (activeObjectIdx >= 0 && activeObjectIdx <= 5 && rp::PlayerPrefs::GetInt(unlockKey(activeObjectIdx)) == 0) {
+    // Only the catalogue's bikes have unlock keys; anything past them is never locked.
+    if (isCatalogueBike(activeObjectIdx) && rp::PlayerPrefs::GetInt(unlockKey(activeObjectIdx)) == 0) {
         menus::setActive(buyBtn, true);
         menus::setActive(lockedImage, true);
         isLocked = true;
@@ -225,7 +234,7 @@ rp::Sequence VehicleSelection::waitforback() {
 void VehicleSelection::showDialogs() {
     int b = bank();
     int k = activeObjectIdx;
-    if (k < 0 || k > 5) return;
+    if (!isCatalogueBike(k)) return;
     bool offer = false;
     // Vehicle 2 is offered at a bank equal to its price; the others need strictly more.
     if (k == 1)
@@ -246,7 +255,7 @@ void VehicleSelection::UnlockYesFun() {
 
 void VehicleSelection::unlockFunction() {
     int k = activeObjectIdx;
-    if (k < 1 || k > 5) return;
+    if (k < 1 || !isCatalogueBike(k)) return;
     int price = chargedPrice(k);
     int b = bank();
     if (b < price) return;

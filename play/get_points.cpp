@@ -1,5 +1,6 @@
 #include "play/get_points.h"
 
+#include "core/catalogue.h"
 #include "core/scene_refs.h"
 #include "core/score_event.h"
 #include "engine/audio.h"
@@ -63,11 +64,7 @@ void GetPoints::OnCollisionEnter(const rp::Collision& c) {
     Test(other, "egg", tri);
 }
 
-int GetPoints::pointsFor(std::string_view tag) {
-    for (const ScoringTag& t : kScoringTags)
-        if (tag == t.tag) return t.points;
-    return 0;
-}
+int GetPoints::pointsFor(std::string_view tag) { return catalogue::pointsFor(tag); }
 
 void GetPoints::Test(rp::GameObject& other, const char* tag, const rp::Ref<rp::GameObject>& effect,
                      const std::function<void()>& contactSteps) {

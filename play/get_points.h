@@ -13,16 +13,8 @@ public:
     // The latest created holder; empty once its scene is gone.
     static rp::Ref<GetPoints> instance;
 
-    // What each scoring tag is worth. The contacts below give these points, and the built-in
-    // rider reads them to know what is worth collecting.
-    struct ScoringTag {
-        const char* tag;
-        int points;
-    };
-    static constexpr ScoringTag kScoringTags[] = {{"football", 10}, {"bottle", 10}, {"plus", 10},
-                                                  {"bottlePref", 20}, {"plan", 20},  {"coca", 20},
-                                                  {"box", 20},        {"block", 10}, {"egg", 20}};
-    // The points of `tag` from the table above; 0 for a tag that does not score.
+    // What a scoring tag is worth: the catalogue's points (core/catalogue.h), which the
+    // built-in rider reads too to know what is worth collecting; 0 for a tag that does not score.
     static int pointsFor(std::string_view tag);
 
     int score = 0;

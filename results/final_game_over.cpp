@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/ad_service.h"
+#include "core/catalogue.h"
 #include "core/counters.h"
 #include "core/game_settings.h"
 #include "core/keys.h"
@@ -41,9 +42,8 @@ using scene_refs::setText;
 // store, an old save) would leave the player on this screen behind a load that fails:
 // say so and fall back to the first level.
 std::string levelScene(int level) {
-    if (level < 1 || level > scenes::LevelCount) {
-        rp::log::line(fmt::format("Level {} is not one of the levels 1 to {}; loading Level1", level,
-                                  scenes::LevelCount));
+    if (const int count = catalogue::levelCount(); level < 1 || level > count) {
+        rp::log::line(fmt::format("Level {} is not one of the levels 1 to {}; loading Level1", level, count));
         level = 1;
     }
     return sceneload::levelSceneName(level);
@@ -51,7 +51,7 @@ std::string levelScene(int level) {
 }  // namespace
 
 void FinalGameOver::Awake() {
-    if (rp::PlayerPrefs::GetInt(keys::Level) == scenes::LevelCount) setActive(nextbtn, false);
+    if (rp::PlayerPrefs::GetInt(keys::Level) == catalogue::levelCount()) setActive(nextbtn, false);
 }
 
 void FinalGameOver::Start() {
@@ -102,7 +102,7 @@ void FinalGameOver::mainMenu() {
 
 void FinalGameOver::Next() {
     int level = rp::PlayerPrefs::GetInt(keys::Level);
-    if (level > scenes::LevelCount - 1) return;
+    if (level > catalogue::levelCount() - 1) return;
     if (AdService* ads = AdService::Instance()) ads->ShowInterstitial();
     setActive(loading, true);
     rp::PlayerPrefs::SetInt(keys::Level, level + 1);

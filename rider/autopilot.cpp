@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "rider/autopilot_course.h"
+#include "core/catalogue.h"
 #include "play/course_road.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
@@ -79,7 +81,7 @@ float runUpDistance(const rp::BikeController& bc, float v0, float v1) {
 // but a body of it may still lie on the course.
 struct Tracked {
     rp::Ref<rp::GameObject> obj;
-    const char* tag;
+    std::string tag;
     int points;
 };
 
@@ -367,7 +369,8 @@ void Autopilot::Ride::survey(FreeModeGameManager& m, rp::GameObject& bike, const
                                    halfWidth);
     lastS = grid.toCourse(start).x;
     surveyed = true;
-    for (const GetPoints::ScoringTag& t : GetPoints::kScoringTags)
+    const auto content = catalogue::get();
+    for (const catalogue::ScoringTag& t : content->scoring)
         for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(t.tag)) objects.push_back({o, t.tag, t.points});
     // How high the bike's frame rides: anything lower only meets the wheels.
     const autopilot::Sample& under = grid.at(grid.sliceAt(0.0f), grid.colAt(0.0f));

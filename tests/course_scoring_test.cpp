@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "play/course_road.h"
@@ -24,9 +25,12 @@
 
 namespace {
 
-const std::map<std::string, int> kPoints = {{"football", 10}, {"bottle", 10}, {"plus", 10},
-                                            {"bottlePref", 20}, {"plan", 20}, {"coca", 20},
-                                            {"box", 20}, {"block", 10}, {"egg", 20}};
+// What each tag scores, as the catalogue lists it.
+std::map<std::string, int> points() {
+    std::map<std::string, int> out;
+    for (const catalogue::ScoringTag& t : catalogue::get()->scoring) out[t.tag] = t.points;
+    return out;
+}
 
 struct Target {
     rp::Ref<rp::GameObject> obj;
@@ -81,6 +85,7 @@ TEST_P(LevelScoring, EveryObjectStaysPutUntilHitAndScoresOnce) {
     CourseRoad* road = CourseRoad::find();
     ASSERT_NE(road, nullptr) << "the level has a road";
 
+    const std::map<std::string, int> kPoints = points();
     std::vector<Target> targets;
     engine->forEachObject([&](rp::GameObject& o) {
         auto it = kPoints.find(o.tag());
@@ -169,7 +174,7 @@ TEST_P(LevelScoring, EveryObjectStaysPutUntilHitAndScoresOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelScoring, ::testing::Range(1, 16),
+INSTANTIATE_TEST_SUITE_P(Levels, LevelScoring, ::testing::Range(1, catalogue::levelCount() + 1),
                          [](const ::testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
 
 }  // namespace

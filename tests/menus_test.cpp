@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ads/ads_plugin_script.h"
+#include "core/catalogue.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "menus/level_tile_row.h"
@@ -56,7 +57,7 @@ public:
         cfg.frameTime = frameTime;
         cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
         makeEngine(cfg);
-        for (int n = 1; n <= scenes::LevelCount; ++n) engine->registerSceneText(sceneload::levelSceneName(n), levelSceneText());
+        for (int n = 1; n <= catalogue::levelCount(); ++n) engine->registerSceneText(sceneload::levelSceneName(n), levelSceneText());
         ASSERT_TRUE(engine->openScene(scenes::MainMenu));
         frame();
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/catalogue.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "play/course_road.h"
@@ -49,7 +50,7 @@ public:
 
 TEST_F(SceneFiles, EveryLevelIsWiredAndCanBeFinished) {
     int lastTarget = 0;
-    for (int n = 1; n <= scenes::LevelCount; ++n) {
+    for (int n = 1; n <= catalogue::levelCount(); ++n) {
         SCOPED_TRACE(n);
         int vehicle = (n - 1) % 6 + 1;
         rp::PlayerPrefs::SetInt(keys::Level, n);

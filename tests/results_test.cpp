@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue.h"
 #include "core/keys.h"
 #include "fault_vfs.h"
 #include "store_files.h"
@@ -80,7 +81,7 @@ public:
         engine->addModule(&counter);
         engine->registerSceneText(scenes::GameOver, kResults);
         engine->registerSceneText(scenes::MainMenu, R"({"objects": [{"name": "Menu"}]})");
-        for (int n = 1; n <= scenes::LevelCount; ++n)
+        for (int n = 1; n <= catalogue::levelCount(); ++n)
             engine->registerSceneText("Level" + std::to_string(n), R"({"objects": [{"name": "Level"}]})");
         ASSERT_TRUE(engine->openScene(scenes::GameOver));
         counter.loaded.clear();

@@ -1,18 +1,19 @@
-"""What the six bikes and their rider look like, as scene-file parts made of shapes
+"""What the bikes and their rider look like, as scene-file parts made of shapes
 (engine/mesh_shapes.h: extrusions of side-view outlines, lathed profiles) and primitives.
 
 bike_models.py builds each bike object from these: `bike_parts(n, bike)` gives the visible
 children in the bike's own space (length along +z, wheels on the ground at y = 0) with the
 children the controller drives ("Fork", "WheelFront", "WheelRear") and the part the levels
 dent ("Tank"); `rider(bike)` gives the rider with helmet, who leans with the bike
-(RiderPose). Each bike has its own silhouette:
+(RiderPose). A bike's catalogue row (data/catalogue.json) names its builder in "model"; each
+has its own silhouette:
 
-    1 Scooter  step-through body, leg shield, floorboard, small round lamp on the bars
-    2 Trail    tall dual-sport: beak fender, square lamp with a screen, upswept pipe, rack
-    3 Street   naked roadster: teardrop tank, round lamp, twin cylinders, low pipe
-    4 Cross    motocross: very tall, number plate, shrouds, high fenders, no lights
-    5 Sport    full fairing with a screen, twin lamps, clip-ons, tail hump
-    6 Super    sharper fairing with winglets, intake, fat rear tyre, belly pipe
+    scooter  step-through body, leg shield, floorboard, small round lamp on the bars
+    trail    tall dual-sport: beak fender, square lamp with a screen, upswept pipe, rack
+    street   naked roadster: teardrop tank, round lamp, twin cylinders, low pipe
+    cross    motocross: very tall, number plate, shrouds, high fenders, no lights
+    sport    full fairing with a screen, twin lamps, clip-ons, tail hump
+    super    sharper fairing with winglets, intake, fat rear tyre, belly pipe
 """
 import math
 
@@ -136,7 +137,7 @@ def engine_block(pos, size, color=BLACK_METAL, cylinders=(), fins=True):
     return {"name": "Engine", "position": r3(pos), "children": kids}
 
 
-# ---- the six bikes -------------------------------------------------------------------------------
+# ---- the bikes -------------------------------------------------------------------------------------
 
 def scooter(b, half):
     paint = b["tank"]
@@ -321,24 +322,37 @@ def super_bike(b, half):
     ]
 
 
-BUILDS = [scooter, trail, street, cross, sport, super_bike]
+# The model builders by the name a bike's catalogue row gives in "model"; a new bike's looks
+# are a new builder here and its seating in SEATING.
+BUILDS = {"scooter": scooter, "trail": trail, "street": street, "cross": cross, "sport": sport, "super": super_bike}
+
+
+def builder(bike):
+    """The model name of a bike's row, checked: one line naming the bike when it has none here."""
+    model = bike["model"]
+    if model not in BUILDS or model not in SEATING:
+        import catalogue
+        catalogue.fail("/bikes/%d/model" % (bike["number"] - 1),
+                       'bike %d "%s" has no model builder "%s" in tools/bike_looks.py (BUILDS and SEATING know %s)'
+                       % (bike["number"], bike["name"], model, ", ".join(sorted(BUILDS))))
+    return model
 
 
 def bike_parts(n, bike):
-    """The visible children of bike n (1 to 6), wheelbase from its tuning."""
-    return BUILDS[n - 1](bike, bike["wheelbase"] / 2)
+    """The visible children of bike n, wheelbase from its tuning."""
+    return BUILDS[builder(bike)](bike, bike["wheelbase"] / 2)
 
 
 # How each bike seats its rider: hips (z, y), where the hands hold the bars, the feet rest,
 # and how far forward the rider leans (degrees).
-SEATING = [
-    dict(hips=(-0.3, 0.92), hands=(0.5, 1.06), feet=(0.2, 0.38), lean=8),
-    dict(hips=(-0.22, 1.04), hands=(0.44, 1.17), feet=(-0.05, 0.5), lean=14),
-    dict(hips=(-0.26, 0.94), hands=(0.5, 1.02), feet=(-0.02, 0.44), lean=18),
-    dict(hips=(-0.18, 1.12), hands=(0.46, 1.2), feet=(-0.05, 0.52), lean=20),
-    dict(hips=(-0.28, 0.94), hands=(0.38, 0.9), feet=(-0.22, 0.52), lean=38),
-    dict(hips=(-0.26, 0.92), hands=(0.36, 0.88), feet=(-0.22, 0.54), lean=42),
-]
+SEATING = {
+    "scooter": dict(hips=(-0.3, 0.92), hands=(0.5, 1.06), feet=(0.2, 0.38), lean=8),
+    "trail": dict(hips=(-0.22, 1.04), hands=(0.44, 1.17), feet=(-0.05, 0.5), lean=14),
+    "street": dict(hips=(-0.26, 0.94), hands=(0.5, 1.02), feet=(-0.02, 0.44), lean=18),
+    "cross": dict(hips=(-0.18, 1.12), hands=(0.46, 1.2), feet=(-0.05, 0.52), lean=20),
+    "sport": dict(hips=(-0.28, 0.94), hands=(0.38, 0.9), feet=(-0.22, 0.52), lean=38),
+    "super": dict(hips=(-0.26, 0.92), hands=(0.36, 0.88), feet=(-0.22, 0.54), lean=42),
+}
 
 
 def limb(name, a, b, radius, color, x, children=()):
@@ -371,7 +385,7 @@ def knee(hip, foot, thigh, shin, forward=True):
 
 def rider(n, bike):
     """The rider of bike n: helmet in the bike's colour, seated for that bike, leaning with it."""
-    s = SEATING[n - 1]
+    s = SEATING[builder(bike)]
     hz, hy = s["hips"]
     lean = math.radians(s["lean"])
     # Everything in the rider's own space: the hips at the origin.

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The six bikes of ramprider as scene-file objects, from the cheapest (1) to the best (6).
+"""The bikes of ramprider as scene-file objects, from the cheapest (1) to the best, as the
+catalogue (data/catalogue.json) lists them.
 
 Scene generators import this module and put `bike_object(n, ...)` into their object lists
 (a level's CarsList, the showroom); every bike object is self-contained: body, colliders,
@@ -20,32 +21,16 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bike_looks  # noqa: E402  what each bike and its rider look like
+import catalogue  # noqa: E402  the bikes, their prices and tuning
 
-# name, colours (frame, tank), and the tuning that tells the bikes apart: what a player feels
-# (top speed in km/h, acceleration in m/s², grip: the sideways pull the tyres hold, in g) and
-# the rest (brakes in m/s², weight in kg, air control in rad/s², wheelbase in m), and the
-# engine's sound (cylinders, idle and top revs, and how raspy its pipe is). The showroom's
-# stat bars are drawn from topSpeed, acceleration and grip.
-BIKES = [
-    dict(name="Scooter", frame=[0.75, 0.75, 0.78, 1], tank=[0.30, 0.65, 0.95, 1],
-         topSpeed=65, acceleration=5.0, brakeForce=7.0, grip=1.00, weight=160, airControl=2.0, wheelbase=1.25,
-         cylinders=1, idleRpm=1700, redlineRpm=8500, tone=0.35),
-    dict(name="Trail", frame=[0.25, 0.25, 0.25, 1], tank=[0.95, 0.55, 0.10, 1],
-         topSpeed=75, acceleration=5.8, brakeForce=8.0, grip=1.10, weight=170, airControl=2.4, wheelbase=1.35,
-         cylinders=1, idleRpm=1400, redlineRpm=9500, tone=0.65),
-    dict(name="Street", frame=[0.20, 0.20, 0.22, 1], tank=[0.85, 0.10, 0.10, 1],
-         topSpeed=85, acceleration=6.5, brakeForce=8.5, grip=1.20, weight=180, airControl=2.7, wheelbase=1.40,
-         cylinders=2, idleRpm=1200, redlineRpm=10000, tone=0.5),
-    dict(name="Cross", frame=[0.90, 0.90, 0.90, 1], tank=[0.20, 0.75, 0.25, 1],
-         topSpeed=95, acceleration=7.3, brakeForce=9.0, grip=1.35, weight=175, airControl=3.2, wheelbase=1.40,
-         cylinders=1, idleRpm=1600, redlineRpm=11500, tone=0.85),
-    dict(name="Sport", frame=[0.10, 0.10, 0.12, 1], tank=[0.95, 0.85, 0.10, 1],
-         topSpeed=110, acceleration=8.2, brakeForce=10.0, grip=1.50, weight=185, airControl=3.5, wheelbase=1.45,
-         cylinders=4, idleRpm=1500, redlineRpm=13000, tone=0.6),
-    dict(name="Super", frame=[0.05, 0.05, 0.05, 1], tank=[0.55, 0.15, 0.85, 1],
-         topSpeed=130, acceleration=9.5, brakeForce=11.0, grip=1.70, weight=190, airControl=4.0, wheelbase=1.50,
-         cylinders=4, idleRpm=1400, redlineRpm=14500, tone=0.8),
-]
+# The bikes of the catalogue (data/catalogue.json), cheapest first, each row made flat: number,
+# name, price, model (its builder in bike_looks.py), colours (frame, tank), and the tuning that
+# tells the bikes apart: what a player feels (top speed in km/h, acceleration in m/s², grip: the
+# sideways pull the tyres hold, in g) and the rest (brakes in m/s², weight in kg, air control in
+# rad/s², wheelbase in m), and the engine's sound (cylinders, idle and top revs, and how raspy
+# its pipe is). The showroom's stat bars are drawn from topSpeed, acceleration and grip.
+BIKES = [dict({k: v for k, v in row.items() if k not in ("paint", "tuning", "sound")},
+              **row["paint"], **row["tuning"], **row["sound"]) for row in catalogue.BIKES]
 # Tuning the bikes share (BikeController fields): the quickest turn at low speed (degrees a
 # second), how keys ease the steering in and out, and how fast a turn dies out with the bars
 # centred.
@@ -108,7 +93,7 @@ def rider(n, b):
 
 
 def bike_object(n, name=None, position=(0, 0, 0), rotation=(0, 0, 0), active=True):
-    """Bike n (1 to 6) as a scene object; `name` defaults to "Bike<n>"."""
+    """Bike n (from 1) as a scene object; `name` defaults to "Bike<n>"."""
     if not 1 <= n <= len(BIKES):
         raise ValueError(f"bike number {n} is not 1 to {len(BIKES)}")
     b = BIKES[n - 1]
@@ -160,9 +145,9 @@ def camera_and_light(target):
 
 
 def bike_test_scene():
-    """A ride-about: flat ground, a jump ramp ahead, the six bikes in a row (bike 1 ridden)."""
+    """A ride-about: flat ground, a jump ramp ahead, the bikes in a row (bike 1 ridden)."""
     objects = [ground(), ramp("Ramp", [0, 0, 30], [6, 1.6, 8])]
-    for n in range(1, 7):
+    for n in catalogue.numbers(BIKES):
         objects.append(bike_object(n, position=[(n - 1) * 4.0, 0, 0], active=True))
     objects += camera_and_light("@Bike1")
     return {"objects": objects}

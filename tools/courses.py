@@ -1,4 +1,5 @@
-"""The fifteen courses of ramprider, piece by piece.
+"""The courses of ramprider, piece by piece, by the name a level's row of the catalogue
+(data/catalogue.json) gives in "course"; the row also says the setting, target and time.
 
 Levels 1 to 3 teach one thing each (bends both ways and a hill; jumps; a bridge and a climb),
 the next ones combine them and add banked turns, slaloms and a jump downhill, and from level 7
@@ -6,86 +7,86 @@ on hairpins, kerbless bridges and longer jumps come in; 13 to 15 put everything 
 narrower road. Each course starts on a straight for the start grid and ends on a straight of
 at least 60 m to the end point, followed by the run-off.
 
-A course is a list of pieces; each is a Path method name and its arguments (see
+A course is a road width and a list of pieces; each is a Path method name and its arguments (see
 course_layout.py), plus ("slalom", rows, spacing): a straight with rows of cones standing out
 from alternating kerbs, `spacing` metres apart.
 """
 
-# name, setting, road width, pieces
+# name: road width, pieces
 COURSES = {
-    1: ("First Ride", "harbour", 11.0, [
+    "First Ride": (11.0, [
         ("straight", 40), ("bend", 40, 70), ("straight", 40), ("bend", -40, 70), ("straight", 30),
         ("hill", 40, 1.2), ("straight", 30), ("bend", -30, 80), ("straight", 30), ("bend", 30, 80),
     ]),
-    2: ("Quay Jumps", "harbour", 11.0, [
+    "Quay Jumps": (11.0, [
         ("straight", 40), ("bend", 45, 60), ("straight", 40), ("kicker", 8, 1.0), ("gap", 5, 0.0),
         ("straight", 45), ("bend", -60, 50), ("straight", 40), ("kicker", 8, 1.2), ("gap", 6, 0.0),
         ("straight", 45), ("bend", 30, 70),
     ]),
-    3: ("Pier Bridge", "harbour", 11.0, [
+    "Pier Bridge": (11.0, [
         ("straight", 40), ("bend", -45, 60), ("straight", 25), ("bridge", 30, 5.5), ("straight", 30),
         ("bend", 60, 50), ("straight", 50, 4.0), ("straight", 40), ("bend", -40, 60), ("straight", 50, -4.0),
         ("straight", 25), ("kicker", 8, 1.2), ("gap", 6, 0.0), ("straight", 45),
     ]),
-    4: ("Harbour Loop", "harbour", 10.0, [
+    "Harbour Loop": (10.0, [
         ("straight", 40), ("bend", 90, 40, 8), ("straight", 25), ("slalom", 4, 20), ("bend", -90, 40, 8),
         ("straight", 35), ("kicker", 8, 1.3), ("gap", 7, 0.0), ("straight", 45), ("bend", 45, 50),
         ("straight", 15), ("bridge", 35, 5.0), ("straight", 30), ("hill", 40, 2.0),
     ]),
-    5: ("Container Yard", "harbour", 10.0, [
+    "Container Yard": (10.0, [
         ("straight", 40), ("bend", -60, 45), ("straight", 50, 5.0), ("straight", 25), ("kicker", 8, 1.2),
         ("gap", 9, 3.0), ("straight", 45, -2.0), ("bend", 120, 35, 10), ("straight", 25), ("bridge", 40, 4.5),
         ("straight", 25), ("slalom", 5, 19), ("bend", -45, 50),
     ]),
-    6: ("Canyon Road", "canyon", 10.0, [
+    "Canyon Road": (10.0, [
         ("straight", 40), ("bend", 70, 45, 6), ("bend", -70, 45, 6), ("straight", 30), ("hill", 50, 3.0),
         ("straight", 30), ("kicker", 9, 1.4), ("gap", 8, 0.0), ("straight", 45), ("bend", 100, 35, 10),
         ("straight", 60, 6.0), ("straight", 30), ("bend", -60, 40),
     ]),
-    7: ("Switchbacks", "canyon", 9.0, [
+    "Switchbacks": (9.0, [
         ("straight", 40), ("bend", 60, 50), ("straight", 30), ("bend", -180, 16, 10, 3.0), ("straight", 50, 4.0),
         ("bend", 180, 16, 10, 3.0), ("straight", 40), ("kicker", 8, 1.4), ("gap", 8, 0.0), ("straight", 45),
         ("bend", -90, 30, 8), ("straight", 40, -4.0),
     ]),
-    8: ("Rope Bridges", "canyon", 9.0, [
+    "Rope Bridges": (9.0, [
         ("straight", 40), ("bend", -50, 50), ("straight", 15), ("bridge", 40, 4.5, 0.0), ("straight", 30),
         ("bend", 90, 30, 8), ("straight", 50), ("kicker", 9, 1.5), ("gap", 10, 0.0), ("straight", 45),
         ("bend", -120, 28, 10), ("straight", 20), ("bridge", 45, 4.0, 0.0), ("straight", 20), ("hill", 40, 2.5),
     ]),
-    9: ("Dust Slalom", "canyon", 9.0, [
+    "Dust Slalom": (9.0, [
         ("straight", 40), ("slalom", 6, 18), ("bend", 90, 30, 10), ("bend", -90, 30, 10), ("straight", 35),
         ("kicker", 9, 1.5), ("gap", 10, 0.0), ("straight", 45), ("slalom", 5, 18), ("bend", -150, 20, 12),
         ("straight", 50, 5.0), ("straight", 20), ("kicker", 8, 1.3), ("gap", 9, 3.0), ("straight", 45, -2.0),
     ]),
-    10: ("Mesa Run", "canyon", 9.0, [
+    "Mesa Run": (9.0, [
         ("straight", 40), ("hill", 40, 3.0), ("hill", 40, 3.0), ("bend", 120, 25, 10), ("straight", 60, 7.0),
         ("bend", -180, 15, 10), ("straight", 30), ("bridge", 40, 4.0, 0.0), ("straight", 25), ("kicker", 9, 1.5),
         ("gap", 11, 4.0), ("straight", 45, -3.0), ("bend", 60, 40), ("slalom", 5, 17),
     ]),
-    11: ("Pipe Yard", "works", 8.0, [
+    "Pipe Yard": (8.0, [
         ("straight", 40), ("bend", -90, 22, 6), ("straight", 20), ("bridge", 40, 4.0), ("straight", 10),
         ("bend", 90, 22), ("straight", 50), ("kicker", 9, 1.6), ("gap", 11, 0.0), ("straight", 45),
         ("bend", -135, 20, 10), ("straight", 20), ("slalom", 5, 16), ("bend", 90, 25), ("hill", 40, 2.5),
     ]),
-    12: ("Gantry", "works", 8.0, [
+    "Gantry": (8.0, [
         ("straight", 40), ("bend", 60, 35), ("straight", 60, 8.0), ("bend", -90, 25, 8), ("straight", 15),
         ("bridge", 50, 3.8), ("straight", 20), ("bend", 90, 25), ("straight", 30), ("kicker", 9, 1.4),
         ("gap", 12, 5.0), ("straight", 50, -3.0), ("bend", -180, 15, 10), ("straight", 30), ("slalom", 6, 16),
     ]),
-    13: ("Refinery", "works", 7.5, [
+    "Refinery": (7.5, [
         ("straight", 40), ("bend", 180, 14, 10), ("straight", 30), ("bend", -180, 14, 10), ("straight", 20),
         ("slalom", 7, 15), ("straight", 50), ("kicker", 10, 1.7), ("gap", 11, 0.0), ("straight", 45),
         ("bend", 90, 20, 10), ("straight", 15), ("bridge", 50, 3.5, 0.0), ("straight", 30), ("bend", -120, 18, 10),
         ("straight", 40, 4.0), ("straight", 15), ("kicker", 9, 1.5), ("gap", 12, 4.0), ("straight", 45),
     ]),
-    14: ("Smelter", "works", 7.5, [
+    "Smelter": (7.5, [
         ("straight", 40), ("bend", 90, 20), ("straight", 10), ("bridge", 40, 3.5), ("straight", 10),
         ("bend", -90, 20, 8), ("straight", 60), ("kicker", 10, 1.6), ("gap", 10, 0.0), ("straight", 55),
         ("kicker", 9, 1.5), ("gap", 10, 0.0), ("straight", 45), ("bend", 180, 14, 10, 3.0), ("straight", 50, 5.0),
         ("straight", 10), ("bridge", 50, 3.5, 0.0), ("straight", 15), ("bend", -150, 16, 10), ("slalom", 8, 15),
         ("straight", 40), ("kicker", 10, 1.8), ("gap", 13, 5.0), ("straight", 45, -2.0), ("bend", 90, 22),
     ]),
-    15: ("The Works", "works", 7.5, [
+    "The Works": (7.5, [
         ("straight", 40), ("slalom", 6, 14), ("bend", 180, 13, 12), ("straight", 50, 6.0), ("straight", 10),
         ("bridge", 40, 3.3, 0.0), ("straight", 10), ("bend", -90, 18, 8), ("straight", 30), ("kicker", 10, 1.8),
         ("gap", 13, 4.0), ("straight", 45), ("bend", 150, 15, 12), ("hill", 40, 3.0), ("bend", -180, 13, 12),

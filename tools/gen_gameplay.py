@@ -7,8 +7,9 @@ Each level is a group "Levels/Level<n>", hidden until the manager shows the chos
     child 2 "Obstacles"  crates and barrels that score and dent (MeshDamage)
     "StartPoint", "CheckPoint<k>" markers, and last "EndPoint", whose trigger raises the
     level's completion (LevelFinishTrigger -> HudCameraScript.LevelComplete).
-Spawn point n ("SpawnPoints/Spawn<n>") has the level's start spot as its first child. The six
-bikes come from bike_models.py, each with its onboard camera put in as the first child.
+Spawn point n ("SpawnPoints/Spawn<n>") has the level's start spot as its first child. There is
+a group for each level of the catalogue (data/catalogue.json), and its bikes come from
+bike_models.py, each with its onboard camera put in as the first child.
 
     python3 tools/gen_gameplay.py            # writes the scene
     python3 tools/gen_gameplay.py --check    # exits 1 if the file is not up to date
@@ -20,12 +21,13 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 from bike_models import BIKES, bike_object  # noqa: E402
+import catalogue  # noqa: E402
 import scene_json  # noqa: E402
 from scene_json import render, write_outputs  # noqa: E402
 from gen_menu_scene import (CLICK, DIM, GREEN, NAVY_PANEL, ORANGE, RED, SOFT_WHITE, WHITE, YELLOW,  # noqa: E402
                             button, call, centred, dialog, dialog_buttons, fill, image, label, obj, rect)
 
-LEVELS = 15
+LEVELS = len(catalogue.LEVELS)
 SPACING = 60.0  # level n's group stands at x = (n - 1) * SPACING
 MANAGER = "HudCamera"
 SCENE = "Game Play"
@@ -280,7 +282,7 @@ def gameplay_scene():
 
 
 def main(argv):
-    return write_outputs({os.path.join(ROOT, "scenes", SCENE + ".json"): render(gameplay_scene())}, argv, ROOT)
+    return write_outputs({catalogue.out_path("scenes", SCENE + ".json"): render(gameplay_scene())}, argv, ROOT)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

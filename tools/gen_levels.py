@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the fifteen level scenes (scenes/Level1.json ... scenes/Level15.json) and the
-results scene (scenes/Game Over.json).
+"""Writes the level scenes (scenes/Level1.json, Level2.json, ..., one for each level of the
+catalogue, data/catalogue.json) and the results scene (scenes/Game Over.json).
 
 A level is a course laid for a rider (tools/courses.py: bends, hills, ramps, jumps over
 water, bridges, slaloms) in one of three settings (tools/level_settings.py), built into scene
 objects by tools/level_course.py: the road on its line, scoring objects on the straights,
 pass-through gates, the end point with a run-off past it, and crash zones below the road.
 Difficulty rises with the level number by layout as well as by a higher share of the points
-needed and less spare time. This file adds the bikes, the cameras, the level manager and the
+needed and less spare time (the catalogue's target and time of each level). This file adds the bikes, the cameras, the level manager and the
 HUD.
 
     python3 tools/gen_levels.py            # writes the scenes
     python3 tools/gen_levels.py --check    # exits 1 if the files are not up to date
+    python3 tools/gen_levels.py 3 16       # only levels 3 and 16 (and Game Over)
 
 Widgets use the 1280 x 720 reference canvas of tools/gen_menu_scene.py.
 """
@@ -23,7 +24,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-import bike_models  # noqa: E402  the six bikes every level carries
+import bike_models  # noqa: E402  the bikes every level carries
+import catalogue  # noqa: E402  the levels, their targets and times
 import look  # noqa: E402  the settings' music (and materials)
 import scene_json  # noqa: E402
 from level_course import POINTS, Course, solid, zone  # noqa: E402
@@ -31,8 +33,8 @@ from scene_json import (BLUE, DARK_TEXT, DIM, GREEN, GREY, NAVY_PANEL, ORANGE, R
                         WHITE, YELLOW, button, call, centred, fill, image, label, obj, rect, render, text,
                         write_outputs, loading_screen)
 
-LEVELS = 15
-BIKES = 6
+LEVELS = len(catalogue.LEVELS)
+BIKES = len(catalogue.BIKES)
 MANAGER = "GameManager"
 
 
@@ -73,15 +75,21 @@ def clock(seconds):
 # ---- targets and time ---------------------------------------------------------------------
 
 def tuning(n, course):
-    """The score target and the time allowance: ten points more with every level, and a
-    spare share of time over a brisk ride that shrinks level by level."""
+    """The score target and the time allowance, as the catalogue gives them (so far ten points
+    more with every level, and a spare share of time over a brisk ride, 9 m/s, that shrinks
+    level by level: 1.65 - 0.03 n, rounded up to 5 s), checked against the course: it must
+    offer twice the target, and the time must allow at least a brisk ride."""
+    row = catalogue.level(n)
     points = sum(POINTS[k] for k, _ in course.scoring)
-    target = 40 + 10 * n
-    assert points >= 2 * target, "Level%d offers %d points for a target of %d" % (n, points, target)
+    target, total = row["target"], float(row["time"])
+    if points < 2 * target:
+        catalogue.fail("/levels/%d/target" % (n - 1), "Level%d offers %d points for a target of %d (it needs twice the"
+                       " target)" % (n, points, target))
     ride = course.end_s / 9.0
-    spare = 1.65 - 0.03 * n
-    total = int(math.ceil(ride * spare / 5.0) * 5)
-    return target, float(total), points
+    if total < ride:
+        catalogue.fail("/levels/%d/time" % (n - 1), "Level%d gives %g s for a course a brisk ride takes %d s over"
+                       % (n, total, math.ceil(ride)))
+    return target, total, points
 
 
 # ---- a level scene ------------------------------------------------------------------------------
@@ -406,17 +414,16 @@ def compact(text):
                   lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
 
 
-def outputs():
-    out = {os.path.join(ROOT, "scenes", "Level%d.json" % n): compact(render(level_scene(n)))
-           for n in range(1, LEVELS + 1)}
-    out[os.path.join(ROOT, "scenes", "Game Over.json")] = render(game_over_scene())
+def outputs(levels):
+    out = {catalogue.out_path("scenes", "Level%d.json" % n): compact(render(level_scene(n))) for n in levels}
+    out[catalogue.out_path("scenes", "Game Over.json")] = render(game_over_scene())
     return out
 
 
 def main(argv):
     # The level selection's maps are drawn from the scenes just written.
     import thumbnails
-    return write_outputs(outputs(), argv, ROOT) or thumbnails.main(argv)
+    return write_outputs(outputs(thumbnails.chosen_levels(argv)), argv, ROOT) or thumbnails.main(argv)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

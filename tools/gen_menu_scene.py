@@ -32,32 +32,23 @@ PURPLE = [0.55, 0.25, 0.85, 1.0]
 CLICK = "click"
 BROWSE = "browse"
 
-# The showroom bikes: name, paint, listed and charged price, and the stat bars (of 5): top
-# speed, acceleration and grip, each scaled between the slowest and the best of the six from
-# the bikes' own tuning (tools/bike_models.py), so the bars say truly how the bikes differ.
-# Prices rise so that the last bike costs about ten completed levels (150 each).
-BIKES = [
-    {"name": "Dirt Kid", "paint": [0.95, 0.45, 0.08, 1.0], "price": 0, "speed": 1, "accel": 1, "grip": 1},
-    {"name": "Trail Fox", "paint": [0.15, 0.55, 0.95, 1.0], "price": 300, "speed": 2, "accel": 2, "grip": 2},
-    {"name": "Street Hawk", "paint": [0.9, 0.15, 0.2, 1.0], "price": 500, "speed": 2, "accel": 2, "grip": 2},
-    {"name": "Desert Viper", "paint": [0.95, 0.8, 0.15, 1.0], "price": 800, "speed": 3, "accel": 3, "grip": 3},
-    {"name": "Night Rider", "paint": [0.2, 0.2, 0.25, 1.0], "price": 1100, "speed": 4, "accel": 4, "grip": 4},
-    {"name": "Thunder X", "paint": [0.55, 0.2, 0.85, 1.0], "price": 1500, "speed": 5, "accel": 5, "grip": 5},
-]
-try:
-    import bike_models as _bikes
+# The showroom bikes, one for each bike of the catalogue (data/catalogue.json): name, paint,
+# listed and charged price, and the stat bars (of 5): top speed, acceleration and grip, each
+# scaled between the slowest and the best of them from the bikes' own tuning, so the bars say
+# truly how the bikes differ.
+import bike_models  # noqa: E402  the bikes the levels ride, so the showroom shows the same ones
+import catalogue  # noqa: E402
 
-    def _stars(key, b):
-        values = [x[key] for x in _bikes.BIKES]
-        low, high = min(values), max(values)
-        return max(1, min(5, 1 + round(4 * (b[key] - low) / (high - low))))
 
-    for _i, _b in enumerate(_bikes.BIKES[:len(BIKES)]):
-        BIKES[_i].update(name=_b["name"], paint=_b["tank"], speed=_stars("topSpeed", _b),
-                         accel=_stars("acceleration", _b), grip=_stars("grip", _b))
-except ImportError:
-    pass
-LEVELS = 15
+def _stars(key, b):
+    values = [x[key] for x in bike_models.BIKES]
+    low, high = min(values), max(values)
+    return max(1, min(5, 1 + round(4 * (b[key] - low) / (high - low)))) if high > low else 3
+
+
+BIKES = [{"name": b["name"], "paint": b["tank"], "price": b["price"], "speed": _stars("topSpeed", b),
+          "accel": _stars("acceleration", b), "grip": _stars("grip", b)} for b in bike_models.BIKES]
+LEVELS = len(catalogue.LEVELS)
 MENU_CONTROLLER = "MainMenuController"
 VS_CONTROLLER = "VehicleSelectionController"
 LS_CONTROLLER = "LevelSelectionController"
@@ -197,23 +188,35 @@ def vehicle_selection_panel():
     ], active=False)
 
 
+GRID_COLUMNS = 5
+GRID_ROWS = 3  # rows that fit at full size; more levels shrink the tiles to fit as many rows
+
+
 def level_tile(n):
-    col, row = (n - 1) % 5, (n - 1) // 5
+    col, row = (n - 1) % GRID_COLUMNS, (n - 1) // GRID_COLUMNS
+    rows = max(GRID_ROWS, -(-LEVELS // GRID_COLUMNS))
+    # A grid of more rows keeps the same height on screen, its tiles and their lettering smaller.
+    s = GRID_ROWS / rows
+
+    def k(v):
+        return v if rows == GRID_ROWS else round(v * s, 1)
     ax = 0.5 + (col - 2) * 0.165
-    ay = 0.34 + row * 0.215
-    lock = obj("Lock", [fill(), image([0.0, 0.0, 0.0, 0.62], radius=14, raycast=False)], [
-        obj("Icon", [rect((0.5, 1), (0.5, 1), (-18, -32), (18, -10)), image(YELLOW, radius=5, raycast=False)]),
+    ay = 0.34 + row * 0.215 if rows == GRID_ROWS else round(0.34 - (1 - s) * 66 / 720 + row * 0.215 * s, 4)
+    lock = obj("Lock", [fill(), image([0.0, 0.0, 0.0, 0.62], radius=k(14), raycast=False)], [
+        obj("Icon", [rect((0.5, 1), (0.5, 1), (k(-18), k(-32)), (k(18), k(-10))),
+                     image(YELLOW, radius=k(5), raycast=False)]),
     ])
-    number = label("Number", str(n), rect((0, 0), (1, 1), (0, 26), (0, -30)), 60, WHITE, bold=True, shadow=True)
+    number = label("Number", str(n), rect((0, 0), (1, 1), (0, k(26)), (0, k(-30))), k(60), WHITE, bold=True,
+                   shadow=True)
     colour = ORANGE if row == 0 else (ORANGE_DARK if row == 1 else RED)
     # The tile is the course's map (tools/thumbnails.py); a band in the row's colour carries
     # its caption. The lock stays the first child: the level selection hides it by place.
-    band = obj("Band", [rect((0, 0), (1, 0), (0, 0), (0, 40)), image(colour, radius=18, raycast=False)])
-    caption = label("Caption", "LEVEL", rect((0, 0), (1, 0), (0, 8), (0, 34)), 20, WHITE, bold=True)
-    tile = image([1, 1, 1, 1], radius=18)
+    band = obj("Band", [rect((0, 0), (1, 0), (0, 0), (0, k(40))), image(colour, radius=k(18), raycast=False)])
+    caption = label("Caption", "LEVEL", rect((0, 0), (1, 0), (0, k(8)), (0, k(34))), k(20), WHITE, bold=True)
+    tile = image([1, 1, 1, 1], radius=k(18))
     tile["sprite"] = "level%d" % n
     return obj("Level%d" % n, [
-        centred(ax, ay, 176, 132), tile,
+        centred(ax, ay, k(176), k(132)), tile,
         {"type": "Button", "onClick": [call(LS_CONTROLLER, "Levelselection", "LoadLevel", n)]},
     ], [lock, band, caption, number])
 
@@ -284,28 +287,6 @@ def part(name, primitive, size, pos, color, rot=None, emissive=0.0, **look):
     return o
 
 
-def placeholder_bike(bike):
-    """A bike from primitives, its length along +z, wheels touching y = 0."""
-    paint = bike["paint"]
-    black = [0.08, 0.08, 0.09, 1.0]
-    chrome = [0.75, 0.77, 0.8, 1.0]
-    return [
-        part("RearWheel", "torus", [0.22, 0.72, 0.72], [0, 0.36, -0.62], black),
-        part("FrontWheel", "torus", [0.22, 0.72, 0.72], [0, 0.36, 0.68], black),
-        part("RearHub", "cylinder", [0.12, 0.14, 0.12], [0, 0.36, -0.62], chrome, rot=[0, 0, 90]),
-        part("FrontHub", "cylinder", [0.12, 0.14, 0.12], [0, 0.36, 0.68], chrome, rot=[0, 0, 90]),
-        part("Frame", "box", [0.16, 0.14, 1.0], [0, 0.62, 0.0], chrome, rot=[-8, 0, 0]),
-        part("Engine", "box", [0.28, 0.3, 0.36], [0, 0.5, -0.02], [0.2, 0.2, 0.22, 1.0]),
-        part("Tank", "box", [0.34, 0.2, 0.46], [0, 0.86, 0.18], paint),
-        part("Seat", "box", [0.28, 0.1, 0.5], [0, 0.84, -0.3], black),
-        part("Tail", "box", [0.26, 0.12, 0.3], [0, 0.9, -0.62], paint, rot=[12, 0, 0]),
-        part("Fork", "box", [0.08, 0.62, 0.08], [0, 0.66, 0.6], chrome, rot=[-22, 0, 0]),
-        part("Handlebar", "cylinder", [0.05, 0.62, 0.05], [0, 1.0, 0.5], black, rot=[0, 0, 90]),
-        part("Fender", "box", [0.2, 0.05, 0.4], [0, 0.78, 0.72], paint),
-        part("Headlight", "sphere", [0.16, 0.16, 0.1], [0, 0.88, 0.62], [1.0, 0.95, 0.7, 1.0], emissive=0.8),
-    ]
-
-
 VISUAL = ("MeshFilter", "MeshRenderer")
 
 
@@ -324,10 +305,6 @@ def looks_only(o):
 
 
 def bike_parts(i, bike):
-    try:
-        import bike_models  # the bikes the levels ride, so the showroom shows the same ones
-    except ImportError:
-        return placeholder_bike(bike)
     # The showroom shows the machine alone: the rider would hide it behind the lock.
     parts = looks_only(bike_models.bike_object(i + 1)).get("children", [])
     return [p for p in parts if p.get("name") != "Rider"]
@@ -425,7 +402,9 @@ def main_menu_scene(with_3d):
         "loading": panel + "Loading",
         "loadingbar": panel + "Loading/Bar",
     }
-    for n in range(2, 7):
+    # The scene's price fields stop at the sixth bike; the showroom charges any bike past it the
+    # catalogue's price.
+    for n in range(2, min(6, len(BIKES)) + 1):
         vs_fields["Vehicle%dPrice" % n] = BIKES[n - 1]["price"]
     if not with_3d:
         # Without the renderer's components the stat cards stand in for the bikes.
@@ -503,8 +482,8 @@ def splash_scene(with_3d):
 def main(argv):
     with_3d = all(registered(c) for c in ("Camera", "Light", "MeshFilter", "MeshRenderer"))
     outputs = {
-        os.path.join(ROOT, "scenes", "Main Menu.json"): render(main_menu_scene(with_3d)),
-        os.path.join(ROOT, "scenes", "Splash.json"): render(splash_scene(with_3d)),
+        catalogue.out_path("scenes", "Main Menu.json"): render(main_menu_scene(with_3d)),
+        catalogue.out_path("scenes", "Splash.json"): render(splash_scene(with_3d)),
     }
     return write_outputs(outputs, argv, ROOT)
 

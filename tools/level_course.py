@@ -10,6 +10,7 @@ crash zones and the scenery of the level's setting.
 import math
 import random
 
+import catalogue
 import course_layout as cl
 import look
 from course_layout import Path
@@ -17,9 +18,8 @@ from courses import COURSES, FINISH_STRAIGHT, RUNOFF
 from level_settings import SETTINGS, prop
 from scene_json import ORANGE, WHITE, YELLOW, obj
 
-# Points of each scoring object, as GetPoints gives them.
-POINTS = {"football": 10, "bottle": 10, "plus": 10, "bottlePref": 20, "plan": 20, "coca": 20, "box": 20,
-          "block": 10, "egg": 20}
+# Points of each scoring object: the catalogue's, which GetPoints gives too.
+POINTS = catalogue.POINTS
 KINDS = ["box", "football", "bottle", "egg", "coca", "block", "plan", "bottlePref", "plus"]
 KERB_WIDTH = 0.5
 
@@ -112,7 +112,14 @@ class Grid:
 class Course:
     def __init__(self, n):
         self.n = n
-        self.title, setting, width, pieces = COURSES[n]
+        row = catalogue.level(n)
+        self.title, setting = row["course"], row["setting"]
+        if self.title not in COURSES:
+            catalogue.fail("/levels/%d/course" % (n - 1), 'level %d: no course "%s" in tools/courses.py' % (n, self.title))
+        if setting not in SETTINGS:
+            catalogue.fail("/levels/%d/setting" % (n - 1), 'level %d: no setting "%s" in tools/level_settings.py (it has %s)'
+                           % (n, setting, ", ".join(sorted(SETTINGS))))
+        width, pieces = COURSES[self.title]
         self.setting = SETTINGS[setting]
         self.rng = random.Random(1000 + n)
         p = self.path = Path(width=width)

@@ -5,6 +5,7 @@ from the level scenes the generators wrote (scenes/LevelN.json -> textures/level
 
     python3 tools/thumbnails.py            # writes the maps
     python3 tools/thumbnails.py --check    # exits 1 if a map is not what the scene draws
+    python3 tools/thumbnails.py 16         # only level 16's
 
 tools/gen_levels.py runs this after writing the scenes (and checks it with --check).
 
@@ -17,8 +18,10 @@ import struct
 import sys
 import zlib
 
+import catalogue  # noqa: E402  how many levels there are
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-LEVELS = 15
+LEVELS = len(catalogue.LEVELS)
 WIDTH, HEIGHT = 176, 132  # the tile's size in the menu's reference units
 SUPER = 3                 # samples a pixel across, for smooth edges
 
@@ -350,10 +353,10 @@ def thumbnail(scene):
 def main(argv):
     check = "--check" in argv
     stale = []
-    out_dir = os.path.join(ROOT, "textures")
+    out_dir = catalogue.out_path("textures")
     os.makedirs(out_dir, exist_ok=True)
-    for n in range(1, LEVELS + 1):
-        with open(os.path.join(ROOT, "scenes", "Level%d.json" % n), encoding="utf-8") as f:
+    for n in chosen_levels(argv):
+        with open(catalogue.out_path("scenes", "Level%d.json" % n), encoding="utf-8") as f:
             scene = json.load(f)
         img = thumbnail(scene)
         path = os.path.join(out_dir, "level%d.png" % n)
@@ -372,6 +375,15 @@ def main(argv):
     for p in stale:
         print("out of date:", os.path.relpath(p, ROOT))
     return 1 if stale else 0
+
+
+def chosen_levels(argv):
+    """The level numbers given on the command line, or every level."""
+    numbers = [int(a) for a in argv if a.isdigit()]
+    for n in numbers:
+        if not 1 <= n <= LEVELS:
+            sys.exit("no level %d: the catalogue lists levels 1 to %d" % (n, LEVELS))
+    return numbers or range(1, LEVELS + 1)
 
 
 if __name__ == "__main__":
