@@ -25,44 +25,49 @@ import bike_looks  # noqa: E402  what each bike and its rider look like
 # (top speed in km/h, acceleration in m/s², grip: the sideways pull the tyres hold, in g) and
 # the rest (brakes in m/s², weight in kg, air control in rad/s², wheelbase in m), and the
 # engine's sound (cylinders, idle and top revs, and how raspy its pipe is). The showroom's
-# stat bars are drawn from topSpeed, acceleration and grip.
+# stat bars are drawn from topSpeed, acceleration and grip. Each dearer bike is faster; the
+# others trade off: a grippy bike is slow to pull away, a quick one slides wide.
 BIKES = [
     dict(name="Scooter", frame=[0.75, 0.75, 0.78, 1], tank=[0.30, 0.65, 0.95, 1],
-         topSpeed=65, acceleration=5.0, brakeForce=7.0, grip=1.00, weight=160, airControl=2.0, wheelbase=1.25,
+         topSpeed=65, acceleration=5.6, brakeForce=7.0, grip=1.35, weight=160, airControl=2.0, wheelbase=1.25,
          cylinders=1, idleRpm=1700, redlineRpm=8500, tone=0.35),
     dict(name="Trail", frame=[0.25, 0.25, 0.25, 1], tank=[0.95, 0.55, 0.10, 1],
-         topSpeed=75, acceleration=5.8, brakeForce=8.0, grip=1.10, weight=170, airControl=2.4, wheelbase=1.35,
+         topSpeed=75, acceleration=7.0, brakeForce=8.0, grip=1.00, weight=170, airControl=2.4, wheelbase=1.35,
          cylinders=1, idleRpm=1400, redlineRpm=9500, tone=0.65),
     dict(name="Street", frame=[0.20, 0.20, 0.22, 1], tank=[0.85, 0.10, 0.10, 1],
-         topSpeed=85, acceleration=6.5, brakeForce=8.5, grip=1.20, weight=180, airControl=2.7, wheelbase=1.40,
+         topSpeed=85, acceleration=5.0, brakeForce=8.5, grip=1.45, weight=180, airControl=2.7, wheelbase=1.40,
          cylinders=2, idleRpm=1200, redlineRpm=10000, tone=0.5),
     dict(name="Cross", frame=[0.90, 0.90, 0.90, 1], tank=[0.20, 0.75, 0.25, 1],
-         topSpeed=95, acceleration=7.3, brakeForce=9.0, grip=1.35, weight=175, airControl=3.2, wheelbase=1.40,
+         topSpeed=95, acceleration=7.9, brakeForce=9.0, grip=1.15, weight=175, airControl=3.2, wheelbase=1.40,
          cylinders=1, idleRpm=1600, redlineRpm=11500, tone=0.85),
     dict(name="Sport", frame=[0.10, 0.10, 0.12, 1], tank=[0.95, 0.85, 0.10, 1],
-         topSpeed=110, acceleration=8.2, brakeForce=10.0, grip=1.50, weight=185, airControl=3.5, wheelbase=1.45,
+         topSpeed=110, acceleration=7.4, brakeForce=10.0, grip=1.70, weight=185, airControl=3.5, wheelbase=1.45,
          cylinders=4, idleRpm=1500, redlineRpm=13000, tone=0.6),
     dict(name="Super", frame=[0.05, 0.05, 0.05, 1], tank=[0.55, 0.15, 0.85, 1],
-         topSpeed=130, acceleration=9.5, brakeForce=11.0, grip=1.70, weight=190, airControl=4.0, wheelbase=1.50,
+         topSpeed=130, acceleration=9.5, brakeForce=11.0, grip=1.60, weight=190, airControl=4.0, wheelbase=1.50,
          cylinders=4, idleRpm=1400, redlineRpm=14500, tone=0.8),
 ]
 # Tuning the bikes share (BikeController fields): the quickest turn at low speed (degrees a
 # second), how keys ease the steering in and out, and how fast a turn dies out with the bars
 # centred.
-SHARED_TUNING = dict(steerAngle=32.0, turnRate=45.0, steerRampIn=0.3, steerRampOut=0.12, leanAngle=30.0, headingHold=4.0)
+SHARED_TUNING = dict(steerAngle=32.0, turnRate=55.0, steerRampIn=0.25, steerRampOut=0.12, leanAngle=30.0, headingHold=12.0)
 
-# What the courses can rely on. Full steer asks 0.9 x grip x g sideways of the tyres, so at
-# its top speed bike n turns on a circle of radius (topSpeed / 3.6)^2 / (0.9 * grip * 9.81):
-# from 37 m (Scooter) to 87 m (Super). A bend of WIDEST_BEND_RADIUS or more can be ridden flat
-# out on every bike; a tighter one asks the faster bikes to brake for it.
+# What the courses can rely on (BikeController::turnRadius). Full steer asks 0.9 x grip x g
+# sideways of the tyres, so at speed v bike n turns on a circle of radius
+# r0 + v^2 / (0.9 * grip * 9.81), where r0, the tightest, is what lets its quickest turn be
+# turnRate: at top speed from 31 m (Scooter) to 96 m (Super). A bend of WIDEST_BEND_RADIUS or
+# more can be ridden flat out on every bike; a tighter one asks the faster bikes to brake.
 WIDEST_BEND_RADIUS = 100.0
 STEER_SHARE = 0.9
 
 
 def turn_radius_at_top(n):
     """Radius in metres of bike n's tightest turn at its top speed."""
+    import math
     b = BIKES[n - 1]
-    return (b["topSpeed"] / 3.6) ** 2 / (STEER_SHARE * b["grip"] * 9.81)
+    pull = STEER_SHARE * b["grip"] * 9.81
+    quickest = math.radians(SHARED_TUNING["turnRate"])
+    return pull / (4 * quickest ** 2) + (b["topSpeed"] / 3.6) ** 2 / pull
 
 
 WHEEL_RADIUS = bike_looks.WHEEL_RADIUS
