@@ -531,6 +531,44 @@ TEST(Handling, ATapOfSteerTurnsALittleAndTheBikeThenHoldsItsNewHeading) {
     }
 }
 
+// Full steer held through a bend while the throttle is let go, or the brake pulled: the bike
+// slows, and turns as a slower bike would (a little tighter), never spinning round.
+TEST(Handling, LettingGoOfTheThrottleMidTurnChangesTheSpeedNotTheHeading) {
+    struct Case {
+        int bike;
+        float speed;  // m/s
+    } cases[] = {{1, 12.0f}, {1, 16.0f}, {3, 16.0f}, {6, 16.0f}, {6, 25.0f}};
+    for (const Case& c : cases) {
+        // Turned for a second with the throttle holding the speed, then a second more with
+        // the throttle held on, let go, or the brake full on.
+        float turned[3] = {};
+        for (int how = 0; how < 3; ++how) {
+            Ride r({flatGround(), namedBike(c.bike)});
+            rollAt(r, c.speed);
+            r.seconds(1.0f, [&] { Input::setScriptDrive(Input::DriveInput{keyThrottle(r, c.speed), 1.0f, true}); });
+            float before = headingDeg(r.bike());
+            float then = how == 0 ? 1.0f : how == 1 ? 0.0f : -1.0f;
+            float unwound = 0.0f, last = before;
+            r.seconds(1.0f, [&] {
+                Input::setScriptDrive(Input::DriveInput{then, 1.0f, true});
+                float h = headingDeg(r.bike());
+                float d = std::remainder(h - last, 360.0f);
+                unwound += d;
+                last = h;
+            });
+            turned[how] = unwound;
+            EXPECT_EQ(r.controller().resets, 0);
+        }
+        SCOPED_TRACE(::testing::Message() << "bike " << c.bike << " at " << c.speed << " m/s, turned " << turned[0]
+                                          << " degrees with the throttle on");
+        EXPECT_GT(turned[0], 10.0f) << "full steer turns";
+        EXPECT_LT(std::abs(turned[1] - turned[0]), 8.0f) << "throttle let go: " << turned[1];
+        // Braking hard, the bike slows so much that it turns less: what matters is no spin.
+        EXPECT_LT(turned[2], turned[0] + 8.0f) << "braking: " << turned[2];
+        EXPECT_GT(turned[2], 0.0f) << "braking: " << turned[2];
+    }
+}
+
 TEST(Handling, FullThrottleFromRestKeepsTheFrontWheelDown) {
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE("bike " + std::to_string(n));
