@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bike/bike_controller.h"
 #include "core/keys.h"
@@ -18,6 +19,7 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
+#include "play/bike_rescue.h"
 #include "play/course_road.h"
 #include "play/free_mode_game_manager.h"
 
@@ -33,6 +35,20 @@ float degreesBetween(float a, float b) {
     return glm::degrees(d);
 }
 
+// Each frame's keys start empty, as the game's input module has it; `tap` presses a key
+// (down and up again) in the next frame, as a window's events would.
+struct KeyFrames : rp::EngineModule {
+    std::vector<std::string> tap;
+    void beginFrame() override {
+        rp::Input::beginFrame();
+        for (const std::string& k : tap) {
+            rp::Input::setKey(k, true);
+            rp::Input::setKey(k, false);
+        }
+        tap.clear();
+    }
+};
+
 // A level opened as the level selection opens it, the objective acknowledged and the intro
 // skipped: the clock runs and the chosen bike stands at the start.
 class OnCourse {
@@ -46,6 +62,7 @@ public:
         cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
         cfg.frameTime = 0.02;
         engine = std::make_unique<rp::Engine>(cfg);
+        engine->addModule(&keyFrames);
         engine->addModule(&physics);
         scene = sceneload::levelSceneName(level);
         ok = engine->openScene(scene);
@@ -60,13 +77,15 @@ public:
         bike = manager->Loader.get();
         controller = bike->GetComponent<rp::BikeController>();
         body = bike->GetComponent<rp::Rigidbody>();
-        ok = controller && body;
+        rescue = engine->findComponent<BikeRescue>();
+        ok = controller && body && rescue;
         rp::Input::setScriptDrive(rp::Input::DriveInput{});
     }
     ~OnCourse() {
         rp::Input::setScriptDrive(std::nullopt);
         engine->shutdown();
         engine->removeModule(&physics);
+        engine->removeModule(&keyFrames);
     }
 
     // Where the road lies across the course at `s`, `l` metres right of the line (its surface).
@@ -132,6 +151,7 @@ public:
         return glm::length(Vec3(p.x - q.x, 0.0f, p.z - q.z));
     }
 
+    KeyFrames keyFrames;
     rp::PhysicsModule physics;
     std::unique_ptr<rp::Engine> engine;
     std::string scene;
@@ -141,7 +161,9 @@ public:
     rp::GameObject* bike = nullptr;
     rp::BikeController* controller = nullptr;
     rp::Rigidbody* body = nullptr;
+    BikeRescue* rescue = nullptr;
 };
+
 
 // Every level, ridden straight with the bars centred from every few metres of road where
 // the line ahead leaves room: whatever the road does under the bike (banking, crests, bumps,
@@ -260,6 +282,139 @@ TEST(CourseHandling, AConeIsKnockedAwayAndCostsOnlySomeSpeed) {
         }
     });
     EXPECT_GT(hit, 0);
+}
+
+
+// ---- the rescue ----------------------------------------------------------------------------
+
+// Where the bike was put back: on the road's line, facing along the course, at rest.
+void expectOnTheCourseFacingAlong(const OnCourse& c) {
+    float s = c.road->distanceAlong(c.bike->position());
+    EXPECT_LT(c.offLine(), 0.5f) << "m off the course's line";
+    Vec3 f = c.bike->forward();
+    f.y = 0.0f;
+    EXPECT_GT(glm::dot(glm::normalize(f), c.road->forwardAt(s)), 0.97f) << "faces along the course";
+    EXPECT_GT(glm::dot(c.bike->up(), rp::kUp), 0.9f) << "on its wheels";
+}
+
+// Nose-first against a wall across the road, throttle held: within three seconds the bike is
+// back on the course a few metres behind, facing along it.
+TEST(Rescue, ABikeWedgedAgainstAWallWithTheThrottleHeldIsPutBackOnTheCourse) {
+    OnCourse c(5, 1);
+    ASSERT_TRUE(c.ok);
+    float s = 60.0f;
+    while (!c.straight(s, 20.0f)) s += 5.0f;
+    rp::GameObject* wall = c.engine->createObject("Wall");
+    wall->setPosition(c.road->pointAt(s + 6.0f) + Vec3(0, 1.5f, 0));
+    wall->setRotation(glm::angleAxis(headingOf(c.road->forwardAt(s)), rp::kUp));
+    wall->AddComponent<rp::BoxCollider>()->size = Vec3(12.0f, 3.0f, 0.5f);
+    ASSERT_TRUE(c.put(s, 0.0f, 8.0f));
+    float clock = c.manager->mytime, when = -1.0f, t = 0.0f;
+    ASSERT_TRUE(c.ride(6.0f, 1e3f, 0.0f, [&] {
+        t += 0.02f;
+        if (when < 0.0f && c.rescue->rescues > 0) {
+            when = t;
+            expectOnTheCourseFacingAlong(c);
+            EXPECT_LT(c.speed(), 0.5f) << "at rest";
+            float back = s + 6.0f - c.road->distanceAlong(c.bike->position(), s);
+            EXPECT_GT(back, 2.0f) << "m before the wall";
+            EXPECT_LT(back, 12.0f) << "m before the wall";
+        }
+    }));
+    ASSERT_GT(when, 0.0f) << "rescued";
+    // The wall is met about a second in; stuck two seconds later at most.
+    EXPECT_LT(when, 3.5f) << "s after setting off";
+    EXPECT_NEAR(c.manager->mytime, clock - 6.0f, 0.1f) << "the clock ran on through the rescue";
+}
+
+// Upside down, or turned round on the road: put back facing along the course.
+TEST(Rescue, AnUpturnedOrTurnedRoundBikeIsPutBackFacingAlongTheCourse) {
+    struct Case {
+        const char* what;
+        Vec3 axis;       // turned about, in the bike's own frame
+        float degrees;
+        float throttle;
+        float within;    // seconds
+    } cases[] = {{"on its roof", rp::kForward, 180.0f, 0.0f, 2.0f},
+                 {"on its side", rp::kForward, 90.0f, 1.0f, 2.0f},
+                 {"facing back along the course", rp::kUp, 180.0f, 0.3f, 3.5f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        OnCourse c(10, 6);
+        ASSERT_TRUE(c.ok);
+        float s = 40.0f;
+        while (!c.straight(s, 40.0f)) s += 5.0f;
+        ASSERT_TRUE(c.put(s, 1.0f, 0.0f));
+        Vec3 at = c.bike->position() + Vec3(0, 0.8f, 0);
+        c.body->Teleport(at, c.bike->rotation() * glm::angleAxis(glm::radians(k.degrees), k.axis));
+        float t = 0.0f, when = -1.0f;
+        ASSERT_TRUE(c.ride(k.within + 0.5f, k.throttle <= 0.0f ? 0.0f : 1e3f, 0.0f, [&] {
+            t += 0.02f;
+            if (when < 0.0f && c.rescue->rescues > 0) {
+                when = t;
+                expectOnTheCourseFacingAlong(c);
+            }
+        }));
+        ASSERT_GT(when, 0.0f) << "rescued";
+        EXPECT_LT(when, k.within);
+        EXPECT_EQ(c.controller->resets, 0) << "rescued rather than set up where it lay";
+    }
+}
+
+// R and Backspace rescue on demand while the ride is on, and nowhere else: not under the
+// objective dialog, in the intro flight or the pause panel.
+TEST(Rescue, TheKeysRescueOnDemandOnlyWhileTheRideIsOn) {
+    auto press = [](OnCourse& c, const char* key) {
+        c.keyFrames.tap.push_back(key);
+        c.engine->runFrame();
+        c.engine->runFrame();
+    };
+    for (const char* key : {"R", "Backspace"}) {
+        SCOPED_TRACE(key);
+        OnCourse c(3, 1);
+        ASSERT_TRUE(c.ok);
+        ASSERT_TRUE(c.put(80.0f, 2.0f, 10.0f, 30.0f));
+        c.ride(0.5f, 1e3f, 0.0f);
+        press(c, key);
+        EXPECT_EQ(c.rescue->rescues, 1);
+        expectOnTheCourseFacingAlong(c);
+        c.manager->pauseFunction();
+        press(c, key);
+        EXPECT_EQ(c.rescue->rescues, 1) << "not in the pause panel";
+        c.manager->resumeFunction();
+        press(c, key);
+        EXPECT_EQ(c.rescue->rescues, 2) << "resumed";
+    }
+}
+
+TEST(Rescue, NotBeforeTheRideHasBegun) {
+    rp::PlayerPrefs::setStore(nullptr);
+    rp::PlayerPrefs::DeleteAll();
+    rp::PlayerPrefs::SetInt(keys::Level, 2);
+    rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+    rp::EngineConfig cfg;
+    cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
+    rp::Engine engine(cfg);
+    rp::PhysicsModule physics;
+    engine.addModule(&physics);
+    ASSERT_TRUE(engine.openScene(sceneload::levelSceneName(2)));
+    engine.runFrame();
+    auto* rescue = engine.findComponent<BikeRescue>();
+    ASSERT_NE(rescue, nullptr);
+    FreeModeGameManager* m = FreeModeGameManager::instance.get();
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(rescue->riding()) << "under the objective dialog";
+    rescue->Rescue();
+    m->objectiveok();
+    engine.runFrame();
+    EXPECT_FALSE(rescue->riding()) << "in the intro flight";
+    rescue->Rescue();
+    EXPECT_EQ(rescue->rescues, 0);
+    m->SkipIntro();
+    engine.runFrame();
+    EXPECT_TRUE(rescue->riding());
+    engine.shutdown();
+    engine.removeModule(&physics);
 }
 
 }  // namespace
