@@ -68,6 +68,23 @@ constexpr float kCentred = 0.02f;
 // The steering asks a little less than the tyres hold, so full steer turns rather than slides.
 constexpr float kSteerShare = 0.9f;
 constexpr float kGravity = 9.81f;
+// Off the throttle: the engine's braking above walking pace, the tyres' rolling below it, m/s².
+constexpr float kEngineBraking = 1.2f;
+constexpr float kRolling = 0.6f;
+// A wall met at up to this angle turns the bike along it; steeper, it stops the bike.
+constexpr float kGlancing = glm::radians(60.0f);
+constexpr float kGlanceMaxRate = 3.0f;  // rad/s at most
+constexpr float kGlanceHold = 0.6f;
+// A contact whose normal points up less than this is a wall or a kerb's edge, not the ground.
+constexpr float kWallNormalUp = 0.85f;
+constexpr float kKerbLift = 1.0f;
+constexpr float kProbeReach = 0.3f;  // m beside the wheels' centres (and before the front one) that counts as touching  // m/s: the most a kerb or wall may throw the bike upward     // s after the contact that it goes on turning it
+constexpr float kGlanceBounce = 1.0f;   // m/s it may spring back off the wall
+constexpr float kRollInfluence = 0.4f;
+// A wheel skipping over a bump is not a jump: this long off the ground it is.
+constexpr float kJumpSeconds = 0.15f;
+// 1/s: how quickly the tyres take back a sideways slide, as far as their grip allows.
+constexpr float kSlipHold = 8.0f;
 
 }  // namespace
 
@@ -93,6 +110,9 @@ struct BikeController::Impl {
     WheelPose before[2];
     bool beforeKnown = false;
     bool stepped = false;  // the wheels have been cast at least once (their contact is set)
+    Vec3 com{0.0f};         // the body's centre of mass in the bike's own space
+    Vec3 wallNormal{0.0f};  // the kerb or wall last glanced off, and for how long still
+    float wallTime = 0.0f;
 
     WheelPose now(int i) const {
         const btWheelInfo& w = vehicle->getWheelInfo(i);
@@ -102,6 +122,7 @@ struct BikeController::Impl {
 
     void drop() {
         beforeKnown = stepped = false;
+        wallTime = 0.0f;
         vehicle.reset();
         raycaster.reset();
         chassis = nullptr;
@@ -166,15 +187,21 @@ float BikeController::wheelbase() const {
     return 1.4f;
 }
 
-// A bike turns by leaning, and leans only as far as the tyres hold: at speed the front wheel
-// turns just enough for the sideways pull the tyres can give.
-// At low speed the tyres would allow more than a rider can place: there the turn is held to
-// `turnRate`.
+// How tight full steer turns is a smooth function of speed: the radius grows with the square
+// of the speed, as the tyres' sideways pull of `grip` g allows, from a tight turn at walking
+// pace (as tight as the quickest turn, `turnRate`, allows at its speed) to a road-wide bend
+// at top speed. The front wheel turns as much as that circle needs, never past `steerAngle`.
+float BikeController::turnRadius(float forwardSpeed) const {
+    float v = std::abs(forwardSpeed);
+    float pull = kSteerShare * std::max(grip, 0.1f) * kGravity;
+    float quickest = std::max(glm::radians(turnRate), 0.05f);
+    // The tightest radius: with it the fastest turn, at speed sqrt(r0 * pull), is `turnRate`.
+    float r0 = pull / (4.0f * quickest * quickest);
+    return r0 + v * v / pull;
+}
+
 float BikeController::steerLimit(float forwardSpeed) const {
-    float v = std::max(std::abs(forwardSpeed), 0.03f);
-    float pull = kSteerShare * std::max(grip, 0.0f) * kGravity;
-    float rate = std::min(pull / v, glm::radians(turnRate));  // rad/s of heading
-    return std::min(glm::radians(steerAngle), std::atan(wheelbase() * rate / v));
+    return std::min(glm::radians(steerAngle), std::atan(wheelbase() / turnRadius(forwardSpeed)));
 }
 
 float BikeController::driveAccel(float forwardSpeed) const {
@@ -197,27 +224,57 @@ void BikeController::SpinWheels(float metresPerSecond) {
     }
 }
 
+// What one physics step of the bike works with: its body, where it points, how it moves.
+struct BikeController::Step {
+    btRigidBody* body = nullptr;
+    float dt = 0.0f;
+    float mass = 0.0f;
+    Vec3 fwd{0.0f}, right{0.0f}, up{0.0f};
+    Vec3 v{0.0f};
+    float forwardSpeed = 0.0f;
+    float throttle = 0.0f;
+    bool flying = false;
+    bool rearDown = false, frontDown = false;
+    // The yaw rate the bike is held to on the ground, rad/s (left positive, about world up).
+    float wantedYawRate = 0.0f;
+};
+
 void BikeController::FixedUpdate() {
     auto* rb = go().GetComponent<Rigidbody>();
     if (!rb) return;
+    Step st;
+    if (!fitWheels(*rb, st)) return;
+    if (rb->isKinematic) return;
+    readControls(st);
+    drive(st);
+    steerOnGround(st);
+    glanceOffWalls(st);
+    holdGrip(st);
+    rollWheels(st);
+    holdAttitude(st);
+    watchForLying(st);
+}
+
+bool BikeController::fitWheels(Rigidbody& rb, Step& st) {
     Impl& m = *impl_;
     std::uint64_t serial = 0;
-    btRigidBody* body = physics::rigidBodyOf(*rb, &serial);
+    btRigidBody* body = physics::rigidBodyOf(rb, &serial);
     btDiscreteDynamicsWorld* world = physics::world();
     if (!body || !world) {
         m.drop();
-        return;
+        return false;
     }
     if (!m.vehicle || serial != m.serial) {
         // A new life of the body (first step, or it was switched off and on): new wheels.
         m.drop();
         m.serial = serial;
-        m.chassis = body;
-        if (weight > 0.0f && rb->mass != weight) {
-            rb->mass = weight;
-            rb->Refresh();
-            body = physics::rigidBodyOf(*rb, &serial);
+        if (weight > 0.0f && rb.mass != weight) {
+            rb.mass = weight;
+            rb.Refresh();
+            body = physics::rigidBodyOf(rb, &serial);
+            m.serial = serial;
         }
+        m.chassis = body;
         body->setActivationState(DISABLE_DEACTIVATION);
         m.tuning.m_suspensionStiffness = suspensionStiffness;
         m.tuning.m_suspensionDamping = suspensionDamping;
@@ -229,7 +286,8 @@ void BikeController::FixedUpdate() {
         m.raycaster = std::make_unique<BikeRaycaster>(world, body);
         m.vehicle = std::make_unique<btRaycastVehicle>(m.tuning, body, m.raycaster.get());
         m.vehicle->setCoordinateSystem(0, 1, 2);
-        Vec3 com = rb->centerOfMass;
+        Vec3 com = rb.centerOfMass;
+        m.com = com;
         // The wheel models sit where the loaded suspension puts them, so the bike looks
         // right standing still: each wheel carries half the weight.
         float sagAtRest = std::clamp(9.81f / (2.0f * std::max(suspensionStiffness, 1.0f)), 0.0f, 0.8f * suspensionLength);
@@ -242,9 +300,10 @@ void BikeController::FixedUpdate() {
             Vec3 connection = m.wheelLocal[i] + Vec3(0.0f, m.rideHeight, 0.0f) - com;
             btWheelInfo& w = m.vehicle->addWheel(toBt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                                                  suspensionLength, wheelRadius, m.tuning, i == kFront);
-            // Side forces act where the tyre meets the road: in a turn they hold the lean
-            // against gravity, as on a real bike.
-            w.m_rollInfluence = 1.0f;
+            // Side forces act partly where the tyre meets the road: in a turn they help hold
+            // the lean against gravity, as on a real bike, but a slide (a knock off a kerb)
+            // does not throw the bike onto its side.
+            w.m_rollInfluence = kRollInfluence;
         }
         if (handlebar) m.barRest = handlebar->localRotation();
         if (m.spinPending) {
@@ -252,54 +311,63 @@ void BikeController::FixedUpdate() {
             SpinWheels(m.pendingSpin);
         }
     }
-    if (rb->isKinematic) return;
-
-    const float dt = Time::fixedDeltaTime();
+    st.body = body;
+    st.dt = Time::fixedDeltaTime();
+    st.mass = weight > 0.0f ? weight : rb.mass;
     const btTransform& t = body->getWorldTransform();
     Quat q = toRp(t.getRotation());
-    Vec3 fwd = q * kForward, right = q * kRight, up = q * kUp;
-    Vec3 v = toRp(body->getLinearVelocity());
-    float forwardSpeed = glm::dot(v, fwd);
-    speed = forwardSpeed * kKmh;
+    st.fwd = q * kForward;
+    st.right = q * kRight;
+    st.up = q * kUp;
+    st.v = toRp(body->getLinearVelocity());
+    st.forwardSpeed = glm::dot(st.v, st.fwd);
+    speed = st.forwardSpeed * kKmh;
+    st.flying = m.airTime > kJumpSeconds;  // as of the last step, until the wheels are cast again
+    return true;
+}
 
+void BikeController::readControls(Step& st) {
+    Impl& m = *impl_;
     Input::DriveInput in = TouchDriveButton::combined();
-    float throttle = std::clamp(in.throttle, -1.0f, 1.0f);
+    st.throttle = std::clamp(in.throttle, -1.0f, 1.0f);
     float wantSteer = std::clamp(in.steer, -1.0f, 1.0f);
-    float mass = weight > 0.0f ? weight : rb->mass;
-
     // Keys and buttons are all or nothing: ease the bars over, and back to centre quicker,
-    // so that a short tap is a small correction and a held key a full turn. The square keeps
-    // the first part of a tap gentle. A stick is already as gentle as the thumb on it.
+    // so that a short tap is a small correction and a held key a full turn. A stick is
+    // already as gentle as the thumb on it.
     if (in.digitalSteer) {
         float& r = m.steerRamp;
         bool back = wantSteer == 0.0f || (r != 0.0f && (wantSteer > 0.0f) != (r > 0.0f));
         float goal = back ? 0.0f : wantSteer;
-        float rate = dt / std::max(back ? steerRampOut : steerRampIn, 1e-3f);
+        float rate = st.dt / std::max(back ? steerRampOut : steerRampIn, 1e-3f);
         r += std::clamp(goal - r, -rate, rate);
-        steering = r * std::abs(r);
+        steering = r;
     } else {
-        m.steerRamp = std::copysign(std::sqrt(std::abs(wantSteer)), wantSteer);
+        m.steerRamp = wantSteer;
         steering = wantSteer;
     }
+}
 
-    // Engine, brakes, reverse. Past top speed (downhill, off a ramp) the engine stops pushing
-    // and a governor brakes the excess away.
-    float engine = 0.0f, brake = mass * 0.6f * dt * 0.5f;  // rolling resistance when coasting
+void BikeController::drive(Step& st) {
+    // Engine, brakes, reverse. Off the throttle the engine brakes a little. Past top speed
+    // (downhill, off a ramp) the engine stops pushing and a governor brakes the excess away.
+    const float dt = st.dt, mass = st.mass, v = st.forwardSpeed, throttle = st.throttle;
+    float engine = 0.0f, brake = v > 2.0f ? mass * kEngineBraking * dt * 0.5f : mass * kRolling * dt * 0.5f;
     float top = topSpeed / kKmh;
     if (throttle > 0.0f) {
-        engine = mass * driveAccel(forwardSpeed) * throttle;
+        engine = mass * driveAccel(v) * throttle;
         brake = 0.0f;
     } else if (throttle < 0.0f) {
-        if (forwardSpeed > 1.0f) {
+        if (v > 1.0f) {
             brake = mass * brakeForce * -throttle * dt * 0.5f;
         } else {
             float rtop = std::max(reverseSpeed / kKmh, 0.1f);
-            float left = 1.0f - std::clamp(-forwardSpeed / rtop, 0.0f, 1.0f);
+            float left = 1.0f - std::clamp(-v / rtop, 0.0f, 1.0f);
             engine = -mass * acceleration * 0.5f * -throttle * left;
             brake = 0.0f;
         }
     }
-    if (forwardSpeed > 1.02f * top) brake = std::max(brake, mass * 2.0f * (forwardSpeed - 1.02f * top) * dt * 0.5f);
+    if (v > 1.02f * top) brake = std::max(brake, mass * 2.0f * (v - 1.02f * top) * dt * 0.5f);
+    Impl& m = *impl_;
     if (m.stepped) {
         for (int i = 0; i < 2; ++i) m.before[i] = m.now(i);
         m.beforeKnown = true;
@@ -307,21 +375,155 @@ void BikeController::FixedUpdate() {
     m.vehicle->applyEngineForce(engine, kRear);
     m.vehicle->setBrake(brake, kFront);
     m.vehicle->setBrake(brake, kRear);
-    m.vehicle->setSteeringValue(steerLimit(forwardSpeed) * steering, kFront);
-    m.vehicle->updateVehicle(dt);
-    m.stepped = true;
-    int contacts = 0;
-    for (int i = 0; i < m.vehicle->getNumWheels(); ++i)
-        if (m.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++contacts;
-    grounded = contacts > 0;
-    // A wheel skipping over a bump is not a jump: air control waits a moment.
-    m.airTime = grounded ? 0.0f : m.airTime + dt;
-    bool flying = m.airTime > 0.15f;
-    const btWheelInfo::RaycastInfo& rearRay = m.vehicle->getWheelInfo(kRear).m_raycastInfo;
-    bool rearDown = rearRay.m_isInContact;
-    bool frontDown = m.vehicle->getWheelInfo(kFront).m_raycastInfo.m_isInContact;
-    frontGrounded = frontDown;
+    m.vehicle->setSteeringValue(steerLimit(v) * steering, kFront);
+}
 
+void BikeController::rollWheels(Step& st) {
+    Impl& m = *impl_;
+    m.vehicle->updateVehicle(st.dt);
+    m.stepped = true;
+    st.rearDown = m.vehicle->getWheelInfo(kRear).m_raycastInfo.m_isInContact;
+    st.frontDown = m.vehicle->getWheelInfo(kFront).m_raycastInfo.m_isInContact;
+    grounded = st.rearDown || st.frontDown;
+    frontGrounded = st.frontDown;
+    // A wheel skipping over a bump is not a jump: air control waits a moment.
+    m.airTime = grounded ? 0.0f : m.airTime + st.dt;
+    st.flying = m.airTime > kJumpSeconds;
+}
+
+// On the ground the bike turns at the rate the bars ask for at its speed, and no other:
+// the road's banking, a crest, a bump or a deck joint, the throttle let go in a bend, none of
+// them turns it. With the bars centred it holds its heading.
+void BikeController::steerOnGround(Step& st) {
+    float v = st.forwardSpeed;
+    float delta = steerLimit(v) * steering;
+    st.wantedYawRate = std::abs(steering) <= kCentred ? 0.0f : v * std::tan(delta) / wheelbase();
+}
+
+// A kerb or a wall met at a glancing angle turns the bike along it: the part of its travel
+// into the wall is taken away, the rest kept, and its heading brought round to the wall's
+// line, for a moment after the contact too, so that the knock does not bounce it across the
+// road. Met head-on it stops the bike, as a wall does.
+void BikeController::glanceOffWalls(Step& st) {
+    Impl& m = *impl_;
+    btDiscreteDynamicsWorld* world = physics::world();
+    m.wallTime = std::max(0.0f, m.wallTime - st.dt);
+    if (!world || st.flying) {
+        m.wallTime = 0.0f;
+        return;
+    }
+    Vec3 flatFwd(st.fwd.x, 0.0f, st.fwd.z);
+    if (glm::length(flatFwd) < 0.3f) return;
+    flatFwd = glm::normalize(flatFwd);
+    btDispatcher* d = world->getDispatcher();
+    Vec3 push(0.0f);
+    for (int i = 0; i < d->getNumManifolds(); ++i) {
+        btPersistentManifold* pm = d->getManifoldByIndexInternal(i);
+        const btCollisionObject* a = pm->getBody0();
+        const btCollisionObject* b = pm->getBody1();
+        if (a != m.chassis && b != m.chassis) continue;
+        const btCollisionObject* other = a == m.chassis ? b : a;
+        const btRigidBody* ob = btRigidBody::upcast(other);
+        // Loose things (cones, boxes) are knocked away by the collision itself.
+        if (ob && ob->getInvMass() > 0.0f) continue;
+        if (other->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) continue;
+        for (int k = 0; k < pm->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = pm->getContactPoint(k);
+            if (pt.getDistance() > 0.03f) continue;
+            Vec3 n = toRp(pt.m_normalWorldOnB);
+            if (a != m.chassis) n = -n;  // from the wall toward the bike
+            if (std::abs(n.y) > kWallNormalUp) continue;  // the ground under it, not a wall or a kerb's edge
+            n.y = 0.0f;
+            if (glm::length(n) < 1e-3f) continue;
+            push += glm::normalize(n);
+        }
+    }
+    // A kerb or wall about to be met in this step counts as met: at speed the bike would be
+    // into it, its wheel up on the kerb, before the contact was seen.
+    probeWalls(st, push);
+    bool touching = glm::length(push) > 1e-3f;
+    if (touching && st.v.y > kKerbLift) {
+        // A kerb's rounded edge is no ramp: the bike does not leap off it.
+        st.v.y = kKerbLift;
+        st.body->setLinearVelocity(toBt(st.v));
+    }
+    if (touching) {
+        Vec3 n = glm::normalize(push);
+        Vec3 travel(st.v.x, 0.0f, st.v.z);
+        Vec3 dir = glm::length(travel) > 1.0f ? glm::normalize(travel) : flatFwd;
+        // Head-on (by its heading and by its travel): the wall stops it.
+        if (-glm::dot(flatFwd, n) > std::sin(kGlancing) && -glm::dot(dir, n) > std::sin(kGlancing)) return;
+        m.wallNormal = n;
+        m.wallTime = kGlanceHold;
+    }
+    if (m.wallTime <= 0.0f) return;
+    const Vec3 n = m.wallNormal;
+    // Along the wall on the side the bike is heading, a little away from it.
+    Vec3 tangent(-n.z, 0.0f, n.x);
+    if (glm::dot(tangent, flatFwd) < 0.0f) tangent = -tangent;
+    Vec3 along = glm::normalize(tangent + n * 0.08f);
+    float turn = std::atan2(flatFwd.z * along.x - flatFwd.x * along.z, glm::dot(flatFwd, along));
+    // Turned straight, at a bounded rate, and held there: no spin is left over to carry it
+    // past the wall's line.
+    float step = std::clamp(turn, -kGlanceMaxRate * st.dt, kGlanceMaxRate * st.dt);
+    btTransform t = st.body->getWorldTransform();
+    t.setRotation(btQuaternion(btVector3(0, 1, 0), step) * t.getRotation());
+    st.body->setWorldTransform(t);
+    if (btMotionState* ms = st.body->getMotionState()) ms->setWorldTransform(t);
+    btVector3 w = st.body->getAngularVelocity();
+    st.body->setAngularVelocity(w - btVector3(0, w.y(), 0));
+    st.wantedYawRate = 0.0f;
+    // Nothing of its travel into the wall, and little away from it: the knock turns it, it
+    // does not throw it back across the road.
+    float across = glm::dot(st.v, n);
+    float kept = touching ? std::clamp(across, 0.0f, kGlanceBounce) : std::min(across, kGlanceBounce);
+    if (kept != across) {
+        st.v += n * (kept - across);
+        st.body->setLinearVelocity(toBt(st.v));
+    }
+}
+
+void BikeController::probeWalls(Step& st, Vec3& push) {
+    Impl& m = *impl_;
+    btDiscreteDynamicsWorld* world = physics::world();
+    struct Solid : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* self;
+        Solid(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
+        bool needsCollision(btBroadphaseProxy* p) const override {
+            if (p->m_clientObject == self || !ClosestRayResultCallback::needsCollision(p)) return false;
+            const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
+            const btRigidBody* body = btRigidBody::upcast(o);
+            return !body || body->getInvMass() == 0.0f;
+        }
+    };
+    const btTransform& t = st.body->getWorldTransform();
+    Vec3 side(st.right.x, 0.0f, st.right.z), travel(st.v.x, 0.0f, st.v.z);
+    if (glm::length(side) < 0.3f) return;
+    side = glm::normalize(side);
+    float across = glm::dot(travel, side);
+    Vec3 out = across >= 0.0f ? side : -side;
+    for (int i = 0; i < 2; ++i) {
+        Vec3 from = toRp(t * toBt(m.wheelLocal[i] - m.com));
+        Vec3 rays[2] = {out * (kProbeReach + std::abs(across) * st.dt * 3.0f), Vec3(0.0f)};
+        if (i == kFront && glm::length(travel) > 1.0f) rays[1] = travel * (st.dt * 2.0f) + glm::normalize(travel) * kProbeReach;
+        for (const Vec3& ray : rays) {
+            if (glm::length(ray) < 1e-3f) continue;
+            Solid cb(toBt(from), toBt(from + ray), m.chassis);
+            world->rayTest(toBt(from), toBt(from + ray), cb);
+            if (!cb.hasHit()) continue;
+            Vec3 n = toRp(cb.m_hitNormalWorld);
+            if (std::abs(n.y) > kWallNormalUp) continue;
+            n.y = 0.0f;
+            if (glm::length(n) > 1e-3f) push += glm::normalize(n);
+        }
+    }
+}
+
+void BikeController::holdAttitude(Step& st) {
+    btRigidBody* body = st.body;
+    const Vec3 fwd = st.fwd, right = st.right, up = st.up;
+    const float dt = st.dt;
     // Attitude: lean (right side down is positive) and pitch (nose up is positive), and
     // their rates. Corrections go straight into the angular velocity, as accelerations, so
     // they do not depend on the body's inertia.
@@ -331,24 +533,22 @@ void BikeController::FixedUpdate() {
     float pitch = std::asin(std::clamp(glm::dot(fwd, kUp), -1.0f, 1.0f));
     float pitchRate = -glm::dot(w, right);
     float yawRate = glm::dot(w, kUp);
-    bool centred = std::abs(steering) <= kCentred;
-
     float leanAccel = 0.0f, pitchAccel = 0.0f, yawAccel = 0.0f;
     if (std::abs(lean) < kGiveUpLean && glm::dot(up, kUp) > kLyingUp) {
         // The lean that balances the turn being made (not the one asked for: the bike
-        // leans as it turns), as far as it may lean.
-        // With the bars straight it holds itself upright and on its heading.
-        float sideways = !centred ? yawRate * forwardSpeed : 0.0f;
-        float wanted = !flying ? std::clamp(std::atan(sideways / kGravity), -glm::radians(leanAngle), glm::radians(leanAngle)) : 0.0f;
-        float kp = !flying ? stability : stability * 0.3f;
+        // leans as it turns), as far as it may lean; upright with the bars straight.
+        float sideways = std::abs(steering) > kCentred ? yawRate * st.forwardSpeed : 0.0f;
+        float wanted = !st.flying ? std::clamp(std::atan(sideways / kGravity), -glm::radians(leanAngle), glm::radians(leanAngle)) : 0.0f;
+        float kp = !st.flying ? stability : stability * 0.3f;
         float kd = 1.6f * std::sqrt(kp);
         leanAccel = kp * (wanted - lean) - kd * leanRate;
     }
-    if (!flying) {
-        if (centred) yawAccel = -headingHold * yawRate;
+    if (!st.flying) {
+        if (glm::dot(up, kUp) > kLyingUp) yawAccel = headingHold * (st.wantedYawRate - yawRate);
         // The front wheel stays on the ground: with the rear wheel down and the front up, the
         // nose is brought back down to the ground under the rear wheel.
-        if (rearDown && !frontDown) {
+        if (st.rearDown && !st.frontDown) {
+            const btWheelInfo::RaycastInfo& rearRay = impl_->vehicle->getWheelInfo(kRear).m_raycastInfo;
             Vec3 n = toRp(rearRay.m_contactNormalWS);
             Vec3 flat = glm::length(Vec3(fwd.x, 0.0f, fwd.z)) > 1e-3f ? glm::normalize(Vec3(fwd.x, 0.0f, fwd.z)) : kForward;
             float groundPitch = std::atan2(-glm::dot(n, flat), std::max(glm::dot(n, kUp), 1e-3f));
@@ -358,16 +558,32 @@ void BikeController::FixedUpdate() {
     } else {
         // In the air the bike levels itself for the landing, a little nose up; throttle
         // tips the nose down toward a downslope, brake lifts it.
-        float wantedPitch = glm::radians(5.0f) - throttle * glm::radians(12.0f);
+        float wantedPitch = glm::radians(5.0f) - st.throttle * glm::radians(12.0f);
         pitchAccel = 2.0f * airControl * (wantedPitch - pitch) - 2.5f * pitchRate;
         yawAccel = steering * airControl * 0.7f - 1.0f * yawRate;
     }
     Vec3 dw = (fwd * -leanAccel + right * -pitchAccel + kUp * yawAccel) * dt;
     if (glm::length(dw) > 0.0f) body->setAngularVelocity(toBt(w + dw));
+}
 
+// On the ground the bike goes where it points: what it slides sideways (off a bump, down a
+// banking, out of a bend) the tyres take back, as much as they grip.
+void BikeController::holdGrip(Step& st) {
+    if (st.flying || !grounded || glm::dot(st.up, kUp) < kLyingUp) return;
+    Vec3 side(st.right.x, 0.0f, st.right.z);
+    if (glm::length(side) < 0.3f) return;
+    side = glm::normalize(side);
+    Vec3 v = toRp(st.body->getLinearVelocity());
+    float slip = glm::dot(v, side);
+    float most = std::max(grip, 0.1f) * kGravity * st.dt;
+    float take = std::clamp(slip * kSlipHold * st.dt, -most, most);
+    st.body->setLinearVelocity(toBt(v - side * take));
+}
+
+void BikeController::watchForLying(Step& st) {
     // Lying on its side or roof: back on its wheels after a while.
-    if (glm::dot(up, kUp) < kLyingUp) {
-        lyingTime += dt;
+    if (glm::dot(st.up, kUp) < kLyingUp) {
+        lyingTime += st.dt;
         if (lyingTime + 1e-4f >= kLyingSeconds) SetUpright();
     } else {
         lyingTime = 0.0f;

@@ -10,10 +10,13 @@
 // over `steerRampIn` and back over `steerRampOut`; a stick's steering is taken as it is. With
 // the bars centred the bike straightens up and holds the heading it has.
 //
-// How hard it turns comes from the tyres: at any speed full steer asks for `grip` g sideways
-// (the front wheel turns less as the speed grows), so it answers at top speed too. A full
-// throttle never lifts the front wheel. A kerb is met by the guards round the wheels (colliders
-// of the bike's object in the scene), so the wheels do not ride up it as up a ramp.
+// How hard it turns is a smooth function of speed (`turnRadius`): tight at walking pace, a
+// road-wide bend at top speed. On the ground the bike is held to the turn the bars ask for,
+// so banking, crests, bumps and the throttle let go mid-bend do not turn it, and it goes where
+// it points, as far as its tyres grip. A kerb or wall met at a glancing angle turns it along;
+// met head-on it stops it. A full throttle never lifts the front wheel. A kerb is met by the
+// guards round the wheels (colliders of the bike's object in the scene), so the wheels do not
+// ride up it as up a ramp.
 //
 // Everything runs on the fixed physics step, so the ride is the same at any frame rate.
 #include <memory>
@@ -21,6 +24,8 @@
 #include "engine/engine.h"
 
 namespace rp {
+
+class Rigidbody;
 
 class BikeController : public Component {
 public:
@@ -36,13 +41,13 @@ public:
     float grip = 1.2f;            // sideways pull the tyres hold, in g
     float weight = 190.0f;        // kg, bike and rider; sets the body's mass
     float steerAngle = 32.0f;     // degrees of front wheel at walking pace; less at speed
-    float turnRate = 45.0f;       // degrees a second: the quickest turn at full steer
-    float steerRampIn = 0.3f;     // seconds from centre to full steer, for keys and buttons
+    float turnRate = 55.0f;       // degrees a second: the quickest turn at full steer
+    float steerRampIn = 0.25f;    // seconds from centre to full steer, for keys and buttons
     float steerRampOut = 0.12f;   // seconds back to centre when they are let go
     float leanAngle = 30.0f;      // most lean into a turn, degrees
     float airControl = 3.0f;      // pitch and yaw authority in the air, rad/s²
     float stability = 60.0f;      // stiffness of the roll hold, 1/s²
-    float headingHold = 4.0f;     // 1/s: how fast a turn dies out once the bars are centred
+    float headingHold = 12.0f;    // 1/s: how fast the bike takes up the turn the bars ask for
     float wheelRadius = 0.34f;
     float suspensionLength = 0.25f;
     float suspensionStiffness = 40.0f;
@@ -66,8 +71,9 @@ public:
     void SpinWheels(float metresPerSecond);
 
     // The model, for a rider that plans with it. Front wheel angle of full steer, in
-    // radians, at `forwardSpeed` m/s.
+    // radians, at `forwardSpeed` m/s; the radius of the circle it turns on, m.
     float steerLimit(float forwardSpeed) const;
+    float turnRadius(float forwardSpeed) const;
     // Distance between the axles, m.
     float wheelbase() const;
     // The engine's push at `forwardSpeed` m/s and full throttle, m/s² (0 at top speed).
@@ -80,6 +86,17 @@ public:
     struct Impl;
 
 private:
+    struct Step;
+    bool fitWheels(Rigidbody& rb, Step& st);
+    void readControls(Step& st);
+    void drive(Step& st);
+    void rollWheels(Step& st);
+    void steerOnGround(Step& st);
+    void glanceOffWalls(Step& st);
+    void probeWalls(Step& st, Vec3& push);
+    void holdAttitude(Step& st);
+    void holdGrip(Step& st);
+    void watchForLying(Step& st);
     std::unique_ptr<Impl> impl_;
 };
 

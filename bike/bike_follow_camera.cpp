@@ -67,7 +67,8 @@ void BikeFollowCamera::Reflect(ClassBuilder<BikeFollowCamera>& c) {
         .field("floor", &BikeFollowCamera::floor)
         .field("view", &BikeFollowCamera::view)
         .method("ReadTarget", &BikeFollowCamera::ReadTarget)
-        .method("NextView", &BikeFollowCamera::NextView);
+        .method("NextView", &BikeFollowCamera::NextView)
+        .method("Snap", &BikeFollowCamera::Snap);
 }
 RP_COMPONENT(BikeFollowCamera)
 
@@ -95,6 +96,8 @@ void BikeFollowCamera::NextView() {
     view = (std::clamp(view, 0, kViews - 1) + 1) % kViews;
     placed_ = false;  // a new view starts where it belongs, not swinging in from the last
 }
+
+void BikeFollowCamera::Snap() { placed_ = false; }
 
 void BikeFollowCamera::Start() {
     if (!target) ReadTarget();

@@ -46,6 +46,9 @@ public:
     void ReadTarget();
     // The next view: chase, near, onboard, chase...
     void NextView();
+    // Straight to its place behind the target on the next frame, no swing (the bike was put
+    // somewhere else).
+    void Snap();
 
 private:
     bool lateTried_ = false;

@@ -62,7 +62,7 @@ std::string shownPref(const PrefStore::Entry& e) {
 // ---- keys --------------------------------------------------------------------------------
 
 std::optional<std::string> keyName(const std::string& w) {
-    static const char* named[] = {"Escape", "Space", "Up", "Down", "Left", "Right"};
+    static const char* named[] = {"Escape", "Space", "Up", "Down", "Left", "Right", "Backspace"};
     for (const char* n : named)
         if (w == n) return w;
     if (w.size() == 1 && std::isalpha(static_cast<unsigned char>(w[0])))

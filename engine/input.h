@@ -10,7 +10,8 @@
 
 namespace rp::Input {
 
-// Keys by name: "Escape" (the back key), "Space", "Up", "Down", "Left", "Right", letters "A".."Z".
+// Keys by name: "Escape" (the back key), "Space", "Backspace", "Up", "Down", "Left", "Right",
+// letters "A".."Z".
 // A key that went down counts as held for at least the frame it went down in, even when it
 // came back up within that frame.
 bool GetKey(std::string_view name);

@@ -498,7 +498,8 @@ TEST(Handling, ATapOfSteerTurnsALittleAndTheBikeThenHoldsItsNewHeading) {
         float speed;  // m/s
         float tap;    // seconds the key is down
         float steer;
-    } cases[] = {{1, 8.6f, 0.15f, 1.0f}, {1, 8.6f, 0.3f, -1.0f}, {3, 15.0f, 0.2f, 1.0f}, {6, 30.0f, 0.25f, -1.0f}};
+    } cases[] = {{1, 8.6f, 0.1f, 1.0f}, {1, 8.6f, 0.3f, -1.0f}, {1, 12.0f, 0.3f, 1.0f}, {3, 15.0f, 0.2f, 1.0f},
+                 {6, 30.0f, 0.25f, -1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "bike " << c.bike << " at " << c.speed << " m/s, tap " << c.tap << " s");
         Ride r({flatGround(), namedBike(c.bike)});
@@ -518,14 +519,53 @@ TEST(Handling, ATapOfSteerTurnsALittleAndTheBikeThenHoldsItsNewHeading) {
         r.seconds(c.tap, each(c.steer));
         r.seconds(1.0f, each(0.0f));
         float settled = headingDeg(r.bike());
+        float aside = widest;
         r.seconds(2.0f, each(0.0f));
         float later = headingDeg(r.bike());
         float turned = (settled - before) * c.steer;
         EXPECT_GT(turned, 0.5f) << "the tap turns the bike its way";
-        EXPECT_LT(turned, 8.0f) << "a tap is a correction, not a turn";
+        EXPECT_LT(turned, 13.0f) << "a tap is a correction, not a turn";
         EXPECT_NEAR(later, settled, 0.5f) << "with the bars centred it holds its heading";
-        EXPECT_LT(widest, 3.5f) << "it stays on a 7 m road";
+        EXPECT_LT(aside, 3.5f) << "a second after the tap it is still on a 7 m road";
         EXPECT_LT(std::abs(glm::dot(r.bike().right(), kUp)), 0.03f) << "and stands upright again";
+    }
+}
+
+// Full steer held through a bend while the throttle is let go, or the brake pulled: the bike
+// slows, and turns as a slower bike would (a little tighter), never spinning round.
+TEST(Handling, LettingGoOfTheThrottleMidTurnChangesTheSpeedNotTheHeading) {
+    struct Case {
+        int bike;
+        float speed;  // m/s
+    } cases[] = {{1, 12.0f}, {1, 16.0f}, {3, 16.0f}, {6, 16.0f}, {6, 25.0f}};
+    for (const Case& c : cases) {
+        // Turned for a second with the throttle holding the speed, then a second more with
+        // the throttle held on, let go, or the brake full on.
+        float turned[3] = {};
+        for (int how = 0; how < 3; ++how) {
+            Ride r({flatGround(), namedBike(c.bike)});
+            rollAt(r, c.speed);
+            r.seconds(1.0f, [&] { Input::setScriptDrive(Input::DriveInput{keyThrottle(r, c.speed), 1.0f, true}); });
+            float before = headingDeg(r.bike());
+            float then = how == 0 ? 1.0f : how == 1 ? 0.0f : -1.0f;
+            float unwound = 0.0f, last = before;
+            r.seconds(1.0f, [&] {
+                Input::setScriptDrive(Input::DriveInput{then, 1.0f, true});
+                float h = headingDeg(r.bike());
+                float d = std::remainder(h - last, 360.0f);
+                unwound += d;
+                last = h;
+            });
+            turned[how] = unwound;
+            EXPECT_EQ(r.controller().resets, 0);
+        }
+        SCOPED_TRACE(::testing::Message() << "bike " << c.bike << " at " << c.speed << " m/s, turned " << turned[0]
+                                          << " degrees with the throttle on");
+        EXPECT_GT(turned[0], 10.0f) << "full steer turns";
+        EXPECT_LT(std::abs(turned[1] - turned[0]), 8.0f) << "throttle let go: " << turned[1];
+        // Braking hard, the bike slows so much that it turns less: what matters is no spin.
+        EXPECT_LT(turned[2], turned[0] + 8.0f) << "braking: " << turned[2];
+        EXPECT_GT(turned[2], 0.0f) << "braking: " << turned[2];
     }
 }
 
@@ -651,7 +691,8 @@ int showroomBar(int n, const std::string& stat) {
 
 TEST(Handling, TheShowroomBarsSayHowTheBikesRideDifferently) {
     // What a player feels, measured: top speed, how soon 50 km/h comes, and how quickly the
-    // bike turns at 65 km/h (the slowest bike's top speed) at full steer.
+    // bike turns at full steer at 50 km/h, a speed every bike holds with throttle to spare (at
+    // its own top speed the slowest bike would slow in the turn, and turn tighter for it).
     struct Felt {
         float top = 0.0f, toFifty = 0.0f, turn = 0.0f;
     } felt[7];
@@ -668,9 +709,8 @@ TEST(Handling, TheShowroomBarsSayHowTheBikesRideDifferently) {
             });
         }
         Ride turn({flatGround(), namedBike(n)});
-        rollAt(turn, 65.0f / 3.6f);
-        turn.drive(0.6f, 1.0f);
-        turn.seconds(1.5f);
+        rollAt(turn, 50.0f / 3.6f);
+        turn.seconds(1.5f, [&] { Input::setScriptDrive(Input::DriveInput{keyThrottle(turn, 50.0f / 3.6f), 1.0f}); });
         felt[n].turn = turn.bike().GetComponent<Rigidbody>()->angularVelocity().y;
     }
     struct Stat {

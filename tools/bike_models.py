@@ -28,26 +28,32 @@ import catalogue  # noqa: E402  the bikes, their prices and tuning
 # tells the bikes apart: what a player feels (top speed in km/h, acceleration in m/s², grip: the
 # sideways pull the tyres hold, in g) and the rest (brakes in m/s², weight in kg, air control in
 # rad/s², wheelbase in m), and the engine's sound (cylinders, idle and top revs, and how raspy
-# its pipe is). The showroom's stat bars are drawn from topSpeed, acceleration and grip.
+# its pipe is). The showroom's stat bars are drawn from topSpeed, acceleration and grip. Each
+# dearer bike is faster; the others trade off: a grippy bike is slow to pull away, a quick one
+# slides wide.
 BIKES = [dict({k: v for k, v in row.items() if k not in ("paint", "tuning", "sound")},
               **row["paint"], **row["tuning"], **row["sound"]) for row in catalogue.BIKES]
 # Tuning the bikes share (BikeController fields): the quickest turn at low speed (degrees a
 # second), how keys ease the steering in and out, and how fast a turn dies out with the bars
 # centred.
-SHARED_TUNING = dict(steerAngle=32.0, turnRate=45.0, steerRampIn=0.3, steerRampOut=0.12, leanAngle=30.0, headingHold=4.0)
+SHARED_TUNING = dict(steerAngle=32.0, turnRate=55.0, steerRampIn=0.25, steerRampOut=0.12, leanAngle=30.0, headingHold=12.0)
 
-# What the courses can rely on. Full steer asks 0.9 x grip x g sideways of the tyres, so at
-# its top speed bike n turns on a circle of radius (topSpeed / 3.6)^2 / (0.9 * grip * 9.81):
-# from 37 m (Scooter) to 87 m (Super). A bend of WIDEST_BEND_RADIUS or more can be ridden flat
-# out on every bike; a tighter one asks the faster bikes to brake for it.
+# What the courses can rely on (BikeController::turnRadius). Full steer asks 0.9 x grip x g
+# sideways of the tyres, so at speed v bike n turns on a circle of radius
+# r0 + v^2 / (0.9 * grip * 9.81), where r0, the tightest, is what lets its quickest turn be
+# turnRate: at top speed from 31 m (Scooter) to 96 m (Super). A bend of WIDEST_BEND_RADIUS or
+# more can be ridden flat out on every bike; a tighter one asks the faster bikes to brake.
 WIDEST_BEND_RADIUS = 100.0
 STEER_SHARE = 0.9
 
 
 def turn_radius_at_top(n):
     """Radius in metres of bike n's tightest turn at its top speed."""
+    import math
     b = BIKES[n - 1]
-    return (b["topSpeed"] / 3.6) ** 2 / (STEER_SHARE * b["grip"] * 9.81)
+    pull = STEER_SHARE * b["grip"] * 9.81
+    quickest = math.radians(SHARED_TUNING["turnRate"])
+    return pull / (4 * quickest ** 2) + (b["topSpeed"] / 3.6) ** 2 / pull
 
 
 WHEEL_RADIUS = bike_looks.WHEEL_RADIUS

@@ -130,6 +130,14 @@ def guide_pointer():
     return obj("Pointer", [], bars + [shaft])
 
 
+RESCUE = "Rescue"
+
+
+def rescue():
+    """What brings a stuck, upset or turned-round bike back onto the course."""
+    return obj(RESCUE, [{"type": "BikeRescue", "fade": "@Canvas/RescueFade"}])
+
+
 def hud(n, target, total):
     m = MANAGER
     fm = "FreeModeGameManager"
@@ -168,7 +176,12 @@ def hud(n, target, total):
         # The manager's camera counter clicks; the follow camera changes its view.
         button("CameraButton", "CAM", rect((1, 0), (1, 0), (-88, 100), (-24, 160)),
                [call(m, fm, "switchCameraFunction"), call("Main Camera", "BikeFollowCamera", "NextView")], BLUE, 24),
+        # Back onto the course, facing along it (the R and Backspace keys do the same).
+        button("RescueButton", "RESCUE", rect((1, 0), (1, 0), (-152, 172), (-24, 232)),
+               [call(RESCUE, "BikeRescue", "Rescue")], GREY, 24),
         controls,
+        # The short fade over a rescue's jump.
+        obj("RescueFade", [fill(), image([0, 0, 0, 0], raycast=False)], active=False),
         label("Foot", "NICE!", centred(0.5, 0.32, 600, 90), 72, YELLOW, bold=True, active=False, shadow=True),
         label("Tri", "SMASH!", centred(0.5, 0.32, 600, 90), 72, ORANGE, bold=True, active=False, shadow=True),
         button("Skip", "SKIP INTRO", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(m, fm, "SkipIntro")], ORANGE,
@@ -276,6 +289,7 @@ def level_scene(n):
         course.finish_approach(),
         obj("Effects", [], particles),
         obj("StoredCountdown", [{"type": "Timer"}]),
+        rescue(),
         obj("Bikes", [], [bike(b, [bx, by, bz], heading, floor) for b in range(1, BIKES + 1)])] + followers(course) + [
         hud(n, target, total),
         scene_json.sound_settings_holder("Canvas/SoundPanel"),

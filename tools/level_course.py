@@ -79,6 +79,11 @@ SCORERS = {
 }
 
 
+# kg: a traffic cone, light enough to be knocked away by a bike (the bike and rider weigh 160
+# to 190 kg), heavy enough not to fly off at a touch.
+CONE_MASS = 4.0
+
+
 def scorer(kind, name, pos, yaw):
     """One scoring object of its kind, resting on the road at `pos` (its foot), across the course."""
     primitive, size, color, collider, mass = SCORERS[kind]
@@ -176,9 +181,10 @@ class Course:
                 l = side * (half - 0.45)
                 j = 0
                 while side * l > 0.8:
+                    # A light body: a bike riding into it knocks it away and rides on, slower.
                     self.obstacles.append(look.prop(solid("Cone%d_%d_%d" % (k, row, j), "cylinder",
                                                                  [0.7, 1.0, 0.7], f.at(l, 0.5), ORANGE,
-                                                                 rot=[0, f.heading, 0]), "cone"))
+                                                                 rot=[0, f.heading, 0], body={"mass": CONE_MASS}), "cone"))
                     l -= side * 1.0
                     j += 1
                 # A prize in the gap, on the line through it.

@@ -7,6 +7,8 @@
 #include "engine/mesh.h"
 #include "backends/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 namespace rp::physics {
 
 namespace {
@@ -41,7 +43,10 @@ std::unique_ptr<btCollisionShape> buildMeshShape(ColliderState& cs, Vec3 s, bool
         cs.mesh->addTriangle(vert(i0), vert(i1), vert(i2));
     }
     if (cs.mesh->getNumTriangles() == 0) return std::make_unique<btEmptyShape>();
-    return std::make_unique<btBvhTriangleMeshShape>(cs.mesh.get(), true);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(cs.mesh.get(), true);
+    cs.edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(shape.get(), cs.edges.get());
+    return shape;
 }
 
 }  // namespace

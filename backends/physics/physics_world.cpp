@@ -2,9 +2,27 @@
 
 #include "backends/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 namespace rp::physics {
 
+namespace {
+
+// A contact with a static mesh takes the normal of the surface it lies on, not of the edge
+// between two of its triangles it happens to touch.
+bool smoothMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                     const btCollisionObjectWrapper* w1, int part1, int index1) {
+    if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+        btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    return true;
+}
+
+}  // namespace
+
 PhysicsWorld::PhysicsWorld() {
+    gContactAddedCallback = smoothMeshEdges;
     world.setGravity(btVector3(0, -9.81f, 0));
     // Statics are refreshed one by one when they move; the rest after each step.
     world.setForceUpdateAllAabbs(false);
@@ -208,6 +226,7 @@ void PhysicsWorld::place(ColliderState& cs) {
         ci.m_restitution = c.bounciness;
         ci.m_startWorldTransform = t;
         rec->co = std::make_unique<btRigidBody>(ci);
+        if (cs.edges) rec->co->setCollisionFlags(rec->co->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
         world.addRigidBody(rec->body());
         rec->inWorld = true;
     }

@@ -6,6 +6,7 @@
 //   physics_step.cpp    one step: placements in, the world stepped, placements and contacts out
 //   physics.cpp         the components, the module and the queries game code calls
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
 #include <cstdint>
 #include <map>
@@ -63,6 +64,9 @@ struct ColliderState {
     ObjRec* rec = nullptr;  // its own rec (static, trigger) or the body it is part of
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;
+    // A static mesh's edges between its triangles, so that a body sliding over a seam of the
+    // road (a deck joint, the edge between two strips) meets one smooth surface, not the seam.
+    std::unique_ptr<btTriangleInfoMap> edges;
     bool warned = false;
 };
 

@@ -41,6 +41,7 @@ const char* keyName(SDL_Keycode k) {
         case SDLK_AC_BACK:  // the phone's back key
             return "Escape";
         case SDLK_SPACE: return "Space";
+        case SDLK_BACKSPACE: return "Backspace";
         case SDLK_UP: return "Up";
         case SDLK_DOWN: return "Down";
         case SDLK_LEFT: return "Left";

@@ -1,0 +1,420 @@
+// The bike on the shipped levels, with real physics: what the road itself does to it (banking,
+// crests, bumps, deck joints, kerbs, cones), what the keys do at speed, and the rescue that
+// brings a stuck or upturned bike back onto the course.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bike/bike_controller.h"
+#include "core/keys.h"
+#include "core/scene_load.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "play/bike_rescue.h"
+#include "play/course_road.h"
+#include "play/free_mode_game_manager.h"
+
+namespace {
+
+using rp::Vec3;
+
+float headingOf(Vec3 f) { return std::atan2(f.x, f.z); }
+float degreesBetween(float a, float b) {
+    float d = a - b;
+    while (d > glm::pi<float>()) d -= glm::two_pi<float>();
+    while (d < -glm::pi<float>()) d += glm::two_pi<float>();
+    return glm::degrees(d);
+}
+
+// Each frame's keys start empty, as the game's input module has it; `tap` presses a key
+// (down and up again) in the next frame, as a window's events would.
+struct KeyFrames : rp::EngineModule {
+    std::vector<std::string> tap;
+    void beginFrame() override {
+        rp::Input::beginFrame();
+        for (const std::string& k : tap) {
+            rp::Input::setKey(k, true);
+            rp::Input::setKey(k, false);
+        }
+        tap.clear();
+    }
+};
+
+// A level opened as the level selection opens it, the objective acknowledged and the intro
+// skipped: the clock runs and the chosen bike stands at the start.
+class OnCourse {
+public:
+    OnCourse(int level, int vehicle) {
+        rp::PlayerPrefs::setStore(nullptr);
+        rp::PlayerPrefs::DeleteAll();
+        rp::PlayerPrefs::SetInt(keys::Level, level);
+        rp::PlayerPrefs::SetInt(keys::Vehicle, vehicle);
+        rp::EngineConfig cfg;
+        cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
+        cfg.frameTime = 0.02;
+        engine = std::make_unique<rp::Engine>(cfg);
+        engine->addModule(&keyFrames);
+        engine->addModule(&physics);
+        scene = sceneload::levelSceneName(level);
+        ok = engine->openScene(scene);
+        if (!ok) return;
+        engine->runFrame();
+        manager = FreeModeGameManager::instance.get();
+        road = CourseRoad::find();
+        ok = manager && road && manager->Loader;
+        if (!ok) return;
+        manager->objectiveok();
+        manager->SkipIntro();
+        bike = manager->Loader.get();
+        controller = bike->GetComponent<rp::BikeController>();
+        body = bike->GetComponent<rp::Rigidbody>();
+        rescue = engine->findComponent<BikeRescue>();
+        ok = controller && body && rescue;
+        rp::Input::setScriptDrive(rp::Input::DriveInput{});
+    }
+    ~OnCourse() {
+        rp::Input::setScriptDrive(std::nullopt);
+        engine->shutdown();
+        engine->removeModule(&physics);
+        engine->removeModule(&keyFrames);
+    }
+
+    // Where the road lies across the course at `s`, `l` metres right of the line (its surface).
+    std::optional<Vec3> roadAt(float s, float l) const {
+        Vec3 f = road->forwardAt(s);
+        Vec3 p = road->pointAt(s) + glm::cross(f, rp::kUp) * -l;
+        auto hit = rp::Physics::Raycast(p + Vec3(0, 3, 0), Vec3(0, -1, 0), 8.0f);
+        if (!hit) return std::nullopt;
+        return hit->point;
+    }
+    // The bike set down at `s`, `l` m right of the line, heading `turn` degrees right of the
+    // course, rolling at `v` m/s.
+    bool put(float s, float l, float v, float turn = 0.0f) {
+        auto p = roadAt(s, l);
+        if (!p) return false;
+        float yaw = headingOf(road->forwardAt(s)) + glm::radians(turn);
+        Vec3 f(std::sin(yaw), 0.0f, std::cos(yaw));
+        body->Teleport(*p + Vec3(0, 0.05f, 0), glm::angleAxis(yaw, rp::kUp));
+        body->setVelocity(f * v);
+        body->setAngularVelocity(Vec3(0.0f));
+        controller->SpinWheels(v);
+        return true;
+    }
+    // Seconds of riding with keys: throttle on below `hold` m/s and off above it, the steer
+    // given; `each` after every frame. False when the level ended on the way.
+    bool ride(float seconds, float hold, float steer, const std::function<void()>& each = {}) {
+        int frames = static_cast<int>(std::lround(seconds / 0.02f));
+        for (int i = 0; i < frames; ++i) {
+            float throttle = hold <= 0.0f ? hold : (controller->speed / 3.6f < hold ? 1.0f : 0.0f);
+            rp::Input::setScriptDrive(rp::Input::DriveInput{throttle, steer, true});
+            engine->runFrame();
+            if (engine->activeSceneName() != scene) return false;
+            if (each) each();
+        }
+        return true;
+    }
+    // The frame of the line nearest course distance `s`: its width and kerb.
+    size_t frameAt(float s) const {
+        Vec3 p = road->pointAt(s);
+        size_t best = 0;
+        for (size_t i = 1; i < road->points.size(); ++i)
+            if (glm::length(road->points[i] - p) < glm::length(road->points[best] - p)) best = i;
+        return best;
+    }
+    float halfWidth(float s) const { return 0.5f * road->width[frameAt(s)]; }
+    // The line from `s` runs straight and level for `length` metres (within a degree and
+    // half a metre), the road on it at least `least` metres wide.
+    bool straight(float s, float length, float least = 4.0f) const {
+        float h = headingOf(road->forwardAt(s)), y = road->pointAt(s).y;
+        for (float t = s; t <= s + length; t += 2.0f)
+            if (std::abs(degreesBetween(headingOf(road->forwardAt(t)), h)) > 1.0f || halfWidth(t) < 0.5f * least ||
+                std::abs(road->pointAt(t).y - y) > 0.5f)
+                return false;
+        return true;
+    }
+    float heading() const { return headingOf(bike->forward()); }
+    float speed() const { return glm::length(body->velocity()); }
+    // How far the bike is off the course's line.
+    float offLine() const {
+        Vec3 p = bike->position();
+        float s = road->distanceAlong(p);
+        Vec3 q = road->pointAt(s);
+        return glm::length(Vec3(p.x - q.x, 0.0f, p.z - q.z));
+    }
+
+    KeyFrames keyFrames;
+    rp::PhysicsModule physics;
+    std::unique_ptr<rp::Engine> engine;
+    std::string scene;
+    bool ok = false;
+    FreeModeGameManager* manager = nullptr;
+    CourseRoad* road = nullptr;
+    rp::GameObject* bike = nullptr;
+    rp::BikeController* controller = nullptr;
+    rp::Rigidbody* body = nullptr;
+    BikeRescue* rescue = nullptr;
+};
+
+
+// Every level, ridden straight with the bars centred from every few metres of road where
+// the line ahead leaves room: whatever the road does under the bike (banking, crests, bumps,
+// the joints of a bridge deck), the bike keeps its heading.
+TEST(CourseHandling, TheRoadItselfNeverSteersTheBike) {
+    constexpr float kSpeed = 15.0f, kSeconds = 1.5f;
+    for (int level = 1; level <= 15; ++level) {
+        SCOPED_TRACE("Level" + std::to_string(level));
+        OnCourse c(level, 1);
+        ASSERT_TRUE(c.ok);
+        int rides = 0;
+        for (float s = 20.0f; s < c.road->length() - 40.0f; s += 12.0f) {
+            // The straight path ahead stays a metre and more inside the kerbs.
+            Vec3 start = c.road->pointAt(s), f = c.road->forwardAt(s);
+            bool room = true;
+            for (float d = 0.0f; d <= kSpeed * kSeconds + 3.0f && room; d += 1.0f) {
+                Vec3 p = start + f * d;
+                float t = c.road->distanceAlong(p, s + d);
+                Vec3 q = c.road->pointAt(t);
+                room = glm::length(Vec3(p.x - q.x, 0.0f, p.z - q.z)) < c.halfWidth(t) - 1.5f;
+            }
+            if (!room || !c.put(s, 0.0f, kSpeed)) continue;
+            float h0 = c.heading(), worst = 0.0f;
+            bool stayed = c.ride(kSeconds, kSpeed, 0.0f, [&] {
+                worst = std::max(worst, std::abs(degreesBetween(c.heading(), h0)));
+            });
+            if (!stayed) break;  // a gap's crash zone or the end point: not this test's business
+            EXPECT_LT(worst, 1.5f) << "degrees turned with no steer, from " << s << " m";
+            ++rides;
+        }
+        EXPECT_GT(rides, 5);
+    }
+}
+
+// Three seconds hands off at 15 m/s along a straight of the shipped levels: the bike keeps to
+// its line.
+TEST(CourseHandling, HandsOffOnAStraightTheBikeKeepsItsLine) {
+    for (int level : {1, 5, 10, 15}) {
+        SCOPED_TRACE("Level" + std::to_string(level));
+        OnCourse c(level, 1);
+        ASSERT_TRUE(c.ok);
+        int rides = 0;
+        for (float s = 20.0f; s < c.road->length() - 60.0f && rides < 3; s += 5.0f) {
+            if (!c.straight(s, 50.0f) || !c.put(s, 0.0f, 15.0f)) continue;
+            Vec3 start = c.bike->position(), f = c.road->forwardAt(s);
+            float worst = 0.0f;
+            ASSERT_TRUE(c.ride(3.0f, 15.0f, 0.0f, [&] {
+                Vec3 d = c.bike->position() - start;
+                worst = std::max(worst, std::abs(f.x * d.z - f.z * d.x));
+            }));
+            EXPECT_LT(worst, 0.5f) << "m off its line, from " << s << " m";
+            ++rides;
+            s += 60.0f;
+        }
+        EXPECT_GT(rides, 0) << "the level has a straight";
+    }
+}
+
+// A kerb met at 10 to 30 degrees at top speed, throttle held: the bike is turned along the
+// road, stays on it and rides on along the straight. Level 10 has kerbs on both sides.
+TEST(CourseHandling, AKerbMetAtAShallowAngleTurnsTheBikeAlongTheRoad) {
+    for (int bike : {1, 6}) {
+        OnCourse c(10, bike);
+        ASSERT_TRUE(c.ok);
+        const float top = c.controller->topSpeed / 3.6f;
+        float s = 20.0f;
+        while (s < c.road->length() && !(c.straight(s, 70.0f, 6.0f) && c.road->kerb[c.frameAt(s + 20.0f)] > 0.0f)) s += 5.0f;
+        ASSERT_LT(s, c.road->length()) << "Level10 has a kerbed straight";
+        for (float angle : {10.0f, 20.0f, 30.0f}) {
+            for (float side : {1.0f, -1.0f}) {
+                SCOPED_TRACE(::testing::Message() << "bike " << bike << ", " << angle << " degrees " << (side > 0 ? "right" : "left"));
+                // Set off so that the kerb is met about 15 m on.
+                float half = c.halfWidth(s + 15.0f);
+                float l = side * std::max(0.0f, half - 1.0f - 15.0f * std::tan(glm::radians(angle)));
+                ASSERT_TRUE(c.put(s, l, top, side * angle));
+                float slowest = top;
+                bool onRoad = true;
+                ASSERT_TRUE(c.ride(std::max(1.2f, 45.0f / top), 1e3f, 0.0f, [&] {
+                    slowest = std::min(slowest, c.speed());
+                    float t = c.road->distanceAlong(c.bike->position(), s);
+                    onRoad = onRoad && c.offLine() < c.halfWidth(t) + 0.1f && c.bike->position().y > c.road->pointAt(t).y - 0.5f;
+                }));
+                EXPECT_TRUE(onRoad) << "never over the kerb";
+                EXPECT_GT(slowest, 0.5f * top) << "a glancing blow keeps most of the speed";
+                EXPECT_GT(c.speed(), 0.5f * top) << "and it rides on";
+                float along = std::abs(degreesBetween(c.heading(), headingOf(c.road->forwardAt(c.road->distanceAlong(c.bike->position(), s)))));
+                EXPECT_LT(along, std::max(angle, 12.0f)) << "turned back along the road, not bounced off";
+                EXPECT_GT(glm::dot(c.bike->up(), rp::kUp), 0.8f);
+            }
+        }
+    }
+}
+
+// The slalom cones of Level 10, each hit square at 15 m/s: knocked away, the bike keeps more
+// than half its speed.
+TEST(CourseHandling, AConeIsKnockedAwayAndCostsOnlySomeSpeed) {
+    OnCourse c(10, 1);
+    ASSERT_TRUE(c.ok);
+    int hit = 0;
+    c.engine->forEachObject([&](rp::GameObject& o) {
+        if (o.name().rfind("Cone", 0) == 0 && o.name().size() > 4 && std::isdigit(static_cast<unsigned char>(o.name()[4]))) {
+            if (hit >= 4 || o.name().back() != '0') return;
+            SCOPED_TRACE(o.name());
+            Vec3 at = o.position();
+            float s = c.road->distanceAlong(at);
+            Vec3 f = c.road->forwardAt(s);
+            Vec3 r = glm::cross(f, rp::kUp) * -1.0f;
+            float l = glm::dot(at - c.road->pointAt(s), r);
+            ASSERT_TRUE(c.put(s - 8.0f, l, 15.0f));
+            Vec3 placed = at;
+            float slowest = 15.0f;
+            ASSERT_TRUE(c.ride(1.2f, 15.0f, 0.0f, [&] { slowest = std::min(slowest, c.speed()); }));
+            EXPECT_GT(glm::length(o.position() - placed), 0.5f) << "the cone was knocked away";
+            EXPECT_GT(slowest, 7.5f) << "m/s at the slowest";
+            ++hit;
+        }
+    });
+    EXPECT_GT(hit, 0);
+}
+
+
+// ---- the rescue ----------------------------------------------------------------------------
+
+// Where the bike was put back: on the road's line, facing along the course, at rest.
+void expectOnTheCourseFacingAlong(const OnCourse& c) {
+    float s = c.road->distanceAlong(c.bike->position());
+    EXPECT_LT(c.offLine(), 0.5f) << "m off the course's line";
+    Vec3 f = c.bike->forward();
+    f.y = 0.0f;
+    EXPECT_GT(glm::dot(glm::normalize(f), c.road->forwardAt(s)), 0.97f) << "faces along the course";
+    EXPECT_GT(glm::dot(c.bike->up(), rp::kUp), 0.9f) << "on its wheels";
+}
+
+// Nose-first against a wall across the road, throttle held: within three seconds the bike is
+// back on the course a few metres behind, facing along it.
+TEST(Rescue, ABikeWedgedAgainstAWallWithTheThrottleHeldIsPutBackOnTheCourse) {
+    OnCourse c(5, 1);
+    ASSERT_TRUE(c.ok);
+    float s = 60.0f;
+    while (!c.straight(s, 20.0f)) s += 5.0f;
+    rp::GameObject* wall = c.engine->createObject("Wall");
+    wall->setPosition(c.road->pointAt(s + 6.0f) + Vec3(0, 1.5f, 0));
+    wall->setRotation(glm::angleAxis(headingOf(c.road->forwardAt(s)), rp::kUp));
+    wall->AddComponent<rp::BoxCollider>()->size = Vec3(12.0f, 3.0f, 0.5f);
+    ASSERT_TRUE(c.put(s, 0.0f, 8.0f));
+    float clock = c.manager->mytime, when = -1.0f, t = 0.0f;
+    ASSERT_TRUE(c.ride(6.0f, 1e3f, 0.0f, [&] {
+        t += 0.02f;
+        if (when < 0.0f && c.rescue->rescues > 0) {
+            when = t;
+            expectOnTheCourseFacingAlong(c);
+            EXPECT_LT(c.speed(), 0.5f) << "at rest";
+            float back = s + 6.0f - c.road->distanceAlong(c.bike->position(), s);
+            EXPECT_GT(back, 2.0f) << "m before the wall";
+            EXPECT_LT(back, 12.0f) << "m before the wall";
+        }
+    }));
+    ASSERT_GT(when, 0.0f) << "rescued";
+    // The wall is met about a second in; stuck two seconds later at most.
+    EXPECT_LT(when, 3.5f) << "s after setting off";
+    EXPECT_NEAR(c.manager->mytime, clock - 6.0f, 0.1f) << "the clock ran on through the rescue";
+}
+
+// Upside down, or turned round on the road: put back facing along the course.
+TEST(Rescue, AnUpturnedOrTurnedRoundBikeIsPutBackFacingAlongTheCourse) {
+    struct Case {
+        const char* what;
+        Vec3 axis;       // turned about, in the bike's own frame
+        float degrees;
+        float throttle;
+        float within;    // seconds
+    } cases[] = {{"on its roof", rp::kForward, 180.0f, 0.0f, 2.0f},
+                 {"on its side", rp::kForward, 90.0f, 1.0f, 2.0f},
+                 {"facing back along the course", rp::kUp, 180.0f, 0.3f, 3.5f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        OnCourse c(10, 6);
+        ASSERT_TRUE(c.ok);
+        float s = 40.0f;
+        while (!c.straight(s, 40.0f)) s += 5.0f;
+        ASSERT_TRUE(c.put(s, 1.0f, 0.0f));
+        Vec3 at = c.bike->position() + Vec3(0, 0.8f, 0);
+        c.body->Teleport(at, c.bike->rotation() * glm::angleAxis(glm::radians(k.degrees), k.axis));
+        float t = 0.0f, when = -1.0f;
+        ASSERT_TRUE(c.ride(k.within + 0.5f, k.throttle <= 0.0f ? 0.0f : 1e3f, 0.0f, [&] {
+            t += 0.02f;
+            if (when < 0.0f && c.rescue->rescues > 0) {
+                when = t;
+                expectOnTheCourseFacingAlong(c);
+            }
+        }));
+        ASSERT_GT(when, 0.0f) << "rescued";
+        EXPECT_LT(when, k.within);
+        EXPECT_EQ(c.controller->resets, 0) << "rescued rather than set up where it lay";
+    }
+}
+
+// R and Backspace rescue on demand while the ride is on, and nowhere else: not under the
+// objective dialog, in the intro flight or the pause panel.
+TEST(Rescue, TheKeysRescueOnDemandOnlyWhileTheRideIsOn) {
+    auto press = [](OnCourse& c, const char* key) {
+        c.keyFrames.tap.push_back(key);
+        c.engine->runFrame();
+        c.engine->runFrame();
+    };
+    for (const char* key : {"R", "Backspace"}) {
+        SCOPED_TRACE(key);
+        OnCourse c(3, 1);
+        ASSERT_TRUE(c.ok);
+        ASSERT_TRUE(c.put(80.0f, 2.0f, 10.0f, 30.0f));
+        c.ride(0.5f, 1e3f, 0.0f);
+        press(c, key);
+        EXPECT_EQ(c.rescue->rescues, 1);
+        expectOnTheCourseFacingAlong(c);
+        c.manager->pauseFunction();
+        press(c, key);
+        EXPECT_EQ(c.rescue->rescues, 1) << "not in the pause panel";
+        c.manager->resumeFunction();
+        press(c, key);
+        EXPECT_EQ(c.rescue->rescues, 2) << "resumed";
+    }
+}
+
+TEST(Rescue, NotBeforeTheRideHasBegun) {
+    rp::PlayerPrefs::setStore(nullptr);
+    rp::PlayerPrefs::DeleteAll();
+    rp::PlayerPrefs::SetInt(keys::Level, 2);
+    rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+    rp::EngineConfig cfg;
+    cfg.sceneDir = RAMPRIDER_SOURCE_DIR "/scenes";
+    rp::Engine engine(cfg);
+    rp::PhysicsModule physics;
+    engine.addModule(&physics);
+    ASSERT_TRUE(engine.openScene(sceneload::levelSceneName(2)));
+    engine.runFrame();
+    auto* rescue = engine.findComponent<BikeRescue>();
+    ASSERT_NE(rescue, nullptr);
+    FreeModeGameManager* m = FreeModeGameManager::instance.get();
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(rescue->riding()) << "under the objective dialog";
+    rescue->Rescue();
+    m->objectiveok();
+    engine.runFrame();
+    EXPECT_FALSE(rescue->riding()) << "in the intro flight";
+    rescue->Rescue();
+    EXPECT_EQ(rescue->rescues, 0);
+    m->SkipIntro();
+    engine.runFrame();
+    EXPECT_TRUE(rescue->riding());
+    engine.shutdown();
+    engine.removeModule(&physics);
+}
+
+}  // namespace
