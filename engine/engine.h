@@ -162,6 +162,8 @@ public:
     // Scene text given by a test instead of a file.
     void registerSceneText(const std::string& name, std::string json);
     std::string sceneFilePath(const std::string& name) const;
+    // The text of scene NAME (a registered one, else its file); `found` says whether there is one.
+    std::string sceneText(const std::string& name, bool* found) const;
     // The colour the scene's first camera clears the screen to, read from its file without
     // building it: what a window can show at once while everything else is still loading.
     // Empty when the scene has no camera that clears to a colour (or no file).
@@ -219,7 +221,6 @@ private:
     void finishLoads();
     bool activate(const std::string& name, const std::string& text);
     void unloadActive();
-    std::string sceneText(const std::string& name, bool* found) const;
     void startLoadWork(AsyncLoad& load);
 
     EngineConfig cfg_;

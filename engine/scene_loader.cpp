@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -132,22 +133,13 @@ bool SceneLoader::buildScene(const json& doc, Scene& scene, std::string* error) 
     try {
         if (!doc.is_object()) fail("", "a scene file holds a JSON object");
         for (auto& [key, value] : doc.items())
-            if (key != "objects" && key != "templates" && key != "bindings" && key != "scene")
-                fail("/" + pointerKey(key), "unknown key (expected objects, templates or bindings)");
+            if (key != "objects" && key != "templates" && key != "bindings" && key != "scene" && key != "include")
+                fail("/" + pointerKey(key), "unknown key (expected objects, templates, include or bindings)");
+        if (doc.contains("include")) includeTemplates(doc["include"], scene);
         if (doc.contains("templates")) {
             const json& t = doc["templates"];
             if (!t.is_object()) fail("/templates", "templates are a JSON object of name: definition");
-            for (auto& [name, def] : t.items()) {
-                auto d = std::make_shared<TemplateDef>();
-                d->def = def;
-                d->file = file_;
-                d->where = "/templates/" + pointerKey(name);
-                if (!def.is_object()) fail(d->where, "a template is an object definition");
-                if (def.contains("position")) d->position = vec3Of(def["position"], d->where + "/position", false);
-                TemplateRef ref;
-                ref.def = d;
-                scene.templates[name] = ref;
-            }
+            for (auto& [name, def] : t.items()) addTemplate(scene, name, def, file_, "/templates/" + pointerKey(name));
         }
         if (doc.contains("objects")) {
             const json& objs = doc["objects"];
@@ -210,8 +202,124 @@ std::unique_ptr<GameObject> SceneLoader::buildTemplate(const TemplateDef& def, S
     return nullptr;
 }
 
+void SceneLoader::addTemplate(Scene& scene, const std::string& name, const json& def, const std::string& file,
+                              const std::string& where) {
+    // Where a name comes from must be plain: two definitions of one name would make the
+    // scene depend on the order of its files.
+    if (scene.templates.count(name)) fail(where, "template '" + log::excerpt(name) + "' is defined twice");
+    auto d = std::make_shared<TemplateDef>();
+    d->def = def;
+    d->file = file;
+    d->where = where;
+    if (!def.is_object()) fail(where, "a template is an object definition");
+    if (def.contains("position")) d->position = vec3Of(def["position"], where + "/position", false);
+    TemplateRef ref;
+    ref.def = d;
+    scene.templates[name] = ref;
+}
+
+void SceneLoader::includeTemplates(const json& list, Scene& scene) {
+    if (!list.is_array()) fail("/include", "include is a JSON array of scene file names");
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string w = fmt::format("/include/{}", i);
+        if (!list[i].is_string()) fail(w, "an included file is named by a string");
+        const std::string name = list[i].get<std::string>();
+        // A name, not a path: nothing outside the scene folder is read.
+        bool plain = !name.empty() && name != "." && name != "..";
+        for (unsigned char c : name)
+            if (c == '/' || c == '\\' || c < 0x20) plain = false;
+        if (!plain) fail(w, "'" + log::excerpt(name) + "' is not the name of a scene file");
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) fail(w, "'" + log::excerpt(name) + "' is included twice");
+        seen.push_back(name);
+        bool found = false;
+        std::string text = engine_.sceneText(name, &found);
+        const std::string file = engine_.sceneFilePath(name);
+        if (!found) fail(w, "no scene file '" + log::excerpt(name) + "' to include");
+        json inc;
+        std::string error;
+        if (!parse(file, text, inc, &error)) fail(w, error);
+        if (!inc.is_object()) fail(w, file + " holds no JSON object");
+        // Templates only: an included file that included others, or held objects, would make
+        // a scene of several files, and could include itself.
+        for (auto& [key, value] : inc.items())
+            if (key != "templates") fail(w, file + ": /" + pointerKey(key) + ": an included file holds templates only");
+        if (!inc.contains("templates") || !inc["templates"].is_object())
+            fail(w, file + ": /templates: templates are a JSON object of name: definition");
+        for (auto& [tname, def] : inc["templates"].items())
+            addTemplate(scene, tname, def, file, "/templates/" + pointerKey(tname));
+    }
+}
+
+const json& SceneLoader::instanceOf(const json& j, const std::string& where) {
+    const json& t = j["template"];
+    if (!t.is_string()) fail(where + "/template", "template is the name of a template");
+    const std::string name = t.get<std::string>();
+    auto it = scene_ ? scene_->templates.find(name) : decltype(scene_->templates.end()){};
+    if (!scene_ || it == scene_->templates.end())
+        fail(where + "/template", "no template named '" + log::excerpt(name) + "'");
+    json def = it->second.def->def;
+    for (auto& [key, v] : j.items()) {
+        if (key == "template" || key == "set") continue;
+        if (key == "components" || key == "children")
+            fail(where + "/" + key, "a copy of a template takes its components and children from it (\"set\" changes fields)");
+        def[key] = v;
+    }
+    if (auto set = j.find("set"); set != j.end()) {
+        if (!set->is_object()) fail(where + "/set", "set is a JSON object of \"CHILD/PATH\": { \"Class\": { field: value } }");
+        for (auto& [path, classes] : set->items()) {
+            std::string w = where + "/set/" + pointerKey(path);
+            json* o = &def;
+            if (path != ".") {
+                size_t from = 0;
+                while (from <= path.size()) {
+                    size_t to = path.find('/', from);
+                    if (to == std::string::npos) to = path.size();
+                    const std::string part = path.substr(from, to - from);
+                    json* next = nullptr;
+                    if (auto kids = o->find("children"); kids != o->end() && kids->is_array())
+                        for (json& k : *kids)
+                            if (k.is_object() && k.value("name", std::string()) == part) {
+                                next = &k;
+                                break;
+                            }
+                    if (!next) fail(w, "template '" + log::excerpt(name) + "' has no child '" + log::excerpt(part) + "' there");
+                    o = next;
+                    from = to + 1;
+                }
+            }
+            if (!classes.is_object()) fail(w, "a JSON object of \"Class\": { field: value }");
+            for (auto& [type, fields] : classes.items()) {
+                json* comp = nullptr;
+                if (auto comps = o->find("components"); comps != o->end() && comps->is_array())
+                    for (json& c : *comps)
+                        if (c.is_object() && c.value("type", std::string()) == type) {
+                            comp = &c;
+                            break;
+                        }
+                if (!comp) fail(w + "/" + pointerKey(type), "no component '" + log::excerpt(type) + "' there");
+                if (!fields.is_object()) fail(w + "/" + pointerKey(type), "a JSON object of field: value");
+                for (auto& [field, value] : fields.items()) (*comp)[field] = value;
+            }
+        }
+    }
+    instances_.push_back(std::move(def));
+    return instances_.back();
+}
+
 std::unique_ptr<GameObject> SceneLoader::buildObject(const json& j, const std::string& where) {
     if (!j.is_object()) fail(where, "an object definition is a JSON object");
+    if (j.contains("template")) {
+        // A template whose objects name templates could name itself: a copy goes a few deep at most.
+        if (instanceDepth_ >= 8) fail(where + "/template", "templates name templates more than 8 deep");
+        const json& def = instanceOf(j, where);
+        ++instanceDepth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{instanceDepth_};
+        return buildObject(def, where);
+    }
     if (j.contains("name") && !j["name"].is_string()) fail(where + "/name", "name is a string");
     auto obj = std::make_unique<GameObject>(j.value("name", std::string("GameObject")));
     for (auto& [key, v] : j.items()) {

@@ -2,7 +2,10 @@
 // Scene files (platform-internal: game code never sees JSON).
 //
 // A scene file is a JSON object:
-//   { "templates": { "NAME": OBJECT, ... },          stored definitions for Instantiate
+//   { "include":   [ "FILE", ... ],                   scene files whose templates this scene has
+//                                                     too ("FILE.json" beside it, holding only
+//                                                     "templates"; their names must not clash)
+//     "templates": { "NAME": OBJECT, ... },          stored definitions for Instantiate
 //     "objects":   [ OBJECT, ... ],                   the root objects, in order
 //     "bindings":  [ { "event": "Class.field", "target": "@path", "component": "Class",
 //                      "method": "Name", "arg": "text" }, ... ] }
@@ -11,6 +14,11 @@
 // OBJECT: { "name": "...", "tag": "...", "active": true, "position": [x, y, z],
 //           "rotation": [pitch, yaw, roll] (degrees), "scale": [x, y, z] or one number,
 //           "components": [ { "type": "Class", FIELD: VALUE, ... } ], "children": [ OBJECT ] }
+// An OBJECT may instead be { "template": "NAME", KEY: VALUE ..., "set": { "CHILD/PATH":
+// { "Class": { FIELD: VALUE } } } }: a copy of template NAME's definition with its own name,
+// tag, active, position, rotation or scale, and fields of components set anew ("." is the
+// copy's root, "A/B" its child B of child A; the first component of that class). Everything
+// else comes from the template: a shared file writes a thing many scenes hold once.
 // Field values: numbers, booleans, strings, arrays for vectors and lists, objects for records;
 // "@a/b/c" names an object by its path from a root of this scene (or of the persistent
 // objects), "@." the component's own object and "@./a" a descendant of it; a reference to a
@@ -21,6 +29,7 @@
 // most a short excerpt of the file. Numbers must be finite and within a million either way
 // (scales within a thousand); ints within the range of an int. Nesting is limited to
 // SceneLoader::kMaxDepth levels of JSON objects and arrays.
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -66,6 +75,11 @@ private:
         std::string where;
     };
     std::unique_ptr<GameObject> buildObject(const nlohmann::json& j, const std::string& where);
+    void includeTemplates(const nlohmann::json& list, Scene& scene);
+    void addTemplate(Scene& scene, const std::string& name, const nlohmann::json& def, const std::string& file,
+                     const std::string& where);
+    // The definition an object naming a template stands for, kept for the fields to read.
+    const nlohmann::json& instanceOf(const nlohmann::json& j, const std::string& where);
     void fillFields(const Pending& p);
     void fillValue(const FieldType& t, void* field, const nlohmann::json& v, const std::string& where,
                    GameObject& self);
@@ -79,6 +93,8 @@ private:
     Scene* scene_ = nullptr;
     GameObject* templateRoot_ = nullptr;  // while building a template copy
     std::vector<Pending> pending_;
+    std::deque<nlohmann::json> instances_;  // the definitions instanceOf made; pending_ points into them
+    int instanceDepth_ = 0;                 // templates whose objects name templates, nested
 };
 
 }  // namespace rp

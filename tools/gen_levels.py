@@ -94,9 +94,15 @@ def tuning(n, course):
 
 # ---- a level scene ------------------------------------------------------------------------------
 
-def bike(n, position, heading, floor):
-    b = bike_models.bike_object(n, name="Bike%d" % n, position=[round(v, 3) for v in position],
-                                rotation=[0, round(heading, 2), 0], active=False)
+# The bikes as every level has them, written once in a file the levels include: each level
+# places its copies at its start and keeps its finish view above its own water or ground.
+SHARED_BIKES = "_level_bikes"
+
+
+def bike_template(n):
+    """Bike n as the levels carry it, but for where it stands and how low its finish view may go."""
+    b = bike_models.bike_object(n, name="Bike%d" % n, active=False)
+    del b["position"], b["rotation"]
     b["components"] += [
         {"type": "GetPoints", "foot": "@Canvas/Foot", "tri": "@Canvas/Tri", "prefab": "PlusSpark"},
         {"type": "LookAtCheckPoint", "lerpSpeed": 100.0},
@@ -114,10 +120,20 @@ def bike(n, position, heading, floor):
                                    {"type": "MeshDamage", "maxMoveDelta": 0.08, "demolutionRange": 0.25}]
     # The finish view spins about the bike with its camera looking back at the rider, kept out
     # of kerbs, walls and the sea.
-    finish["children"] = [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50},
-                                               {"type": "CameraClearance", "floor": floor}],
+    finish["children"] = [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50}, {"type": "CameraClearance"}],
                               position=[0, 2.2, 6], rotation=[14, 180, 0])]
     return b
+
+
+def bike(n, position, heading, floor):
+    """A level's copy of bike n, at the start."""
+    return {"template": "Bike%d" % n, "name": "Bike%d" % n, "position": [round(v, 3) for v in position],
+            "rotation": [0, round(heading, 2), 0],
+            "set": {"FinishView/FinishCamera": {"CameraClearance": {"floor": floor}}}}
+
+
+def shared_bikes():
+    return {"templates": {"Bike%d" % n: bike_template(n) for n in range(1, BIKES + 1)}}
 
 
 def guide_pointer():
@@ -296,7 +312,7 @@ def level_scene(n):
         scene_json.music(look.song_for(course.setting.song)),
     ]
     spark = solid("PlusSpark", "sphere", [0.5] * 3, [0, 0, 0], [0.5, 1.0, 0.6, 1], None, emissive=1.0)
-    return {"templates": {"PlusSpark": spark}, "objects": objects}
+    return {"include": [SHARED_BIKES], "templates": {"PlusSpark": spark}, "objects": objects}
 
 
 def followers(course):
@@ -431,6 +447,7 @@ def compact(text):
 def outputs(levels):
     out = {catalogue.out_path("scenes", "Level%d.json" % n): compact(render(level_scene(n))) for n in levels}
     out[catalogue.out_path("scenes", "Game Over.json")] = render(game_over_scene())
+    out[catalogue.out_path("scenes", SHARED_BIKES + ".json")] = compact(render(shared_bikes()))
     return out
 
 
