@@ -212,7 +212,8 @@ async function frameRate(page, ms = 3000) {
 
 // ---- the tests ------------------------------------------------------------------------------
 
-describe('browser build', { timeout: 600_000 }, () => {
+// The whole suite's limit: the rides in SwiftShader take several times longer on two cores.
+describe('browser build', { timeout: 3_000_000 }, () => {
   test('reaches the main menu with its buttons where the layout puts them', async () => {
     const context = await freshContext();
     const page = await context.newPage();
