@@ -101,6 +101,14 @@ function rampriderSafeScriptPath(path) {
   // rewrite the player's saved progress; a page built for the tests (scripts/web --test) plays
   // it against the real one, whose copy in IndexedDB they check across reloads.
   var ownStore = !!script && !Module.rampriderTestBuild;
+  // A page built for the tests takes a settings file from them (window.rampriderTestSettings,
+  // set before the page loads): the anti-aliasing a software renderer would not choose.
+  if (Module.rampriderTestBuild && typeof window.rampriderTestSettings === 'string') {
+    Module.preRun = (Module.preRun || []).concat([function () {
+      FS.mkdirTree('/home/web_user/.config/ramprider');
+      FS.writeFile('/home/web_user/.config/ramprider/settings.ini', window.rampriderTestSettings);
+    }]);
+  }
 
   // ---- saved progress ---------------------------------------------------------------------
   // One tab owns the store: a second tab on the same page plays from the saved progress but

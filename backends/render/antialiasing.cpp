@@ -6,6 +6,22 @@
 
 #include "engine/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// A browser's GL_RENDERER is "WebKit WebGL" whatever draws; the rasterizer's own name comes
+// only through this extension (where the browser offers it).
+EM_JS(int, rampriderUnmaskedSoftwareRenderer, (), {
+    try {
+        var ext = GLctx && GLctx.getExtension("WEBGL_debug_renderer_info");
+        var name = ext ? String(GLctx.getParameter(ext.UNMASKED_RENDERER_WEBGL)) : "";
+        return /SwiftShader|llvmpipe|softpipe|swrast/.test(name) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+#endif
+
 namespace rp::render {
 namespace {
 
@@ -77,7 +93,11 @@ bool Antialiasing::softwareRenderer() {
     std::string name = r ? r : "";
     for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "swrast"})
         if (name.find(soft) != std::string::npos) return true;
+#ifdef __EMSCRIPTEN__
+    return rampriderUnmaskedSoftwareRenderer() != 0;
+#else
     return false;
+#endif
 }
 
 // A 4 × 4 multisampled framebuffer cleared to a colour, resolved into a single-sample one

@@ -387,15 +387,19 @@ describe('browser build', { timeout: 3_000_000 }, () => {
   // of the screen holds the lit, many-coloured 3D view, it moves, and the browser reports no
   // WebGL call gone wrong on the way.
   const views = [
-    { name: 'main-menu', script: 'main_menu.rps' },
+    { name: 'main-menu', script: 'main_menu.rps', logged: 'Renderer: anti-aliasing: off (software renderer)' },
     { name: 'showroom', script: 'showroom.rps' },
-    { name: 'level1', script: 'ride-Level1.rps', query: '&scene=Level1' },
+    // Multisampled, as on a phone's GPU (SwiftShader gets no anti-aliasing by itself): its
+    // samples must reach the page's screen, which has another format.
+    { name: 'level1', script: 'ride-Level1.rps', query: '&scene=Level1', settings: 'antialiasing = msaa\n',
+      logged: 'Renderer: anti-aliasing: 4x multisampling, resolved through a single-sample target' },
     { name: 'level7', script: 'ride-Level7.rps', query: '&scene=Level7' },
     { name: 'level15', script: 'ride-Level15.rps', query: '&scene=Level15' },
   ];
   for (const v of views) {
     test(`draws the 3D view of ${v.name} in motion`, async () => {
       const context = await freshContext();
+      if (v.settings) await context.addInitScript((text) => { window.rampriderTestSettings = text; }, v.settings);
       const page = await context.newPage();
       const run = await play(page, v.script, { timeout: 300_000, query: v.query || '',
         onReady: () => twoShots(page, v.name) });
@@ -406,7 +410,9 @@ describe('browser build', { timeout: 3_000_000 }, () => {
       assert.ok(first.colours >= 12, `the middle of the screen has ${first.colours} colours ${where}`);
       assert.ok(moved(first, second) > 0.02, `nothing moved in the middle of the screen ${where}`);
       assert.deepEqual(run.lines.filter(glError), []);
-      assert.ok(run.lines.some((l) => l.startsWith('Renderer: anti-aliasing: ')), 'no anti-aliasing line logged');
+      const chosen = run.lines.filter((l) => l.startsWith('Renderer: anti-aliasing: '));
+      assert.equal(chosen.length, 1, `the anti-aliasing chosen, logged once: ${chosen}`);
+      if (v.logged) assert.equal(chosen[0], v.logged);
       await context.close();
     });
   }
