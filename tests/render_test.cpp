@@ -36,6 +36,7 @@
 #include "engine/particles.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/mesh.h"
 #include "backends/ui/overlay_redraw.h"
 #include "backends/render/draw_list.h"
@@ -673,28 +674,35 @@ TEST_F(Gl, ParticlesAndSkidMarksReachTheScreen) {
 
 // Smooth edges: a white card turned on black leaves steps of pure white and black with
 // anti-aliasing off, and shades between them along its edges with four samples a pixel or
-// with FXAA (the settings file chooses; a context without multisampling gets FXAA).
+// with FXAA (the settings file chooses; a context without multisampling gets FXAA). The
+// choice is logged once, when the renderer starts.
+const char* const kEdgeScene = R"({ "objects": [
+    { "name": "Eye", "tag": "MainCamera", "position": [0, 0, -3],
+      "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 0, 1], "fieldOfView": 60 } ] },
+    { "name": "Card", "rotation": [-90, 0, 20],
+      "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [1.5, 1, 1.5] },
+                      { "type": "MeshRenderer", "emissive": 1, "color": [1, 1, 1, 1] } ] } ] })";
+
 TEST_F(Gl, AntialiasingSmoothsEdges) {
     struct Case {
         const char* setting;
         bool smooth;
+        const char* logged;  // how the chosen line starts
     };
-    const Case cases[] = {{"off", false}, {"msaa", true}, {"fxaa", true}};
+    const Case cases[] = {{"off", false, "Renderer: anti-aliasing: off"},
+                          {"msaa", true, "Renderer: anti-aliasing: "},
+                          {"fxaa", true, "Renderer: anti-aliasing: FXAA"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
         engine.reset();
         window.reset();
         Settings::set("antialiasing", c.setting);
+        log::Capture logged;
         window = gameWindow(W, H);
         ASSERT_TRUE(window->ok()) << window->error();
         freshEngine();
-        open("Edge" + std::to_string(n++), R"({ "objects": [
-            { "name": "Eye", "tag": "MainCamera", "position": [0, 0, -3],
-              "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 0, 1], "fieldOfView": 60 } ] },
-            { "name": "Card", "rotation": [-90, 0, 20],
-              "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [1.5, 1, 1.5] },
-                              { "type": "MeshRenderer", "emissive": 1, "color": [1, 1, 1, 1] } ] } ] })");
+        open("Edge" + std::to_string(n++), kEdgeScene);
         Image img = frame();
         int between = 0, white = 0;
         for (int y = 0; y < H; ++y)
@@ -706,6 +714,11 @@ TEST_F(Gl, AntialiasingSmoothsEdges) {
         EXPECT_GT(white, W * H / 20) << "no card drawn";
         if (c.smooth) EXPECT_GT(between, 200) << "hard edges";
         else EXPECT_LT(between, 20) << "edges blended with anti-aliasing off";
+        std::vector<std::string> chosen;
+        for (const std::string& l : logged.lines())
+            if (l.rfind("Renderer: anti-aliasing: ", 0) == 0) chosen.push_back(l);
+        ASSERT_EQ(chosen.size(), 1u) << "the choice is logged once";
+        EXPECT_EQ(chosen[0].rfind(c.logged, 0), 0u) << chosen[0];
     }
 }
 

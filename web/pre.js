@@ -1,6 +1,16 @@
 // The page's side of the game, run inside the module before the game starts: the saved
 // progress on IndexedDB, the page address as the command line, the exit status on the
 // canvas, the audio unlock on the first touch, the back gesture, and what the player is told.
+// Whether `path` names a file on this site relative to the page: letters, digits, '.', '_', '-'
+// and '/' between names; no scheme (data:, https:), no '//' (another host), no leading '/', no
+// '..' and no backslash or percent sign (which a server might decode into either).
+function rampriderSafeScriptPath(path) {
+  if (typeof path !== 'string' || path.length === 0 || path.length > 200) return false;
+  if (!/^[A-Za-z0-9._\/-]+$/.test(path)) return false;
+  var parts = path.split('/');
+  return parts.every(function (p) { return p !== '' && p !== '.' && p !== '..'; });
+}
+
 (function () {
   var canvas = Module.canvas;
   var statusEl = document.getElementById('status');
@@ -11,7 +21,7 @@
   function notice(text) {
     console.log('ramprider: ' + text);
     if (!noticeEl) return;
-    noticeEl.textContent = text;
+    noticeEl.textContent = noticeEl.textContent ? noticeEl.textContent + '\n' + text : text;
     noticeEl.style.display = 'block';
   }
 
@@ -49,23 +59,56 @@
   Module.onAbort = function (what) { setStatus('abort'); notice('The game stopped: ' + what); };
 
   // ---- the page address as the command line --------------------------------------------
-  // ?seed=3&scene=Level15 becomes --seed 3 --scene Level15; ?script=NAME fetches NAME from
-  // beside the page (or reads it from the packed files when it starts with /) and plays it.
+  // A link can be made by anyone, so the address says only what a player or a tester needs:
+  // ?scene=Level15&seed=3&frame-time=0.0333 become --scene Level15 --seed 3 --frame-time ...,
+  // and ?script=NAME plays the script NAME fetched from this site. Anything else (the store's
+  // path, the log, the settings, a script from elsewhere) is refused with a line on the page.
   var params = new URLSearchParams(location.search);
   var args = [];
+  var refused = [];
+  var script = null;
+  var checks = {
+    scene: function (v) { return v !== '' && v.length <= 100 && !/[\x00-\x1f]/.test(v); },
+    seed: function (v) { return /^[0-9]{1,10}$/.test(v); },
+    'frame-time': function (v) { return /^[0-9]{0,3}(\.[0-9]{1,9})?$/.test(v) && Number(v) > 0; },
+    script: function (v) { return rampriderSafeScriptPath(v); },
+  };
+  var seen = {}, scriptRefused = false;
   params.forEach(function (value, key) {
-    if (key === 'script') return;
-    args.push('--' + key);
-    if (value !== '') args.push(value);
+    var check = Object.prototype.hasOwnProperty.call(checks, key) ? checks[key] : null;
+    if (!check || seen[key] || !check(value)) {
+      refused.push(key + (value !== '' ? '=' + value : ''));
+      if (key === 'script') scriptRefused = true;
+      return;
+    }
+    seen[key] = true;
+    if (key === 'script') { script = value; return; }
+    args.push('--' + key, value);
   });
+  if (scriptRefused && !script) script = false;  // asked for, but not played
   // The packed files are an installed game's data folder (web/web.cmake).
-  if (!params.has('data')) args.unshift('--data', '/ramprider');
+  args.unshift('--data', '/ramprider');
   Module.arguments = args;
   // frame-time=S makes every frame S long in the page too (the window reads it).
-  if (params.has('frame-time')) {
+  if (seen['frame-time']) {
     Module.preRun = (Module.preRun || []).concat([function () { ENV.RAMPRIDER_FRAME_TIME = params.get('frame-time'); }]);
   }
-  var script = params.get('script');
+  if (refused.length) {
+    notice('Not read from the address: ' + refused.join(', ').slice(0, 300) +
+      ' (the address takes scene, seed, frame-time, and script as a path on this site).');
+  }
+  // A script from the address plays against a store of its own, so that a link cannot spend or
+  // rewrite the player's saved progress; a page built for the tests (scripts/web --test) plays
+  // it against the real one, whose copy in IndexedDB they check across reloads.
+  var ownStore = !!script && !Module.rampriderTestBuild;
+  // A page built for the tests takes a settings file from them (window.rampriderTestSettings,
+  // set before the page loads): the anti-aliasing a software renderer would not choose.
+  if (Module.rampriderTestBuild && typeof window.rampriderTestSettings === 'string') {
+    Module.preRun = (Module.preRun || []).concat([function () {
+      FS.mkdirTree('/home/web_user/.config/ramprider');
+      FS.writeFile('/home/web_user/.config/ramprider/settings.ini', window.rampriderTestSettings);
+    }]);
+  }
 
   // ---- saved progress ---------------------------------------------------------------------
   // One tab owns the store: a second tab on the same page plays from the saved progress but
@@ -123,6 +166,13 @@
     addRunDependency('ramprider-store');
     var done = function () { removeRunDependency('ramprider-store'); };
     FS.mkdirTree(storeDir);
+    if (ownStore) {
+      // In memory, and never copied to IndexedDB: a fresh install that ends with the page.
+      storageOk = false;
+      console.log('ramprider: the script plays against a store of its own; the saved progress is left alone');
+      done();
+      return;
+    }
     try {
       if (typeof indexedDB === 'undefined' || !indexedDB) throw new Error('no IndexedDB');
       FS.mount(IDBFS, {}, storeDir);
@@ -148,16 +198,23 @@
   }
 
   function fetchScript() {
+    if (script === false) {
+      // Refused above: a script that cannot be played is a bad command line, status 2.
+      setStatus(2);
+      addRunDependency('ramprider-script');
+      return;
+    }
     if (!script) return;
     addRunDependency('ramprider-script');
     var local = '/tmp/' + script.replace(/^.*\//, '').replace(/[^A-Za-z0-9._-]/g, '_');
     var done = function () { removeRunDependency('ramprider-script'); };
-    if (script.charAt(0) === '/') {
-      args.push('--script', script);
-      done();
+    var url = new URL(script, location.href);
+    if (url.origin !== location.origin) {
+      notice('Not read from the address: script=' + script + ' is not on this site.');
+      setStatus(2);
       return;
     }
-    fetch(script, { cache: 'no-store' }).then(function (r) {
+    fetch(url.href, { cache: 'no-store', redirect: 'error', credentials: 'same-origin' }).then(function (r) {
       if (!r.ok) throw new Error('HTTP ' + r.status);
       return r.text();
     }).then(function (text) {

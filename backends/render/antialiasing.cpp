@@ -1,9 +1,26 @@
 #include "backends/render/antialiasing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/log.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// A browser's GL_RENDERER is "WebKit WebGL" whatever draws; the rasterizer's own name comes
+// only through this extension (where the browser offers it).
+EM_JS(int, rampriderUnmaskedSoftwareRenderer, (), {
+    try {
+        var ext = GLctx && GLctx.getExtension("WEBGL_debug_renderer_info");
+        var name = ext ? String(GLctx.getParameter(ext.UNMASKED_RENDERER_WEBGL)) : "";
+        return /SwiftShader|llvmpipe|softpipe|swrast/.test(name) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+#endif
 
 namespace rp::render {
 namespace {
@@ -65,7 +82,9 @@ void Antialiasing::release() {
     if (color_) glDeleteRenderbuffers(1, &color_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
     if (colorTexture_) glDeleteTextures(1, &colorTexture_);
-    fbo_ = color_ = depth_ = colorTexture_ = 0;
+    if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+    if (resolveColor_) glDeleteRenderbuffers(1, &resolveColor_);
+    fbo_ = color_ = depth_ = colorTexture_ = resolveFbo_ = resolveColor_ = 0;
     width_ = height_ = 0;
 }
 
@@ -74,7 +93,55 @@ bool Antialiasing::softwareRenderer() {
     std::string name = r ? r : "";
     for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "swrast"})
         if (name.find(soft) != std::string::npos) return true;
+#ifdef __EMSCRIPTEN__
+    return rampriderUnmaskedSoftwareRenderer() != 0;
+#else
     return false;
+#endif
+}
+
+// A 4 × 4 multisampled framebuffer cleared to a colour, resolved into a single-sample one
+// and read back: the path every smoothed frame takes, without touching the screen.
+bool Antialiasing::multisampleResolves(int samples) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    constexpr int kSide = 4;
+    GLuint buffers[2] = {0, 0}, framebuffers[2] = {0, 0};
+    glGenRenderbuffers(2, buffers);
+    glGenFramebuffers(2, framebuffers);
+    bool complete = true;
+    for (int i = 0; i < 2; ++i) {
+        glBindRenderbuffer(GL_RENDERBUFFER, buffers[i]);
+        if (i == 0)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kSide, kSide);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSide, kSide);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[i]);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    unsigned char px[4] = {0, 0, 0, 0};
+    if (complete) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[0]);
+        glClearColor(0.2f, 0.6f, 0.8f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+        glBlitFramebuffer(0, 0, kSide, kSide, 0, 0, kSide, kSide, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[1]);
+        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    const bool ok = complete && glGetError() == GL_NO_ERROR && std::abs(px[0] - 51) <= 2 &&
+                    std::abs(px[1] - 153) <= 2 && std::abs(px[2] - 204) <= 2;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(2, framebuffers);
+    glDeleteRenderbuffers(2, buffers);
+    return ok;
 }
 
 void Antialiasing::choose(Mode wanted) {
@@ -82,16 +149,35 @@ void Antialiasing::choose(Mode wanted) {
     release();
     mode_ = Mode::Off;
     samples_ = 0;
-    if (wanted == Mode::Automatic) wanted = softwareRenderer() ? Mode::Off : Mode::Multisample;
-    if (wanted == Mode::Off) return;
-    GLint most = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &most);
-    if (wanted == Mode::Multisample && most >= 2) {
-        mode_ = Mode::Multisample;
-        samples_ = std::min(4, static_cast<int>(most));
-    } else {
-        mode_ = Mode::Fxaa;
+    std::string why;
+    if (wanted == Mode::Automatic) {
+        const bool software = softwareRenderer();
+        wanted = software ? Mode::Off : Mode::Multisample;
+        if (software) why = " (software renderer)";
     }
+    if (wanted != Mode::Off) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        if (wanted == Mode::Multisample && most >= 2) {
+            const int samples = std::min(4, static_cast<int>(most));
+            if (multisampleResolves(samples)) {
+                mode_ = Mode::Multisample;
+                samples_ = samples;
+            } else {
+                mode_ = Mode::Fxaa;
+                why = " (a multisampled resolve failed its check)";
+            }
+        } else {
+            mode_ = Mode::Fxaa;
+            if (wanted == Mode::Multisample) why = " (no multisampling in this context)";
+        }
+    }
+    chosen_ = "Renderer: anti-aliasing: ";
+    if (mode_ == Mode::Multisample)
+        chosen_ += std::to_string(samples_) + "x multisampling, resolved through a single-sample target";
+    else
+        chosen_ += (mode_ == Mode::Fxaa ? "FXAA" : "off") + why;
+    log::line(chosen_);
 }
 
 bool Antialiasing::buildFxaa() {
@@ -147,8 +233,17 @@ GLuint Antialiasing::begin(int width, int height) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (mode_ == Mode::Multisample && complete) {
+        glGenFramebuffers(1, &resolveFbo_);
+        glGenRenderbuffers(1, &resolveColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (!complete) {
         // Multisampled targets this context cannot make: FXAA; failing that, none.
@@ -170,9 +265,15 @@ void Antialiasing::finish(GLuint target, const PixelRect& rect) {
         return;
     }
     if (mode_ == Mode::Multisample) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        // Samples to one of the same format and rectangle, then on to the target, whose
+        // format a single-sample blit may convert.
         glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(rect.x0, rect.y0, rect.x1, rect.y1, rect.x0, rect.y0, rect.x1, rect.y1, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
         glBlitFramebuffer(rect.x0, rect.y0, rect.x1, rect.y1, rect.x0, rect.y0, rect.x1, rect.y1, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -6,6 +6,8 @@
 //   RAMPRIDER_WEB_SITE    the built site (index.html, ramprider.js/.wasm/.data, scripts/)
 //   RAMPRIDER_WEB_NODE    the folder whose node_modules holds playwright-core
 //   CHROMIUM              the browser (default: chromium on PATH)
+// and keeps its screenshots of the 3D view in RAMPRIDER_WEB_SHOTS (default build/web/shots)
+// for a person to look at.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -21,6 +23,7 @@ const site = process.env.RAMPRIDER_WEB_SITE || path.join(root, 'build/web/site')
 const require = createRequire(path.join(process.env.RAMPRIDER_WEB_NODE || here, 'node_modules/'));
 const { chromium } = require('playwright-core');
 
+const shots = process.env.RAMPRIDER_WEB_SHOTS || path.join(root, 'build/web/shots');
 const mainMenu = JSON.parse(fs.readFileSync(path.join(root, 'scenes/Main Menu.json'), 'utf8'));
 
 // ---- the page's server and the browser ----------------------------------------------------
@@ -28,9 +31,20 @@ const mainMenu = JSON.parse(fs.readFileSync(path.join(root, 'scenes/Main Menu.js
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.rps': 'text/plain' };
 
+// Every path the server was asked for, to tell whether the page fetched a refused script.
+const requested = [];
+const rideTemplate = fs.readFileSync(path.join(here, 'scripts/ride_level.rps'), 'utf8');
+
 function serve() {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    requested.push(name);
+    // scripts/ride-LevelN.rps: the built-in rider on level N (web/tests/scripts/ride_level.rps).
+    const ride = /^\/scripts\/ride-(Level[0-9]+)\.rps$/.exec(name);
+    if (ride) {
+      res.writeHead(200, { 'Content-Type': 'text/plain' }).end(rideTemplate.replaceAll('@LEVEL@', ride[1]));
+      return;
+    }
     const file = path.join(site, path.normalize(name === '/' ? '/index.html' : name));
     if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
@@ -84,6 +98,11 @@ async function freshContext(options = {}) {
 // prints "READY = ..." hands over to `onReady(page)` while it goes on (a tap, a screenshot);
 // its result is awaited with the run's.
 async function play(page, script, { timeout = 60_000, query = '', onReady } = {}) {
+  return open(page, `script=scripts/${script}${query}`, { timeout, onReady, name: script });
+}
+
+// The same for any address after index.html?.
+async function open(page, address, { timeout = 60_000, onReady, name = address } = {}) {
   const lines = [];
   let ready = null;
   const listener = (m) => {
@@ -93,11 +112,11 @@ async function play(page, script, { timeout = 60_000, query = '', onReady } = {}
   };
   page.on('console', listener);
   try {
-    await page.goto(`${base}index.html?script=scripts/${script}${query}`);
+    await page.goto(`${base}index.html?${address}`);
     await page.waitForFunction(() => document.getElementById('canvas').dataset.status !== undefined,
       null, { timeout, polling: 250 });
     const status = await page.evaluate(() => document.getElementById('canvas').dataset.status);
-    if (onReady) assert.ok(ready, `${script} never said READY`);
+    if (onReady) assert.ok(ready, `${name} never said READY`);
     return { status, lines, ready: await ready };
   } finally {
     page.off('console', listener);
@@ -140,9 +159,61 @@ async function colourAt(page, x, y) {
 
 const near = (a, b, tol = 40) => a.every((v, i) => Math.abs(v - b[i]) <= tol);
 
+// What the middle of a screenshot holds (the middle third each way, where the 3D view is and
+// few widgets are): how much of it is lit rather than black, how many colours it has, and the
+// screenshot's pixels there, to compare two screenshots.
+async function middle(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height).getContext('2d');
+    c.drawImage(img, 0, 0);
+    const x0 = Math.floor(img.width / 3), y0 = Math.floor(img.height / 3);
+    const d = c.getImageData(x0, y0, Math.floor(img.width / 3), Math.floor(img.height / 3)).data;
+    let lit = 0, n = 0;
+    const colours = new Set(), samples = [];
+    for (let i = 0; i < d.length; i += 4 * 37) {
+      n += 1;
+      if (Math.max(d[i], d[i + 1], d[i + 2]) > 40) lit += 1;
+      colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | (d[i + 2] >> 4));
+      samples.push(d[i] + d[i + 1] + d[i + 2]);
+    }
+    return { lit: lit / n, colours: colours.size, samples };
+  }, png.toString('base64'));
+}
+
+// The share of two middles' samples that differ: something moved between them.
+function moved(a, b) {
+  let changed = 0;
+  a.samples.forEach((v, i) => { if (Math.abs(v - b.samples[i]) > 24) changed += 1; });
+  return changed / a.samples.length;
+}
+
+// What the browser says of WebGL calls that went wrong (Chromium's console, per context).
+const glError = (line) => /\[\.WebGL-|GL_INVALID|WebGL: |CONTEXT_LOST/.test(line);
+
+// Two screenshots of the page half a second apart, kept as NAME-1.png and NAME-2.png.
+async function twoShots(page, name) {
+  fs.mkdirSync(shots, { recursive: true });
+  const first = await page.screenshot({ path: path.join(shots, `${name}-1.png`) });
+  await page.waitForTimeout(500);
+  const second = await page.screenshot({ path: path.join(shots, `${name}-2.png`) });
+  return { first: await middle(page, first), second: await middle(page, second) };
+}
+
+// Frames the page drew over `ms` of the browser's time, a second's worth.
+async function frameRate(page, ms = 3000) {
+  const start = await page.evaluate(() => [Module.rampriderFrames(), performance.now()]);
+  await page.waitForTimeout(ms);
+  const end = await page.evaluate(() => [Module.rampriderFrames(), performance.now()]);
+  return ((end[0] - start[0]) * 1000) / (end[1] - start[1]);
+}
+
 // ---- the tests ------------------------------------------------------------------------------
 
-describe('browser build', { timeout: 600_000 }, () => {
+// The whole suite's limit: the rides in SwiftShader take several times longer on two cores.
+describe('browser build', { timeout: 3_000_000 }, () => {
   test('reaches the main menu with its buttons where the layout puts them', async () => {
     const context = await freshContext();
     const page = await context.newPage();
@@ -311,5 +382,113 @@ describe('browser build', { timeout: 600_000 }, () => {
     assert.equal(run.status, '0', explain(run));
     assert.match(await page.textContent('#notice'), /keeps no saved progress/);
     await refused.close();
+  });
+  // The menus' bike on its turntable and the levels ridden by the built-in rider: the middle
+  // of the screen holds the lit, many-coloured 3D view, it moves, and the browser reports no
+  // WebGL call gone wrong on the way.
+  const views = [
+    { name: 'main-menu', script: 'main_menu.rps', logged: 'Renderer: anti-aliasing: off (software renderer)' },
+    { name: 'showroom', script: 'showroom.rps' },
+    // Multisampled, as on a phone's GPU (SwiftShader gets no anti-aliasing by itself): its
+    // samples must reach the page's screen, which has another format.
+    { name: 'level1', script: 'ride-Level1.rps', query: '&scene=Level1', settings: 'antialiasing = msaa\n',
+      logged: 'Renderer: anti-aliasing: 4x multisampling, resolved through a single-sample target' },
+    { name: 'level7', script: 'ride-Level7.rps', query: '&scene=Level7' },
+    { name: 'level15', script: 'ride-Level15.rps', query: '&scene=Level15' },
+  ];
+  for (const v of views) {
+    test(`draws the 3D view of ${v.name} in motion`, async () => {
+      const context = await freshContext();
+      if (v.settings) await context.addInitScript((text) => { window.rampriderTestSettings = text; }, v.settings);
+      const page = await context.newPage();
+      const run = await play(page, v.script, { timeout: 300_000, query: v.query || '',
+        onReady: () => twoShots(page, v.name) });
+      assert.equal(run.status, '0', explain(run));
+      const { first, second } = run.ready;
+      const where = `(screenshots ${path.join(shots, v.name)}-1.png, -2.png)`;
+      assert.ok(first.lit > 0.5, `the middle of the screen is dark: ${Math.round(first.lit * 100)}% lit ${where}`);
+      assert.ok(first.colours >= 12, `the middle of the screen has ${first.colours} colours ${where}`);
+      assert.ok(moved(first, second) > 0.02, `nothing moved in the middle of the screen ${where}`);
+      assert.deepEqual(run.lines.filter(glError), []);
+      const chosen = run.lines.filter((l) => l.startsWith('Renderer: anti-aliasing: '));
+      assert.equal(chosen.length, 1, `the anti-aliasing chosen, logged once: ${chosen}`);
+      if (v.logged) assert.equal(chosen[0], v.logged);
+      await context.close();
+    });
+  }
+
+  test('rides Level1 on a phone-sized page and says its frame rate', async (t) => {
+    const context = await freshContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3,
+      hasTouch: true, isMobile: true });
+    const page = await context.newPage();
+    const run = await play(page, 'ride-Level1.rps', { timeout: 300_000, query: '&scene=Level1',
+      onReady: async () => {
+        const fps = await frameRate(page);
+        fs.mkdirSync(shots, { recursive: true });
+        const shot = await page.screenshot({ path: path.join(shots, 'phone-level1.png') });
+        return { fps, view: await middle(page, shot) };
+      } });
+    assert.equal(run.status, '0', explain(run));
+    const { fps, view } = run.ready;
+    t.diagnostic(`Level1 at 844 x 390 points, 3 pixels a point: ${fps.toFixed(1)} frames a second`);
+    console.log(`phone-sized page (2532 x 1170 pixels) riding Level1: ${fps.toFixed(1)} fps`);
+    assert.ok(fps > 0, 'no frames drawn');
+    assert.ok(view.lit > 0.5, `the middle of the screen is dark: ${Math.round(view.lit * 100)}% lit`);
+    assert.deepEqual(run.lines.filter(glError), []);
+    await context.close();
+  });
+
+  // The address takes scene, seed, frame-time and script (a path on this site) and nothing
+  // else: a link must not choose the store's file or the log, nor play a script from
+  // elsewhere. A refused script is a bad command line (status 2), never fetched.
+  test('refuses what the address must not say, and says so on the page', async () => {
+    const context = await freshContext();
+    const page = await context.newPage();
+    const cases = [
+      { address: 'script=scripts/main_menu.rps&prefs=/tmp/other.sqlite3', status: '0', refused: 'prefs' },
+      { address: 'script=scripts/main_menu.rps&log=/tmp/x&settings=/tmp/s.ini', status: '0', refused: 'log' },
+      { address: 'script=scripts/main_menu.rps&seed=oops', status: '0', refused: 'seed' },
+      { address: 'script=scripts/main_menu.rps&script=scripts/tap_play.rps', status: '0', refused: 'script=scripts/tap_play' },
+      { address: 'script=' + encodeURIComponent('data:,expect-scene Nowhere'), status: '2' },
+      { address: 'script=' + encodeURIComponent(`${base}scripts/main_menu.rps`), status: '2' },
+      { address: 'script=' + encodeURIComponent(`//${new URL(base).host}/scripts/main_menu.rps`), status: '2' },
+      { address: 'script=/scripts/main_menu.rps', status: '2' },
+      { address: 'script=../site/scripts/main_menu.rps', status: '2' },
+      { address: 'script=scripts/../scripts/main_menu.rps', status: '2' },
+      { address: 'script=scripts%2F..%2Fscripts%2Fmain_menu.rps', status: '2' },
+      { address: 'script=' + encodeURIComponent('scripts\\main_menu.rps'), status: '2' },
+      { address: 'script=scripts/%252e%252e/main_menu.rps', status: '2' },
+    ];
+    for (const c of cases) {
+      const before = requested.length;
+      const run = await open(page, c.address);
+      const notice = await page.textContent('#notice');
+      assert.equal(run.status, c.status, `${c.address}: ${explain(run)}`);
+      assert.match(notice, /Not read from the address/, c.address);
+      if (c.refused) assert.ok(notice.includes(c.refused), `${c.address}: the notice says ${notice}`);
+      if (c.status === '2')
+        assert.deepEqual(requested.slice(before).filter((r) => r.endsWith('.rps')), [], `${c.address} was fetched`);
+    }
+    await context.close();
+  });
+
+  test('a script from the address of a player\'s page plays against a store of its own', async () => {
+    const context = await freshContext();
+    const page = await context.newPage();
+    const mark = await play(page, 'store_mark.rps');
+    assert.equal(mark.status, '0', explain(mark));
+    // The page as `scripts/web` builds it for players: without the tests' mark.
+    const isPage = (url) => url.pathname === '/index.html';
+    await page.route(isPage, async (route) => {
+      const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8').replace(', rampriderTestBuild: true', '');
+      await route.fulfill({ contentType: 'text/html', body: html });
+    });
+    const own = await play(page, 'store_own.rps');
+    assert.ok(own.lines.some((l) => /store of its own/.test(l)), explain(own));
+    assert.equal(own.status, '0', explain(own));
+    await page.unroute(isPage);
+    const check = await play(page, 'store_check.rps');
+    assert.equal(check.status, '0', explain(check));
+    await context.close();
   });
 });
