@@ -1,5 +1,8 @@
 #include "ads/ads_plugin_script.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "ads/medaition_setting.h"
@@ -162,7 +165,27 @@ void AdsPluginScript::HideRectangleAd() {
 
 // ---- interstitial ----------------------------------------------------------------------------
 
+void AdsPluginScript::Retry::failed(double now) {
+    const double delay = std::min(kLongestDelay, kFirstDelay * std::ldexp(1.0, std::min(failures, 30)));
+    ++failures;
+    dueAt = now + delay;
+}
+
+bool AdsPluginScript::Retry::due(double now) {
+    if (!planned() || now < dueAt) return false;
+    dueAt = -1.0;
+    return true;
+}
+
+void AdsPluginScript::Update() {
+    const double now = rp::Engine::current().unscaledTime();
+    if (interstitialRetry_.due(now)) RequestInterstitial();
+    if (secondNetworkRetry_.due(now)) RequestChartboost();
+}
+
 void AdsPluginScript::RequestInterstitial() {
+    // Whoever asks now (the retry itself, a close, the test screen) replaces a planned retry.
+    interstitialRetry_.cancel();
     if (interstitial) interstitial->Destroy();
     interstitial = ma::InterstitialAd::create(MedaitionSetting::admobIntertetitalAdId());
     auto& ad = *interstitial;
@@ -185,6 +208,8 @@ void AdsPluginScript::ShowInterstitial() {
 bool AdsPluginScript::isinterstitailaAvailable() { return interstitial && interstitial->IsLoaded(); }
 
 void AdsPluginScript::DestroyInterstitial() {
+    // Destroyed on purpose: no retry brings one back.
+    interstitialRetry_.cancel();
     if (interstitial) interstitial->Destroy();
 }
 
@@ -233,8 +258,13 @@ void AdsPluginScript::HandleRectangleAdOpened() { AddLog("HandleAdOpened event r
 void AdsPluginScript::HandleRectangleAdClosed() { AddLog("HandleAdClosed event received"); }
 void AdsPluginScript::HandleRectangleAdLeftApplication() { AddLog("HandleAdLeftApplication event received"); }
 
-void AdsPluginScript::HandleInterstitialLoaded() { AddLog("HandleInterstitialLoaded event received"); }
+void AdsPluginScript::HandleInterstitialLoaded() {
+    interstitialRetry_.succeeded();
+    AddLog("HandleInterstitialLoaded event received");
+}
 void AdsPluginScript::HandleInterstitialFailedToLoad(const ma::AdFailedToLoadEventArgs& args) {
+    // Without a retry no interstitial would show for the rest of the run.
+    interstitialRetry_.failed(rp::Engine::current().unscaledTime());
     AddLog("HandleInterstitialFailedToLoad event received with message: " + args.Message);
 }
 void AdsPluginScript::HandleInterstitialOpened() { AddLog("HandleInterstitialOpened event received"); }
@@ -268,6 +298,7 @@ void AdsPluginScript::HandleUserEarnedReward(const ma::Reward& reward) {
 // ---- second network --------------------------------------------------------------------------
 
 void AdsPluginScript::RequestChartboost() {
+    secondNetworkRetry_.cancel();
     if (sa::isInitialized()) {
         sa::cacheInterstitial(sa::kLocationDefault);
         return;
@@ -325,7 +356,8 @@ void AdsPluginScript::DeactivateDelegates() {
 void AdsPluginScript::didInitialize(bool status) { AddLog(std::string("didInitialize: ") + boolText(status)); }
 
 void AdsPluginScript::didFailToLoadInterstitial(const std::string& location, sa::ImpressionError error) {
-    RequestChartboost();
+    // Asked again later rather than at once: at once meant every frame while it failed.
+    secondNetworkRetry_.failed(rp::Engine::current().unscaledTime());
     AddLog("didFailToLoadInterstitial: " + sa::toString(error) + " at location " + location);
 }
 
@@ -339,7 +371,10 @@ void AdsPluginScript::didCloseInterstitial(const std::string& location) {
 }
 
 void AdsPluginScript::didClickInterstitial(const std::string& location) { AddLog("didClickInterstitial: " + location); }
-void AdsPluginScript::didCacheInterstitial(const std::string& location) { AddLog("didCacheInterstitial: " + location); }
+void AdsPluginScript::didCacheInterstitial(const std::string& location) {
+    secondNetworkRetry_.succeeded();
+    AddLog("didCacheInterstitial: " + location);
+}
 
 bool AdsPluginScript::shouldDisplayInterstitial(const std::string& location) {
     AddLog("shouldDisplayInterstitial @" + location + " : " + boolText(showInterstitial));

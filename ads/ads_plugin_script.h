@@ -29,6 +29,8 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
     void Start() override;
+    // Runs the retries of failed interstitial loads that are due.
+    void Update() override;
 
     void InitializeMobileAds();
 
@@ -106,6 +108,25 @@ public:
     const rp::mobileads::InterstitialAd* currentInterstitial() const { return interstitial.get(); }
     const rp::mobileads::RewardedAd* currentRewardedAd() const { return rewardedAd.get(); }
 
+    // A failed load is asked for again later, each time twice as late up to a bound: a
+    // network that keeps failing is not asked every frame, and one that comes back is used
+    // again instead of never. Times are the engine's unscaled seconds, so a pause waits too.
+    struct Retry {
+        static constexpr double kFirstDelay = 5.0;
+        static constexpr double kLongestDelay = 300.0;
+        int failures = 0;
+        double dueAt = -1.0;  // below 0: none planned
+
+        void failed(double now);
+        void succeeded() { failures = 0, dueAt = -1.0; }
+        void cancel() { dueAt = -1.0; }
+        bool planned() const { return dueAt >= 0.0; }
+        // True once, when a planned retry's time has come.
+        bool due(double now);
+    };
+    const Retry& interstitialRetry() const { return interstitialRetry_; }
+    const Retry& secondNetworkRetry() const { return secondNetworkRetry_; }
+
 private:
     static rp::Ref<AdsPluginScript> instance;
 
@@ -120,6 +141,9 @@ private:
 
     bool showInterstitial = true;
     bool showRewardedVideo = true;
+
+    Retry interstitialRetry_;
+    Retry secondNetworkRetry_;
 
     // How to undo each second-network subscription, in the order they were made.
     std::vector<std::function<void()>> detachers_;

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "engine/data_dir.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -48,17 +50,19 @@ constexpr double kMinFrameTime = 0.001;
 // What the player typed, fit to quote in one line.
 std::string typed(const std::string& s) { return rp::log::excerpt(s); }
 
-std::string defaultPrefsPath() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/ramprider/prefs.sqlite3";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.local/share/ramprider/prefs.sqlite3";
+std::optional<std::string> defaultPrefsPath(std::string& path) {
+    std::string why;
+    const std::string dir = rp::userDir("XDG_DATA_HOME", ".local/share", why);
+    if (dir.empty()) return "cannot find where to keep the saved progress (" + why + "); name the store with --prefs PATH";
+    path = dir + "/ramprider/prefs.sqlite3";
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
-    o.prefsPath = defaultPrefsPath();
     o.settingsPath = rp::Settings::defaultPath();
+    bool prefsGiven = false;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string opt = args[i];
@@ -117,7 +121,10 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
                 o.adsLatency = *v;
             } else if (v->empty()) {
                 return fmt::format("{} needs a value", typed(opt));
-            } else if (opt == "--prefs") o.prefsPath = *v;
+            } else if (opt == "--prefs") {
+                o.prefsPath = *v;
+                prefsGiven = true;
+            }
             else if (opt == "--log") o.logPath = *v;
             else if (opt == "--settings") o.settingsPath = *v;
             else if (opt == "--data") {
@@ -135,6 +142,8 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
     }
     // Offscreen drawing is a headless run that also draws.
     if (o.app.offscreen) o.app.headless = true;
+    // The default store is looked for only when a run needs one.
+    if (!prefsGiven && !o.help && !o.version && !o.hasWindow) return defaultPrefsPath(o.prefsPath);
     return std::nullopt;
 }
 

@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     if (opt.hasWindow) return rp::app::hasWindow() ? 0 : 1;
     if (opt.printPrefs) return printPrefs(opt.prefsPath);
 
-    if (opt.logPath && !rp::log::toFile(*opt.logPath)) {
-        std::fprintf(stderr, "ramprider: cannot write the log file '%s'\n", opt.logPath->c_str());
+    if (std::string why; opt.logPath && !rp::log::toFile(*opt.logPath, &why)) {
+        std::fprintf(stderr, "ramprider: cannot write the log file '%s': it is %s\n", opt.logPath->c_str(), why.c_str());
         return 2;
     }
 
@@ -109,7 +109,10 @@ int main(int argc, char** argv) {
         if (!opt.app.headless && !opt.script) rp::app::showStartupProblem(why);
         return 2;
     }
-    rp::Settings::load(opt.settingsPath);
+    if (auto bad = rp::Settings::load(opt.settingsPath)) {
+        std::fprintf(stderr, "ramprider: %s\n", bad->c_str());
+        return 2;
+    }
     // The ad simulation reads its starting behaviour from the settings.
     if (opt.adsFill) rp::Settings::set("ads.fill", *opt.adsFill);
     if (opt.adsLatency) rp::Settings::set("ads.latency", *opt.adsLatency);

@@ -4,7 +4,9 @@
 #include "engine/device.h"
 #include "engine/gui.h"
 
-void DemoScene::Reflect(rp::ClassBuilder<DemoScene>& c) { c.method("ShowRectangleAd", &DemoScene::ShowRectangleAd); }
+void DemoScene::Reflect(rp::ClassBuilder<DemoScene>& c) {
+    c.method("ShowRectangleAd", &DemoScene::ShowRectangleAd).method("HideRectangleAd", &DemoScene::HideRectangleAd);
+}
 RP_COMPONENT(DemoScene)
 
 void DemoScene::OnGUI() {
@@ -33,4 +35,8 @@ void DemoScene::OnGUI() {
 
 void DemoScene::ShowRectangleAd() {
     if (AdService* ads = AdService::Instance()) ads->RequestRectangle(4);  // bottom left
+}
+
+void DemoScene::HideRectangleAd() {
+    if (AdService* ads = AdService::Instance()) ads->HideRectangleAd();
 }

@@ -1,12 +1,13 @@
 // The script language's words: splitting lines, reading files, writing words back.
-#include <fstream>
-#include <sstream>
-
 #include "engine/automation.h"
+#include "engine/input_file.h"
 #include "engine/log.h"
 
 namespace rp::automation {
 namespace {
+// The longest scripts are a few hundred lines; far beyond that is a wrong path, not a script.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 }  // namespace
 
@@ -95,20 +96,13 @@ std::optional<Script> parseScript(std::string name, std::string_view text, int* 
 }
 
 std::optional<Script> loadScript(const std::string& path, int* badLine, std::string* why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text, found;
+    if (readInputFile(path, kMaxScriptBytes, text, found) != InputRead::Ok) {
         if (badLine) *badLine = 0;
-        if (why) *why = "a readable script, found none at this path";
+        if (why) *why = "a readable script, found " + found;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        if (badLine) *badLine = 0;
-        if (why) *why = "a readable script, found a read error";
-        return std::nullopt;
-    }
-    return parseScript(path, text.str(), badLine, why);
+    return parseScript(path, text, badLine, why);
 }
 
 std::string quoteWord(const std::string& s) {

@@ -15,4 +15,11 @@ void setDataDir(std::string dir);
 // dataDir() + "/" + sub
 std::string dataPath(std::string_view sub);
 
+// A folder of the user's by the XDG base directory rules: $VAR when it holds an absolute path
+// (a relative one is ignored, as the rules say), else HOME/`underHome`, with HOME from the
+// environment when it is an absolute path and from the password database otherwise. Empty,
+// with `why` saying so, when neither gives a sound folder: the caller refuses rather than
+// make the folder in the working directory or at the root.
+std::string userDir(const char* var, const char* underHome, std::string& why);
+
 }  // namespace rp

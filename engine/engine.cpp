@@ -1,12 +1,12 @@
 #include "engine/engine.h"
 
+#include "engine/input_file.h"
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -518,24 +518,32 @@ std::string Engine::sceneFilePath(const std::string& name) const {
     return cfg_.sceneDir + "/" + name + ".json";
 }
 
+namespace {
+// A FIFO or a device in the data folder must not hang the game, nor a huge file fill it; the
+// largest scene is well under a megabyte.
+constexpr std::size_t kMaxSceneBytes = 64u << 20;
+}  // namespace
+
 std::string Engine::sceneText(const std::string& name, bool* found) const {
     if (auto it = sceneTexts_.find(name); it != sceneTexts_.end()) {
         *found = true;
         return it->second;
     }
-    std::ifstream in(sceneFilePath(name), std::ios::binary);
-    *found = static_cast<bool>(in);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text, why;
+    const std::string path = sceneFilePath(name);
+    const InputRead read = readInputFile(path, kMaxSceneBytes, text, why);
+    if (read == InputRead::Refused) log::line(path + ": " + why + ", not a scene file");
+    *found = read == InputRead::Ok;
+    return text;
 }
 
 std::optional<Vec4> Engine::sceneBackdrop(const std::string& name) const {
     bool found = false;
     std::string text = sceneText(name, &found);
     if (!found) return std::nullopt;
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    // The scene loader's parse, with its depth limit: the walk below recurses once a level.
+    nlohmann::json doc;
+    if (!SceneLoader::parse(sceneFilePath(name), text, doc, nullptr)) return std::nullopt;
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) return std::nullopt;
     std::optional<Vec4> colour;
     // In hierarchy order, the first camera found decides.
@@ -622,11 +630,12 @@ void Engine::startLoadWork(AsyncLoad& load) {
     (void)found;
     std::string path = load.work_->file;
     auto readAndCheck = [path]() -> std::pair<std::string, std::string> {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return {"", "no such scene file"};
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string text = ss.str();
+        std::string text, why;
+        switch (readInputFile(path, kMaxSceneBytes, text, why)) {
+        case InputRead::Ok: break;
+        case InputRead::Missing: return {"", "no such scene file"};
+        case InputRead::Refused: return {"", path + ": " + why + ", not a scene file"};
+        }
         // The same check and the same line as a load at once: file, place and reason.
         nlohmann::json doc;
         std::string error;

@@ -1,5 +1,9 @@
 #include "engine/log.h"
 
+#include <unistd.h>
+
+#include "engine/input_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -65,9 +69,15 @@ std::string excerpt(std::string_view text, size_t max) {
     return out;
 }
 
-bool toFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "a");
-    if (!f) return false;
+bool toFile(const std::string& path, std::string* why) {
+    std::string problem;
+    const int fd = openOutputFile(path, problem);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        if (why) *why = problem.empty() ? "cannot write it" : problem;
+        return false;
+    }
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (s.file) std::fclose(s.file);

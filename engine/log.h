@@ -17,8 +17,9 @@ void line(std::string_view text);
 // or fill the log with megabytes.
 std::string excerpt(std::string_view text, size_t max = 60);
 
-// Redirects lines to a file (appending); returns false when the file cannot be opened.
-bool toFile(const std::string& path);
+// Redirects lines to a file (appending); returns false when the file cannot be opened, with
+// what was found in `why` (a FIFO nobody reads is refused rather than waited on).
+bool toFile(const std::string& path, std::string* why = nullptr);
 void toStderr();
 
 // Every line written from now on is also appended to `lines` until the guard goes away.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,9 @@ constexpr const char* kSchema =
 // Another process (a tool reading the store) may hold the write lock briefly; wait a little
 // rather than fail, but never long enough to freeze the game.
 constexpr int kBusyTimeoutMs = 250;
+// Closing the store is the last chance for writes another program's lock held back: wait
+// longer then, as a player quitting waits anyway.
+constexpr int kClosingBusyTimeoutMs = 3000;
 
 // A store edited by hand can hold any number of odd values; the log names the first few.
 constexpr int kOddValueLines = 5;
@@ -258,9 +262,9 @@ Finding examine(sqlite3* db, bool writable, bool& empty) {
     return {};
 }
 
-// A file name made safe for an SQLite URI.
-std::string uriPath(const std::string& path) {
-    std::string out;
+// A file name as an SQLite URI, so that no path is ever one of SQLite's special names.
+std::string uriOf(const std::string& path) {
+    std::string out = path.rfind('/', 0) == 0 ? "file://" : "file:";
     static const char* hex = "0123456789ABCDEF";
     for (unsigned char c : path) {
         if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
@@ -280,15 +284,20 @@ struct Connection {
     bool empty = false;
 };
 
-Connection connect(const std::string& name, int flags, bool writable) {
+// `exclusive` keeps the WAL's index in the process's own memory instead of the -shm file:
+// for a disk too full to grow that file, and for reading a WAL that has no -shm beside it.
+Connection connect(const std::string& uri, int flags, bool writable, bool exclusive = false,
+                   const char* vfs = nullptr) {
     Connection c;
-    if (sqlite3_open_v2(name.c_str(), &c.db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(uri.c_str(), &c.db, flags | SQLITE_OPEN_URI, vfs) != SQLITE_OK) {
         PrefFailure f;
         if (c.db) f.from(c.db);
         else f = {"out of memory", SQLITE_NOMEM};
         c.finding = trouble(f);
     } else {
-        c.finding = examine(c.db, writable, c.empty);
+        PrefFailure f;
+        if (exclusive && !exec(c.db, "PRAGMA locking_mode=EXCLUSIVE", f)) c.finding = trouble(f);
+        else c.finding = examine(c.db, writable, c.empty);
     }
     if (c.finding.verdict != Verdict::Good) {
         sqlite3_close_v2(c.db);
@@ -302,19 +311,37 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Reading without writing. A read-only connection to a WAL store makes the -shm and -wal
-// files when they are missing, which looking must not do, and cannot make them in a
-// read-only folder: when neither is there the store was closed cleanly and the file holds
-// everything, so it is opened as immutable, which touches nothing beside it.
-Connection connectReadOnly(const std::string& path, bool look) {
-    const std::string uri = "file:" + uriPath(path);
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-    const bool clean = !exists(path + "-wal") && !exists(path + "-shm");
-    if (look && clean) return connect(uri + "?immutable=1", flags, false);
-    Connection c = connect(uri + "?mode=ro", flags, false);
-    if (c.finding.verdict == Verdict::Trouble && !exists(path + "-wal"))
-        c = connect(uri + "?mode=ro&immutable=1", flags, false);
-    return c;
+// Whether another process holds any of SQLite's file locks on the store (a program in
+// exclusive locking mode keeps its WAL without a -shm). Asks without taking one.
+bool lockedByAnother(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+// Reading without writing anything anywhere. A read-only connection to a WAL store would make
+// the -shm and -wal files when they are missing (with the store's own permission bits, so a
+// read-only store got read-only journal files that a later writable run then failed on).
+// Without a WAL the file holds everything: it is opened as immutable, which touches nothing.
+// A WAL without its -shm is read with the index in memory and no file locks (a read-only file
+// could not take them), once no other process is seen holding one. With both there, SQLite
+// reads them as they are.
+Connection connectReadOnly(const std::string& path) {
+    const std::string uri = uriOf(path);
+    const int flags = SQLITE_OPEN_READONLY;
+    if (!exists(path + "-wal")) return connect(uri + "?immutable=1", flags, false);
+    if (exists(path + "-shm")) return connect(uri + "?mode=ro", flags, false);
+    if (lockedByAnother(path)) {
+        Connection c;
+        c.finding = {Verdict::Trouble, "database is locked", SQLITE_BUSY};
+        return c;
+    }
+    return connect(uri + "?mode=ro", flags, false, true, "unix-none");
 }
 
 std::string asidePath(const std::string& path) {
@@ -387,6 +414,13 @@ PrefStore::PrefStore(sqlite3* db, std::string path, bool readOnly)
     : db_(db), path_(std::move(path)), readOnly_(readOnly) {}
 
 PrefStore::~PrefStore() {
+    if (!readOnly_ && db_ && unsavedWrites() > 0) {
+        sqlite3_busy_timeout(db_, kClosingBusyTimeoutMs);
+        PrefFailure failure;
+        if (!flush(failure))
+            log::line("prefs: " + std::to_string(unsavedWrites()) + " changes could not be saved to " + path_ +
+                      " before closing: " + failure.text);
+    }
     sqlite3_finalize(upsert_);
     sqlite3_finalize(erase_);
     // The last connection to close checkpoints the WAL back into the main file.
@@ -425,124 +459,245 @@ Status statusOf(Verdict v) {
 
 }  // namespace
 
+namespace {
+
+// SQLite gives some names a meaning of its own, and none of them is a file at the path.
+std::string specialName(const std::string& path) {
+    if (path.empty()) return "it is an empty path";
+    if (path == ":memory:") return "it is SQLite's name for a database in memory, not a file";
+    if (path.size() >= 5 && ::strncasecmp(path.c_str(), "file:", 5) == 0)
+        return "it is an SQLite URI, not a file path";
+    return "";
+}
+
+// A run of an earlier version on a read-only store left its journal files with the store's
+// read-only bits, and every write failed on them once the store was writable again. They are
+// ours and hold nothing the bits protect: they get the store's bits back.
+void fixJournalModes(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string journal = path + suffix;
+        struct stat js {};
+        if (::lstat(journal.c_str(), &js) != 0 || !S_ISREG(js.st_mode)) continue;
+        if ((js.st_mode & 0600) != 0600 && js.st_uid == ::geteuid())
+            ::chmod(journal.c_str(), (st.st_mode & 0777) | 0600);
+    }
+}
+
+// A write lock another program holds on the store: the game could read but never save.
+bool writeLockHeld(sqlite3* db, PrefFailure& failure) {
+    if (!exec(db, "BEGIN IMMEDIATE", failure)) return (failure.code & 0xff) == SQLITE_BUSY;
+    PrefFailure ignored;
+    exec(db, "ROLLBACK", ignored);
+    return false;
+}
+
+// The disk cannot give the -shm file its pages: WAL works on with its index in memory.
+bool shmCannotGrow(const Finding& f) {
+    return f.verdict == Verdict::Trouble &&
+           (f.code == SQLITE_IOERR_SHMSIZE || f.code == SQLITE_IOERR_SHMOPEN ||
+            f.code == SQLITE_IOERR_SHMMAP || (f.code & 0xff) == SQLITE_FULL);
+}
+
+}  // namespace
+
+// Opening to play, step by step: each step either moves on or gives the answer.
+struct PrefStore::Opening {
+    const std::string& path;
+    Status found;       // what lookAt saw: Ok (a plain file) or Missing
+    bool link = false;  // the path is a symbolic link
+    StoreLock lock;
+
+    Opened run();
+    std::optional<Opened> makeFolder();
+    std::optional<Opened> takeLock();
+    Opened underLock();
+    std::optional<Opened> holdStoreFile(bool& writable);
+    Connection connectToWrite();
+    std::optional<Opened> setAside(Connection& c, Opened& opened);
+    Opened finish(Connection& c, Opened opened);
+    // Progress that shows but cannot be saved: the game starts and the player is told.
+    Opened readOnlyStore(sqlite3* db, bool empty, const std::string& why, const std::string& notice);
+    // The file can be read but not written through a connection that writes.
+    Opened readOnly(const Finding& cause, const std::string& notice);
+};
+
 PrefStore::Opened PrefStore::openFor(const std::string& path, Access access) {
+    if (std::string why = specialName(path); !why.empty()) return refused(Status::NotAStore, path, why);
     PathLook look = lookAt(path);
     if (look.status != Status::Ok && look.status != Status::Missing)
         return refused(look.status, path, look.why);
+    if (access == Access::Look) return openToLook(path, look.status == Status::Missing);
+    Opening opening{path, look.status, look.link, {}};
+    return opening.run();
+}
 
-    if (access == Access::Look) {
-        if (look.status == Status::Missing) return {nullptr, Status::Missing, "", ""};
-        Connection c = connectReadOnly(path, true);
-        if (c.finding.verdict != Verdict::Good)
-            return refused(statusOf(c.finding.verdict), path, c.finding.why);
-        std::unique_ptr<PrefStore> store(new PrefStore(c.db, path, true));
-        if (!c.empty && !store->load()) {
-            PrefFailure f;
-            f.from(c.db);
-            return refused(statusOf(trouble(f).verdict), path, f.text);
-        }
-        return {std::move(store), Status::Ok, "", ""};
+PrefStore::Opened PrefStore::openToLook(const std::string& path, bool missing) {
+    if (missing) return {nullptr, Status::Missing, "", ""};
+    Connection c = connectReadOnly(path);
+    if (c.finding.verdict != Verdict::Good) return refused(statusOf(c.finding.verdict), path, c.finding.why);
+    std::unique_ptr<PrefStore> store(new PrefStore(c.db, path, true));
+    if (!c.empty && !store->load()) {
+        PrefFailure f;
+        f.from(c.db);
+        return refused(statusOf(trouble(f).verdict), path, f.text);
     }
+    return {std::move(store), Status::Ok, "", ""};
+}
 
-    std::error_code ec;
-    fs::path parent = fs::path(path).parent_path();
-    if (look.status == Status::Missing && !parent.empty() && !fs::is_directory(parent, ec)) {
-        fs::create_directories(parent, ec);
-        if (ec)
-            return refused(Status::Unreadable, path,
-                           "cannot create the folder " + parent.string() + ": " + ec.message());
-    }
-
-    // Under the lock nobody else opens, makes or moves the store, so what is seen from here
-    // on stays true; what was seen before it may have been another first launch at work.
-    StoreLock lock;
-    std::string lockError;
-    switch (lock.acquire(path, lockError)) {
-    case StoreLock::Result::Held: break;
-    case StoreLock::Result::Busy: return refused(Status::InUse, path, "");
-    case StoreLock::Result::Unavailable: break;
-    case StoreLock::Result::Failed: return refused(Status::Unreadable, path, lockError);
-    }
-    // Progress that shows but cannot be saved: the game starts and the player is told.
-    auto readOnlyStore = [&](sqlite3* db, bool empty, const std::string& why,
-                             const std::string& notice) -> Opened {
-        std::unique_ptr<PrefStore> store(new PrefStore(db, path, true));
-        if (!empty && !store->load()) {
-            PrefFailure f;
-            f.from(db);
-            return refused(Status::Unreadable, path, f.text);
-        }
-        store->lock_ = std::move(lock);
-        Opened o{std::move(store), Status::ReadOnly, "", ""};
-        o.message = "the store " + path + " opens read-only (" + log::excerpt(why) +
-                    "): progress shows but will not be saved";
-        o.notice = "Progress will not be saved: " + notice;
-        return o;
-    };
-    // The file can be read but not written through a connection that writes.
-    auto readOnly = [&](const Finding& cause, const std::string& notice) -> Opened {
-        if (look.status == Status::Missing)
-            return refused(Status::Unreadable, path,
-                           "the store cannot be made here (" + log::excerpt(cause.why) + ")");
-        Connection c = connectReadOnly(path, false);
-        if (c.finding.verdict == Verdict::Trouble) return refused(Status::Unreadable, path, cause.why);
-        if (c.finding.verdict != Verdict::Good)
-            return refused(statusOf(c.finding.verdict), path, c.finding.why);
-        return readOnlyStore(c.db, c.empty, cause.why, notice);
-    };
-
-    auto underLock = [&]() -> Opened {
-        look = lookAt(path);
-        if (look.status != Status::Ok && look.status != Status::Missing)
-            return refused(look.status, path, look.why);
-        // Without the lock nothing may be written.
-        if (!lock.held())
-            return readOnly({Verdict::Trouble, "its folder is read-only", SQLITE_READONLY},
-                            "the save folder is read-only");
-
-        const bool create = look.status == Status::Missing;
-        Connection c = connect(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), true);
-        Opened opened;
-        if (c.finding.verdict == Verdict::Corrupt) {
-            const std::string why = log::excerpt(c.finding.why);
-            if (look.link)
-                return refused(Status::Damaged, path,
-                               why + "; it is a symbolic link, so it is not moved aside");
-            const std::string aside = asidePath(path);
-            std::string moveError;
-            if (!moveAside(path, aside, moveError))
-                return refused(Status::Damaged, path, why + ", and it cannot be moved aside: " + moveError);
-            opened.status = Status::Recovered;
-            opened.message = "store " + path + " is damaged (" + why + "); moved it aside to " + aside +
-                             " and started a fresh store";
-            opened.notice = "The saved progress was damaged. It was set aside and a new save started.";
-            look.status = Status::Missing;
-            c = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
-        }
-        if (c.finding.verdict == Verdict::Trouble) return readOnly(c.finding, whyNoSaving(c.finding));
-        if (c.finding.verdict != Verdict::Good)
-            return refused(statusOf(c.finding.verdict), path, c.finding.why);
-        // SQLite quietly opens a file it may not write as read-only.
-        if (sqlite3_db_readonly(c.db, "main") == 1)
-            return readOnlyStore(c.db, false, "the file is read-only", "the save file is read-only");
-
-        std::unique_ptr<PrefStore> store(new PrefStore(c.db, path, false));
-        if (!store->prepare() || !store->load()) {
-            PrefFailure f;
-            f.from(c.db);
-            store.reset();
-            Finding finding = trouble(f);
-            if (finding.verdict == Verdict::Corrupt) return refused(Status::Damaged, path, f.text);
-            return readOnly(finding, whyNoSaving(finding));
-        }
-        store->lock_ = std::move(lock);
-        opened.store = std::move(store);
-        return opened;
-    };
+PrefStore::Opened PrefStore::Opening::run() {
+    if (auto refusal = makeFolder()) return std::move(*refusal);
+    if (auto refusal = takeLock()) return std::move(*refusal);
     Opened result = underLock();
     // A refused store leaves nothing of ours beside what is there.
     if (!result.store) lock.abandon();
     return result;
+}
+
+std::optional<PrefStore::Opened> PrefStore::Opening::makeFolder() {
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (found != Status::Missing || parent.empty() || fs::is_directory(parent, ec)) return std::nullopt;
+    fs::create_directories(parent, ec);
+    if (!ec) return std::nullopt;
+    return refused(Status::Unreadable, path, "cannot create the folder " + parent.string() + ": " + ec.message());
+}
+
+// Under the lock nobody else opens, makes or moves the store, so what is seen from here on
+// stays true; what was seen before it may have been another first launch at work.
+std::optional<PrefStore::Opened> PrefStore::Opening::takeLock() {
+    std::string lockError;
+    switch (lock.acquire(path, lockError)) {
+    case StoreLock::Result::Held:
+    case StoreLock::Result::Unavailable: return std::nullopt;
+    case StoreLock::Result::Busy: return refused(Status::InUse, path, "");
+    case StoreLock::Result::Failed: break;
+    }
+    return refused(Status::Unreadable, path, lockError);
+}
+
+std::optional<PrefStore::Opened> PrefStore::Opening::holdStoreFile(bool& writable) {
+    std::string error;
+    switch (lock.holdStore(path, writable, error)) {
+    case StoreLock::Result::Held: return std::nullopt;
+    case StoreLock::Result::Busy: return refused(Status::InUse, path, "");
+    case StoreLock::Result::Unavailable:
+    case StoreLock::Result::Failed: break;
+    }
+    return refused(Status::Unreadable, path, error);
+}
+
+Connection PrefStore::Opening::connectToWrite() {
+    const int flags = SQLITE_OPEN_READWRITE | (found == Status::Missing ? SQLITE_OPEN_CREATE : 0);
+    Connection c = connect(uriOf(path), flags, true);
+    if (shmCannotGrow(c.finding)) c = connect(uriOf(path), flags, true, true);
+    return c;
+}
+
+PrefStore::Opened PrefStore::Opening::underLock() {
+    PathLook look = lookAt(path);
+    if (look.status != Status::Ok && look.status != Status::Missing) return refused(look.status, path, look.why);
+    found = look.status;
+    link = look.link;
+    bool writable = true;
+    if (found == Status::Ok) {
+        if (auto refusal = holdStoreFile(writable)) return std::move(*refusal);
+    }
+    // Without the lock nothing may be written.
+    if (!lock.held())
+        return readOnly({Verdict::Trouble, "its folder is read-only", SQLITE_READONLY}, "the save folder is read-only");
+    // A store this process may not write is only read: a writable connection to it would
+    // quietly turn read-only, but make its journal files first.
+    if (!writable)
+        return readOnly({Verdict::Trouble, "the file is read-only", SQLITE_READONLY}, "the save file is read-only");
+    fixJournalModes(path);
+
+    Connection c = connectToWrite();
+    Opened opened;
+    if (c.finding.verdict == Verdict::Corrupt) {
+        if (auto refusal = setAside(c, opened)) return std::move(*refusal);
+    }
+    return finish(c, std::move(opened));
+}
+
+std::optional<PrefStore::Opened> PrefStore::Opening::setAside(Connection& c, Opened& opened) {
+    const std::string why = log::excerpt(c.finding.why);
+    if (link) return refused(Status::Damaged, path, why + "; it is a symbolic link, so it is not moved aside");
+    const std::string aside = asidePath(path);
+    std::string moveError;
+    if (!moveAside(path, aside, moveError))
+        return refused(Status::Damaged, path, why + ", and it cannot be moved aside: " + moveError);
+    lock.releaseStore();
+    opened.status = Status::Recovered;
+    opened.message = "store " + path + " is damaged (" + why + "); moved it aside to " + aside +
+                     " and started a fresh store";
+    opened.notice = "The saved progress was damaged. It was set aside and a new save started.";
+    found = Status::Missing;
+    c = connectToWrite();
+    return std::nullopt;
+}
+
+PrefStore::Opened PrefStore::Opening::finish(Connection& c, Opened opened) {
+    if (c.finding.verdict == Verdict::Trouble) return readOnly(c.finding, whyNoSaving(c.finding));
+    if (c.finding.verdict != Verdict::Good) return refused(statusOf(c.finding.verdict), path, c.finding.why);
+    // SQLite quietly opens a file it may not write as read-only.
+    if (sqlite3_db_readonly(c.db, "main") == 1) {
+        sqlite3_close_v2(c.db);
+        return readOnly({Verdict::Trouble, "the file is read-only", SQLITE_READONLY}, "the save file is read-only");
+    }
+    PrefFailure busy;
+    if (writeLockHeld(c.db, busy)) {
+        sqlite3_close_v2(c.db);
+        return refused(Status::Unreadable, path, busy.text);
+    }
+    std::unique_ptr<PrefStore> store(new PrefStore(c.db, path, false));
+    if (!store->prepare() || !store->load()) {
+        PrefFailure f;
+        f.from(c.db);
+        store.reset();
+        Finding finding = trouble(f);
+        if (finding.verdict == Verdict::Corrupt) return refused(Status::Damaged, path, f.text);
+        return readOnly(finding, whyNoSaving(finding));
+    }
+    // A store made just now: lock the file itself too. Nobody else can be on a file this
+    // process made under its lock, so only an odd failure is left, which changes nothing.
+    if (!lock.storeHeld()) {
+        bool writable = true;
+        std::string ignored;
+        lock.holdStore(path, writable, ignored);
+    }
+    store->lock_ = std::move(lock);
+    opened.store = std::move(store);
+    return opened;
+}
+
+PrefStore::Opened PrefStore::Opening::readOnlyStore(sqlite3* db, bool empty, const std::string& why,
+                                                    const std::string& notice) {
+    std::unique_ptr<PrefStore> store(new PrefStore(db, path, true));
+    if (!empty && !store->load()) {
+        PrefFailure f;
+        f.from(db);
+        return refused(Status::Unreadable, path, f.text);
+    }
+    store->lock_ = std::move(lock);
+    Opened o{std::move(store), Status::ReadOnly, "", ""};
+    o.message = "the store " + path + " opens read-only (" + log::excerpt(why) +
+                "): progress shows but will not be saved";
+    o.notice = "Progress will not be saved: " + notice;
+    return o;
+}
+
+PrefStore::Opened PrefStore::Opening::readOnly(const Finding& cause, const std::string& notice) {
+    // Another program's lock: playing on would lose every write of the session.
+    const int primary = cause.code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return refused(Status::Unreadable, path, cause.why);
+    if (found == Status::Missing)
+        return refused(Status::Unreadable, path, "the store cannot be made here (" + log::excerpt(cause.why) + ")");
+    Connection c = connectReadOnly(path);
+    if (c.finding.verdict == Verdict::Trouble) return refused(Status::Unreadable, path, cause.why);
+    if (c.finding.verdict != Verdict::Good) return refused(statusOf(c.finding.verdict), path, c.finding.why);
+    return readOnlyStore(c.db, c.empty, cause.why, notice);
 }
 
 std::unique_ptr<PrefStore> PrefStore::open(const std::string& path) {

@@ -139,6 +139,9 @@ private:
         std::string s;
     };
 
+    struct Opening;
+    static Opened openToLook(const std::string& path, bool missing);
+
     PrefStore(sqlite3* db, std::string path, bool readOnly);
     bool prepare();
     bool load();

@@ -1,13 +1,17 @@
 #include "engine/settings.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
+#include <sstream>
 
+#include "engine/data_dir.h"
+#include "engine/input_file.h"
 #include "engine/log.h"
 
 namespace rp::Settings {
 namespace {
+// A settings file is a few dozen lines.
+constexpr std::size_t kMaxSettingsBytes = 1u << 20;
+
 std::map<std::string, std::string>& values() {
     static std::map<std::string, std::string> v;
     return v;
@@ -22,9 +26,15 @@ std::string trim(const std::string& s) {
 
 void reset() { values().clear(); }
 
-void load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return;
+std::optional<std::string> load(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::string text, why;
+    switch (readInputFile(path, kMaxSettingsBytes, text, why)) {
+    case InputRead::Ok: break;
+    case InputRead::Missing: return std::nullopt;
+    case InputRead::Refused: return "the settings file '" + path + "' is " + why + ", not a settings file to read";
+    }
+    std::istringstream in(text);
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
@@ -38,6 +48,7 @@ void load(const std::string& path) {
         }
         values()[trim(t.substr(0, eq))] = trim(t.substr(eq + 1));
     }
+    return std::nullopt;
 }
 
 std::string get(const std::string& key, const std::string& fallback) {
@@ -48,9 +59,9 @@ std::string get(const std::string& key, const std::string& fallback) {
 void set(const std::string& key, const std::string& value) { values()[key] = value; }
 
 std::string defaultPath() {
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/ramprider/settings.ini";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.config/ramprider/settings.ini";
+    std::string why;
+    const std::string dir = userDir("XDG_CONFIG_HOME", ".config", why);
+    return dir.empty() ? std::string() : dir + "/ramprider/settings.ini";
 }
 
 }  // namespace rp::Settings

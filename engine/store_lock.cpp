@@ -14,18 +14,27 @@ namespace rp {
 StoreLock::~StoreLock() { release(); }
 
 StoreLock::StoreLock(StoreLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), made_(std::move(other.made_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      storeFd_(std::exchange(other.storeFd_, -1)),
+      made_(std::move(other.made_)) {}
 
 StoreLock& StoreLock::operator=(StoreLock&& other) noexcept {
     if (this != &other) {
         release();
         fd_ = std::exchange(other.fd_, -1);
+        storeFd_ = std::exchange(other.storeFd_, -1);
         made_ = std::move(other.made_);
     }
     return *this;
 }
 
+void StoreLock::releaseStore() {
+    if (storeFd_ >= 0) ::close(storeFd_);
+    storeFd_ = -1;
+}
+
 void StoreLock::release() {
+    releaseStore();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     made_.clear();
@@ -70,6 +79,37 @@ StoreLock::Result StoreLock::acquire(const std::string& storePath, std::string& 
     }
     fd_ = fd;
     if (made) made_ = path;
+    return Result::Held;
+}
+
+StoreLock::Result StoreLock::holdStore(const std::string& storePath, bool& writable, std::string& error) {
+    releaseStore();
+    // Never created here, and a FIFO put in the store's place cannot hang the open.
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    writable = true;
+    int fd = ::open(storePath.c_str(), flags | O_RDWR);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        writable = false;
+        fd = ::open(storePath.c_str(), flags | O_RDONLY);
+    }
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return Result::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "it is not a plain file";
+        return Result::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK) return Result::Busy;
+        error = std::strerror(e);
+        return Result::Failed;
+    }
+    storeFd_ = fd;
     return Result::Held;
 }
 

@@ -64,8 +64,11 @@ void Levelselection::OnEnable() {
 }
 
 void Levelselection::Update() {
-    // The back key: shut the lock notice if it is up, otherwise back to the showroom.
-    if (rp::Input::GetKeyDown("Escape") && !check) {
+    // The back key: shut the lock notice if it is up, otherwise back to the showroom; nothing
+    // while the loading screen is up, on its way back or to a chosen level (an interstitial
+    // asked for then would cover the level that opens).
+    const bool loadingShown = loading && loading->activeSelf();
+    if (rp::Input::GetKeyDown("Escape") && !check && !loadingShown) {
         if (lockDialog && lockDialog->activeSelf())
             OkButtonClick();
         else

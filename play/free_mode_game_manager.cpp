@@ -124,10 +124,9 @@ void FreeModeGameManager::Start() {
 }
 
 void FreeModeGameManager::Update() {
-    // The back key pauses the ride and, pressed again, resumes it. Not under the objective
-    // (the game already stands still there) nor once a scene load has begun.
-    if (rp::Input::GetKeyDown("Escape") && !(Loading && Loading->activeSelf()) &&
-        !(objectivedialoge && objectivedialoge->activeSelf())) {
+    // The back key pauses the ride and, pressed again, resumes it, in every state of the ride
+    // the objective dialog included, as the pause button does; not once a scene load has begun.
+    if (rp::Input::GetKeyDown("Escape") && !(Loading && Loading->activeSelf())) {
         if (pauseMenu && pauseMenu->activeSelf())
             resumeFunction();
         else

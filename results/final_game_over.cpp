@@ -61,7 +61,10 @@ void FinalGameOver::Start() {
     // The bank, the unlock and the rate prompt's mark go to the store in one commit: a kill
     // between two writes would leave the money banked and the next level still locked.
     rp::PrefStore::Batch banking;
-    banking.SetInt(keys::TotalEarning, addSaturated(rp::PlayerPrefs::GetInt(keys::TotalEarning), earning));
+    // A skip leaves the previous attempt's "Earning" in place, shown again below; banking it
+    // again would pay for every skip.
+    if (result != outcome::LevelSkipped)
+        banking.SetInt(keys::TotalEarning, addSaturated(rp::PlayerPrefs::GetInt(keys::TotalEarning), earning));
     const bool complete = result == outcome::LevelComplete;
     const bool askRating = complete && level % 3 == 0 && rp::PlayerPrefs::GetInt(keys::RateUs) == 0;
     if (complete) {

@@ -11,8 +11,9 @@ void OutcomeReason::Reflect(rp::ClassBuilder<OutcomeReason>& c) {
 RP_COMPONENT(OutcomeReason)
 
 void OutcomeReason::Start() {
-    const std::string why = rp::PlayerPrefs::GetString(keys::EndReason);
     const std::string result = rp::PlayerPrefs::GetString(keys::GameOver);
+    // A skip writes its outcome alone: the reason and score beside it are the attempt before.
+    const std::string why = result == outcome::LevelSkipped ? "" : rp::PlayerPrefs::GetString(keys::EndReason);
     const int points = rp::PlayerPrefs::GetInt(keys::Score), target = rp::PlayerPrefs::GetInt(keys::ScoreTarget);
     std::string line;
     if (why == reason::TooFewPoints) line = fmt::format("Not enough points: {} / {}", points, target);

@@ -187,19 +187,63 @@ TEST_F(AdsPluginTest, ClosedInterstitialIsReplacedBeforeTheCloseIsLogged) {
     EXPECT_TRUE(ads->isinterstitailaAvailable());
 }
 
-TEST_F(AdsPluginTest, FailedInterstitialIsNotRetried) {
+// A failed interstitial is asked for again, later each time, so one failure does not leave
+// the rest of the run without interstitials and a failing network is not asked every frame.
+TEST_F(AdsPluginTest, AFailedInterstitialIsAskedForAgainLaterEachTime) {
     startAndSettle();
     w.sim->setFill(false);
     ads->RequestInterstitial();
     w.advance(0.6);
     EXPECT_EQ(w.count("HandleInterstitialFailedToLoad event received with message: No fill from ad server."), 1);
+    // The load failed 0.5 s after the request: the retry is due 5 s after that.
     const int loads = w.sim->loadsStarted();
+    w.advance(4.7);
+    EXPECT_EQ(w.sim->loadsStarted(), loads) << "not before five seconds";
+    w.advance(0.4);
+    EXPECT_EQ(w.sim->loadsStarted(), loads + 1);
+    w.advance(0.6);
+    EXPECT_EQ(w.count("HandleInterstitialFailedToLoad event received with message: No fill from ad server."), 2);
+    // The second wait is twice as long; the network is back by then.
     w.sim->setFill(true);
-    w.advance(3.0);
+    w.advance(9.5);
+    EXPECT_EQ(w.sim->loadsStarted(), loads + 1);
+    w.advance(1.0);
+    EXPECT_EQ(w.sim->loadsStarted(), loads + 2);
+    EXPECT_TRUE(ads->isinterstitailaAvailable());
+    EXPECT_FALSE(ads->interstitialRetry().planned());
+    EXPECT_EQ(ads->interstitialRetry().failures, 0) << "a load that works starts the waits over";
     ads->ShowInterstitial();
-    ads->ShowInterstitial();
+    EXPECT_EQ(w.sim->fullScreen(), FullScreenKind::Interstitial);
+}
+
+// Destroyed on purpose, it stays destroyed: no planned retry brings it back.
+TEST_F(AdsPluginTest, DestroyingTheInterstitialCancelsItsRetry) {
+    startAndSettle();
+    w.sim->setFill(false);
+    ads->RequestInterstitial();
+    w.advance(0.6);
+    ads->DestroyInterstitial();
+    const int loads = w.sim->loadsStarted();
+    w.advance(30.0);
     EXPECT_EQ(w.sim->loadsStarted(), loads);
-    EXPECT_EQ(w.count("Interstitial is not ready yet"), 2);
+}
+
+TEST(AdRetry, WaitsDoubleFromFiveSecondsUpToFiveMinutes) {
+    AdsPluginScript::Retry retry;
+    std::vector<double> waits;
+    for (int i = 0; i < 10; ++i) {
+        retry.failed(1000.0);
+        waits.push_back(retry.dueAt - 1000.0);
+    }
+    EXPECT_EQ(waits, (std::vector<double>{5, 10, 20, 40, 80, 160, 300, 300, 300, 300}));
+    for (int i = 0; i < 1000; ++i) retry.failed(0.0);
+    EXPECT_EQ(retry.dueAt, 300.0) << "no overflow however long it fails";
+    EXPECT_FALSE(retry.due(299.9));
+    EXPECT_TRUE(retry.due(300.0));
+    EXPECT_FALSE(retry.due(301.0)) << "once";
+    retry.succeeded();
+    retry.failed(0.0);
+    EXPECT_EQ(retry.dueAt, 5.0);
 }
 
 TEST_F(AdsPluginTest, DestroyedInterstitialShowsNothing) {
@@ -358,20 +402,28 @@ TEST_F(AdsPluginTest, SecondNetworkInterstitialShowsAndIsRecachedOnClose) {
     EXPECT_TRUE(sa::hasInterstitial("Default"));
 }
 
-TEST_F(AdsPluginTest, SecondNetworkLoadFailureRequestsAgainAtOnce) {
+// A failed load of the second network is asked for again after a wait, not at once: at once
+// was every frame for as long as it failed.
+TEST_F(AdsPluginTest, SecondNetworkLoadFailureRequestsAgainLater) {
     w.sim->startSecondNetwork();
     w.sim->setFill(false);
     w.frames(1);
     ads->RequestChartboost();
-    bool retriedAtLine = false;
+    bool retriedAtLine = true;
     OnLine spy("didFailToLoadInterstitial: NoAdFound at location Default",
                [&] { retriedAtLine = w.sim->second().fetchingInterstitials.count("Default") == 1; });
     w.advance(0.6);
-    EXPECT_TRUE(retriedAtLine);
-    // The retry under way was decided as a failure too; the one after it fills.
+    EXPECT_FALSE(retriedAtLine);
+    EXPECT_EQ(w.count("didFailToLoadInterstitial: NoAdFound at location Default"), 1);
+    w.advance(4.0);
+    EXPECT_EQ(w.sim->second().fetchingInterstitials.count("Default"), 0u);
+    EXPECT_EQ(w.count("didFailToLoadInterstitial: NoAdFound at location Default"), 1) << "nothing asked meanwhile";
     w.sim->setFill(true);
-    w.advance(1.2);
+    w.advance(1.0);
+    EXPECT_EQ(w.sim->second().fetchingInterstitials.count("Default"), 1u);
+    w.advance(0.6);
     EXPECT_TRUE(sa::hasInterstitial("Default"));
+    EXPECT_EQ(ads->secondNetworkRetry().failures, 0);
 }
 
 TEST_F(AdsPluginTest, SecondNetworkRewardedVideoIsOnlyLogged) {
@@ -435,11 +487,12 @@ TEST_F(AdsPluginTest, EveryHandlerWritesItsLine) {
         else
             EXPECT_EQ(w.lines(), std::vector<std::string>{c.line});
     }
-    // Failure and close ask the network again first; before it starts that logs its state.
+    // A close asks the network again first (before it starts, that logs its state); a failure
+    // plans asking again later.
     w.log.clear();
     e.didFailToLoadInterstitial.raise(L, sa::ImpressionError::Internal);
-    EXPECT_EQ(w.lines(), (std::vector<std::string>{"Is Initialized: False",
-                                                   "didFailToLoadInterstitial: Internal at location Somewhere"}));
+    EXPECT_EQ(w.lines(), (std::vector<std::string>{"didFailToLoadInterstitial: Internal at location Somewhere"}));
+    EXPECT_TRUE(ads->secondNetworkRetry().planned());
     w.log.clear();
     e.didCloseInterstitial.raise(L);
     EXPECT_EQ(w.lines(), (std::vector<std::string>{"Is Initialized: False", "didCloseInterstitial: Somewhere"}));

@@ -1,6 +1,9 @@
 // The command line's checks: the bounds that keep a run sane, and messages that quote what
 // was typed short and with control bytes shown.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -55,4 +58,66 @@ TEST(CommandLine, BoundsAndQuoting) {
             EXPECT_FALSE(bad) << *bad;
         }
     }
+}
+
+// Where the store and the settings are looked for by default: the XDG rules, with relative
+// values ignored and HOME taken from the password database when it is unset or not a path.
+TEST(CommandLine, DefaultPathsFollowTheXdgRules) {
+    struct passwd* pw = getpwuid(geteuid());
+    ASSERT_TRUE(pw && pw->pw_dir && pw->pw_dir[0] == '/');
+    const std::string account = pw->pw_dir;
+    struct Case {
+        const char* name;
+        const char* home;      // nullptr: unset
+        const char* dataHome;  // XDG_DATA_HOME; nullptr: unset
+        const char* configHome;
+        std::string prefs;     // empty: refused
+        std::string settings;  // empty: no settings file
+    };
+    const std::vector<Case> cases = {
+        {"both set", "/home/p", "/data", "/config", "/data/ramprider/prefs.sqlite3", "/config/ramprider/settings.ini"},
+        {"XDG unset", "/home/p", nullptr, nullptr, "/home/p/.local/share/ramprider/prefs.sqlite3",
+         "/home/p/.config/ramprider/settings.ini"},
+        {"XDG empty", "/home/p", "", "", "/home/p/.local/share/ramprider/prefs.sqlite3",
+         "/home/p/.config/ramprider/settings.ini"},
+        {"XDG relative: ignored", "/home/p", "data", "./config", "/home/p/.local/share/ramprider/prefs.sqlite3",
+         "/home/p/.config/ramprider/settings.ini"},
+        {"HOME unset", nullptr, nullptr, nullptr, account + "/.local/share/ramprider/prefs.sqlite3",
+         account + "/.config/ramprider/settings.ini"},
+        {"HOME empty", "", nullptr, nullptr, account + "/.local/share/ramprider/prefs.sqlite3",
+         account + "/.config/ramprider/settings.ini"},
+        {"HOME relative", "home", nullptr, nullptr, account + "/.local/share/ramprider/prefs.sqlite3",
+         account + "/.config/ramprider/settings.ini"},
+        {"HOME the root", "/", nullptr, nullptr, "", ""},
+        {"HOME the root, XDG set", "/", "/data", nullptr, "/data/ramprider/prefs.sqlite3", ""},
+    };
+    auto put = [](const char* var, const char* value) {
+        if (value) setenv(var, value, 1);
+        else unsetenv(var);
+    };
+    const char* saved[3] = {getenv("HOME"), getenv("XDG_DATA_HOME"), getenv("XDG_CONFIG_HOME")};
+    const std::string keep[3] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : ""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("HOME", c.home);
+        put("XDG_DATA_HOME", c.dataHome);
+        put("XDG_CONFIG_HOME", c.configHome);
+        cli::Options o;
+        auto error = parse({"--headless"}, o);
+        if (c.prefs.empty()) {
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->find("cannot find where to keep the saved progress"), std::string::npos) << *error;
+            EXPECT_NE(error->find("--prefs PATH"), std::string::npos) << *error;
+            // A store named on the command line needs no home.
+            cli::Options given;
+            EXPECT_FALSE(parse({"--headless", "--prefs", "/tmp/p.db"}, given));
+        } else {
+            EXPECT_FALSE(error) << *error;
+            EXPECT_EQ(o.prefsPath, c.prefs);
+        }
+        EXPECT_EQ(o.settingsPath, c.settings);
+    }
+    put("HOME", saved[0] ? keep[0].c_str() : nullptr);
+    put("XDG_DATA_HOME", saved[1] ? keep[1].c_str() : nullptr);
+    put("XDG_CONFIG_HOME", saved[2] ? keep[2].c_str() : nullptr);
 }

@@ -514,4 +514,14 @@ TEST_F(EngineTest, SceneBackdropIsTheFirstCamerasClearColour) {
         }
     }
     EXPECT_FALSE(e.sceneBackdrop("No Such Scene").has_value());
+    // Looked at before a windowed start opens the scene: nesting far beyond the loader's limit
+    // is refused by the same limit, not walked until the stack runs out.
+    std::string deep = R"({ "objects": [ )";
+    constexpr int kLevels = 50000;
+    for (int i = 0; i < kLevels; ++i) deep += R"({ "name": "A", "children": [ )";
+    deep += R"({ "name": "C", "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [1, 0, 0, 1] } ] })";
+    for (int i = 0; i < kLevels; ++i) deep += " ] }";
+    deep += " ] }";
+    e.registerSceneText("deep", deep);
+    EXPECT_FALSE(e.sceneBackdrop("deep").has_value());
 }

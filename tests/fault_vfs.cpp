@@ -58,6 +58,12 @@ int xDeviceCharacteristics(sqlite3_file* f) {
     return self(f)->inner()->pMethods->xDeviceCharacteristics(self(f)->inner());
 }
 int xShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
+    if (active && active->failShmGrow.load() && extend) {
+        // Pages the file has already are mapped as ever; only new ones fail.
+        int rc = self(f)->inner()->pMethods->xShmMap(self(f)->inner(), pg, sz, 0, p);
+        if (rc != SQLITE_OK || *p) return rc;
+        return active->failShmGrow.load();
+    }
     return self(f)->inner()->pMethods->xShmMap(self(f)->inner(), pg, sz, extend, p);
 }
 int xShmLock(sqlite3_file* f, int off, int n, int flags) {

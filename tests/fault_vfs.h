@@ -22,6 +22,9 @@ public:
     std::atomic<int> failWrites{0};
     // SQLITE_OK for none, else the code every read returns (SQLITE_IOERR_READ).
     std::atomic<int> failReads{0};
+    // SQLITE_OK for none, else the code SQLite gets when it grows the -shm file (a full disk:
+    // the unix VFS writes the new pages out and reports SQLITE_IOERR_SHMSIZE when it cannot).
+    std::atomic<int> failShmGrow{0};
     // Microseconds each write and sync sleeps first: widens the moments a kill can land in.
     std::atomic<int> slowWritesUs{0};
     // Operations that went through, for tests that check something was (not) attempted.

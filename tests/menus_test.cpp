@@ -935,6 +935,23 @@ TEST_F(MenusTest, AMissingLevelSceneLeavesTheMenuUsable) {
     EXPECT_EQ(engine->activeSceneName(), "Level2");
 }
 
+// The back key while a chosen level loads asks for no interstitial and does not turn back:
+// the level opens uncovered.
+TEST_F(MenusTest, BackKeyWhileALevelLoadsDoesNothing) {
+    start();
+    ASSERT_TRUE(adsReport());
+    enterLevels();
+    rp::log::Capture log;
+    press("Canvas/LevelSelection/Grid/Level1");
+    ASSERT_TRUE(shown("Canvas/Loading"));
+    rp::Input::setKey("Escape", true);
+    frame();
+    rp::Input::setKey("Escape", false);
+    frames(3);
+    EXPECT_EQ(engine->activeSceneName(), "Level1");
+    EXPECT_EQ(count(log, kNotReady), 0) << "an interstitial was asked for";
+}
+
 TEST_F(MenusTest, SelectLevelRightAfterEnteringChoosesLevelOne) {
     SetInt(keys::UnlockedLevel, 5);
     SetInt(keys::Level, 4);

@@ -105,24 +105,27 @@ TEST_F(ResultsTest, EveryOutcomeIsBankedAndShownWithItsPanelAndSound) {
         int earning, time;
         const char* panel;  // nullptr: none
         const char* sound;
+        int banked;
     };
-    for (const Case& c : {Case{"LevelComplete", 150, 37, "Canvas/Complete", "levelComplete"},
-                          Case{"TimeUp", 0, 0, "Canvas/TimeUp", "crash"}, Case{"Crash", 0, 0, "Canvas/Crash", "crash"},
-                          // A skip leaves the last attempt's keys, which are banked again.
-                          Case{"LevelSkipped", 150, 20, nullptr, nullptr}, Case{"levelcomplete", 150, 5, nullptr, nullptr}}) {
+    for (const Case& c : {Case{"LevelComplete", 150, 37, "Canvas/Complete", "levelComplete", 150},
+                          Case{"TimeUp", 0, 0, "Canvas/TimeUp", "crash", 0}, Case{"Crash", 0, 0, "Canvas/Crash", "crash", 0},
+                          // A skip leaves the last attempt's keys: shown again, but not banked
+                          // again, or skipping over and over would make money.
+                          Case{"LevelSkipped", 150, 20, nullptr, nullptr, 0},
+                          Case{"levelcomplete", 150, 5, nullptr, nullptr, 150}}) {
         SCOPED_TRACE(c.result);
         rp::clearPlayedSounds();
         SetInt(keys::TotalEarning, 400);
         attempt(2, c.result, c.earning, c.time);
         open();
-        EXPECT_EQ(GetInt(keys::TotalEarning), 400 + c.earning);
+        EXPECT_EQ(GetInt(keys::TotalEarning), 400 + c.banked);
         EXPECT_EQ(text("Canvas/Time"), " " + std::to_string(c.time) + " Sec");
         EXPECT_EQ(text("Canvas/Earning"), " $ " + std::to_string(c.earning));
         for (const char* panel : {"Canvas/Complete", "Canvas/TimeUp", "Canvas/Crash"})
             EXPECT_EQ(shown(panel), c.panel && std::string(panel) == c.panel) << panel;
         EXPECT_EQ(sounds(), c.sound ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
         engine->runFrame();
-        EXPECT_EQ(GetInt(keys::TotalEarning), 400 + c.earning) << "banked on the first frame only";
+        EXPECT_EQ(GetInt(keys::TotalEarning), 400 + c.banked) << "banked on the first frame only";
     }
 }
 
@@ -133,6 +136,7 @@ TEST_F(ResultsTest, SaysWhyTheAttemptEndedAndItsScoreInLinesOfTheirOwn) {
         int score, target;
         const char* line;   // the reason line
         const char* shown;  // the score row, empty when it is hidden
+        bool skipped = false;  // then skipped: "GameOver" alone is written over the attempt
     } cases[] = {
         {outcome::Crash, reason::TooFewPoints, 20, 40, "Not enough points: 20 / 40", "20 / 40"},
         {outcome::Crash, reason::Water, 60, 40, "Fell into the water", "60 / 40"},
@@ -141,11 +145,15 @@ TEST_F(ResultsTest, SaysWhyTheAttemptEndedAndItsScoreInLinesOfTheirOwn) {
         // A scene that gives no reason (the checkpoint levels): the outcome speaks for itself.
         {outcome::TimeUp, "", 0, 0, "Time up: the clock ran out before the finish", ""},
         {outcome::Crash, "", 0, 0, "Crashed", ""},
+        // A skip gives no reason of its own, and the attempt before it is not this one.
+        {outcome::Crash, reason::TooFewPoints, 20, 40, "", "", true},
+        {outcome::LevelComplete, reason::Complete, 70, 40, "", "", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(std::string(c.line) + (c.skipped ? " (skipped after)" : ""));
         SetInt(keys::Level, 2);
         outcome::save(c.result, 0, 0, {c.why, c.score, c.target});
+        if (c.skipped) SetString(keys::GameOver, outcome::LevelSkipped);
         open();
         EXPECT_EQ(text("Canvas/Reason"), c.line);
         EXPECT_EQ(shown("Canvas/ScoreRow"), *c.shown != 0);

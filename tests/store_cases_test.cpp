@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <chrono>
+#include <thread>
 
 #include "fault_vfs.h"
 #include "permissions.h"
@@ -57,6 +59,29 @@ std::shared_ptr<void> permissions(Fixture&) {
     return p;
 }
 
+// Another program with the store open in a process of its own (SQLite's locks are the
+// process's), holding what `sql` leaves it holding until the case is over.
+std::shared_ptr<void> otherProgram(const std::string& path, const char* sql) {
+    char ready = 0;
+    pid_t child = childThatWaits(
+        [&] {
+            sqlite3* tool = nullptr;
+            if (sqlite3_open(path.c_str(), &tool) != SQLITE_OK) return 'n';
+            return sqlite3_exec(tool, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
+        },
+        ready);
+    EXPECT_EQ(ready, 'y');
+    return std::shared_ptr<void>(nullptr, [child, path](void*) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        // The last connection to close takes the journal files the killed one left.
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK)
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+}
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"missing", [](Fixture&) {}, Status::Ok, Status::Missing, "", 0},
@@ -88,6 +113,13 @@ const std::vector<Case>& cases() {
              fs::create_symlink(f.dir / "real.db", f.path);
          },
          Status::Ok, Status::Ok, "", 750},
+        {"SQLite's name for memory", [](Fixture& f) { f.path = ":memory:"; }, Status::NotAStore,
+         Status::NotAStore, "a database in memory", -1},
+        {"an SQLite URI",
+         [](Fixture& f) { f.path = "file:" + (f.dir / "prefs.db").string() + "?mode=memory"; },
+         Status::NotAStore, Status::NotAStore, "an SQLite URI", -1},
+        {"an SQLite URI naming a file", [](Fixture& f) { f.path = "file:prefs.db"; }, Status::NotAStore,
+         Status::NotAStore, "an SQLite URI", -1},
         {"another program's database",
          [](Fixture& f) { rawSql(f.path, "CREATE TABLE scores(name TEXT, points INTEGER);"); },
          Status::NotAStore, Status::NotAStore, "another program's database", -1},
@@ -134,6 +166,7 @@ const std::vector<Case>& cases() {
          [](Fixture&) {
              auto vfs = std::make_shared<testing_vfs::FaultVfs>();
              vfs->failWrites = SQLITE_FULL;
+             vfs->failShmGrow = SQLITE_IOERR_SHMSIZE;
              return vfs;
          }},
         {"an I/O error",
@@ -147,19 +180,38 @@ const std::vector<Case>& cases() {
         {"locked by another program",
          [](Fixture& f) { makeStore(f.path); },
          Status::Unreadable, Status::Unreadable, "locked", -1,
-         [](Fixture& f) -> std::shared_ptr<void> {
-             sqlite3* tool = nullptr;
-             EXPECT_EQ(sqlite3_open(f.path.c_str(), &tool), SQLITE_OK);
-             EXPECT_EQ(sqlite3_exec(tool, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK);
-             return std::shared_ptr<sqlite3>(tool, sqlite3_close);
-         }},
+         [](Fixture& f) { return otherProgram(f.path, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"); }},
+        {"its write lock held by another program",
+         [](Fixture& f) { makeStore(f.path); },
+         Status::Unreadable, Status::Ok, "locked", 750,
+         [](Fixture& f) { return otherProgram(f.path, "BEGIN IMMEDIATE;"); }},
         {"in use by another ramprider",
          [](Fixture& f) { makeStore(f.path); },
          Status::InUse, Status::Ok, "in use by another ramprider", 750,
          [](Fixture& f) -> std::shared_ptr<void> {
              std::shared_ptr<PrefStore> other = PrefStore::open(f.path);
+             EXPECT_TRUE(other);
+             return other;
+         }},
+        {"in use by another ramprider through a symbolic link",
+         [](Fixture& f) {
+             makeStore((f.dir / "real.db").string());
+             fs::create_symlink(f.dir / "real.db", f.path);
+         },
+         Status::InUse, Status::Ok, "in use by another ramprider", 750,
+         [](Fixture& f) -> std::shared_ptr<void> {
+             std::shared_ptr<PrefStore> other = PrefStore::open((f.dir / "real.db").string());
+             EXPECT_TRUE(other);
+             return other;
+         }},
+        {"in use by another ramprider through a hard link",
+         [](Fixture& f) {
+             makeStore((f.dir / "real.db").string());
+             fs::create_hard_link(f.dir / "real.db", f.path);
+         },
+         Status::InUse, Status::Ok, "in use by another ramprider", 750,
+         [](Fixture& f) -> std::shared_ptr<void> {
+             std::shared_ptr<PrefStore> other = PrefStore::open((f.dir / "real.db").string());
              EXPECT_TRUE(other);
              return other;
          }},
@@ -261,6 +313,10 @@ TEST_F(StoreCases, EachKindOfTroubleIsNamedAndNothingButOurDamagedStoreMoves) {
                     EXPECT_FALSE(n.find(".lock") != std::string::npos && !before.count(n)) << n;
             }
             EXPECT_EQ(fs::exists("/dev/null.lock"), devExisted);
+            // SQLite's special names made nothing in the working folder either.
+            EXPECT_FALSE(fs::exists(":memory:.lock"));
+            EXPECT_FALSE(fs::exists("file:"));
+            EXPECT_FALSE(fs::exists("file:prefs.db"));
             EXPECT_TRUE(fs::is_character_file("/dev/null"));
         }
     }
@@ -341,4 +397,118 @@ TEST_F(StoreCases, FirstLaunchesAtTheSameMomentNeverMoveAFreshStoreAside) {
         EXPECT_TRUE(capture.lines().empty());
         EXPECT_TRUE(store->HasKey("game"));
     }
+}
+
+namespace {
+
+// A store whose last write (a bank of 900 over the file's 750) is still in its WAL, with no
+// -shm beside it: what a game killed while a copy was taken, or a tidied folder, leaves.
+void makeStoreWithWal(const fs::path& dir, const std::string& name = "prefs.db") {
+    const fs::path live = dir / "live";
+    fs::create_directory(live);
+    makeStore((live / name).string());
+    auto store = PrefStore::open((live / name).string());
+    ASSERT_TRUE(store);
+    store->SetInt("TotalEarning", 900);
+    fs::copy_file(live / name, dir / name);
+    fs::copy_file(live / (name + "-wal"), dir / (name + "-wal"));
+    store.reset();
+    fs::remove_all(live);
+}
+
+}  // namespace
+
+// Looking at a store whose WAL has no -shm beside it reads the WAL and makes nothing.
+TEST_F(StoreCases, LookingAtAWalWithoutItsIndexReadsItAndWritesNothing) {
+    makeStoreWithWal(root);
+    const std::string path = (root / "prefs.db").string();
+    const auto before = snapshot(root);
+    {
+        auto o = PrefStore::openFor(path, Access::Look);
+        ASSERT_TRUE(o.store) << o.message;
+        EXPECT_EQ(o.store->GetInt("TotalEarning"), 900);
+    }
+    EXPECT_EQ(snapshot(root), before);
+}
+
+// A run on a read-only store reads its WAL, leaves no journal file behind, and the store
+// works as ever once it is writable again. Journal files an earlier version left read-only
+// are given the store's bits back instead of failing every write.
+TEST_F(StoreCases, AReadOnlyRunLeavesNothingALaterRunTripsOn) {
+    const auto readOnlyBits = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto writableBits = readOnlyBits | fs::perms::owner_write;
+    struct Leftover {
+        const char* name;
+        bool leftovers;  // the -wal and -shm are there at 0444 before the read-only run
+    };
+    for (const Leftover& c : {Leftover{"a WAL without its index", false}, Leftover{"read-only journal files", true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / (c.leftovers ? "leftovers" : "wal");
+        fs::create_directory(dir);
+        makeStoreWithWal(dir);
+        const std::string path = (dir / "prefs.db").string();
+        if (c.leftovers) {
+            writeFile(path + "-shm", "");
+            fs::permissions(path + "-wal", readOnlyBits);
+            fs::permissions(path + "-shm", readOnlyBits);
+        }
+        fs::permissions(path, readOnlyBits);
+        const auto before = snapshot(dir);
+        {
+            PermissionsApply rights;
+            ASSERT_TRUE(rights.ok());
+            auto o = PrefStore::openFor(path, Access::Play);
+            EXPECT_EQ(int(o.status), int(Status::ReadOnly)) << o.message;
+            ASSERT_TRUE(o.store);
+            EXPECT_EQ(o.store->GetInt("TotalEarning"), 900);
+        }
+        auto after = snapshot(dir);
+        after.erase("prefs.db.lock");
+        EXPECT_EQ(after, before);
+
+        fs::permissions(path, writableBits);
+        {
+            PermissionsApply rights;
+            auto o = PrefStore::openFor(path, Access::Play);
+            EXPECT_EQ(int(o.status), int(Status::Ok)) << o.message;
+            ASSERT_TRUE(o.store);
+            EXPECT_EQ(o.store->GetInt("TotalEarning"), 900);
+            rp::log::Capture capture;
+            o.store->SetInt("TotalEarning", 1200);
+            EXPECT_EQ(o.store->unsavedWrites(), 0u);
+            EXPECT_TRUE(capture.lines().empty());
+        }
+        auto look = PrefStore::openFor(path, Access::Look);
+        ASSERT_TRUE(look.store);
+        EXPECT_EQ(look.store->GetInt("TotalEarning"), 1200);
+    }
+}
+
+// Another program that takes the store's write lock in the middle of a session holds the
+// writes back; closing the store waits for the lock and saves them, bank and unlock together.
+TEST_F(StoreCases, WritesAnotherProgramsLockHeldBackAreSavedOnClosing) {
+    const std::string path = (root / "prefs.db").string();
+    makeStore(path);
+    auto store = PrefStore::open(path);
+    ASSERT_TRUE(store);
+    sqlite3* tool = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &tool), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(tool, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    PrefStore::Batch results;
+    results.SetInt("TotalEarning", 990);
+    results.SetInt("Level2", 1);
+    EXPECT_FALSE(store->Commit(results));
+    EXPECT_GT(store->unsavedWrites(), 0u);
+    // The tool lets go while the game is closing.
+    std::thread release([tool] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(tool, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    store.reset();
+    release.join();
+    sqlite3_close(tool);
+    auto look = PrefStore::openFor(path, Access::Look);
+    ASSERT_TRUE(look.store);
+    EXPECT_EQ(look.store->GetInt("TotalEarning"), 990);
+    EXPECT_EQ(look.store->GetInt("Level2"), 1);
 }

@@ -40,14 +40,14 @@ MANAGER = "GameManager"
 
 # ---- widgets ----------------------------------------------------------------------------------
 
-def panel(name, title, lines, buttons, active=False, box_w=640, box_h=360):
+def panel(name, title, lines, buttons, active=False, box_w=640, box_h=360, backdrop=None):
     body = [label("Title", title, rect((0, 0), (1, 0), (20, 22), (-20, 82)), 44, YELLOW, bold=True)]
     for i, line in enumerate(lines):
         y = 104 + i * 42
         body.append(label("Line%d" % (i + 1), line, rect((0, 0), (1, 0), (30, y), (-30, y + 38)), 28, SOFT_WHITE))
     box = obj("Box", [centred(0.5, 0.5, box_w, box_h), image(NAVY_PANEL, radius=22)],
               [obj("Stripe", [rect((0, 0), (1, 0), (0, 0), (0, 8)), image(ORANGE, raycast=False)])] + body + buttons)
-    return obj(name, [fill(), image(DIM)], [box], active=active)
+    return obj(name, [backdrop or fill(), image(DIM)], [box], active=active)
 
 
 def row_buttons(specs, y=-100, w=200):
@@ -202,8 +202,11 @@ def hud(n, target, total):
         label("Tri", "SMASH!", centred(0.5, 0.32, 600, 90), 72, ORANGE, bold=True, active=False, shadow=True),
         button("Skip", "SKIP INTRO", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(m, fm, "SkipIntro")], ORANGE,
                32, DARK_TEXT, active=False),
+        # The top bar and the course bar stay uncovered: the pause button works under the
+        # objective as everywhere else in a ride.
         panel("Objective", "LEVEL %d" % n, objective_lines,
-              row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)]), active=True, box_h=410),
+              row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)]), active=True, box_h=410,
+              backdrop=rect((0, 0), (1, 1), (0, 92), (0, 0))),
         # Three buttons side by side with room between them: the box fits a 4:3 screen's
         # 960 units of width, the buttons their captions.
         panel("Pause", "PAUSED", ["Take a breath."],
