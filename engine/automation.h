@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/automation_words.h"
+
 namespace rp {
 class Engine;
 class GameObject;
@@ -67,18 +69,7 @@ bool splitWords(std::string_view line, std::vector<std::string>& words, std::str
 std::optional<Script> parseScript(std::string name, std::string_view text, int* badLine, std::string* why);
 // Reads and parses a file; an unreadable file reports line 0.
 std::optional<Script> loadScript(const std::string& path, int* badLine, std::string* why);
-// Reads a whole word as seconds: a finite number, 0 or more (script words and the game's
-// command line both take seconds so).
-bool parseSeconds(const std::string& word, double& out);
-// Writes `s` as one word: bare when it reads back the same, otherwise quoted with escapes.
-std::string quoteWord(const std::string& s);
-// Always in quotes, escaped the same way, whole: what print-pref and print-field print, which
-// reads back as one word.
-std::string quoteInFull(std::string_view s);
-// For messages: in quotes so that an empty or blank string is visible, at most 60 bytes of
-// it with "..." after, control bytes shown as \xNN (quotes, backslashes and line breaks as in
-// scripts).
-std::string quoteAlways(std::string_view s);
+// parseSeconds and the quoting of words: automation_words.h.
 
 // ---- the runner --------------------------------------------------------------------------
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/automation.h"
+#include "engine/automation_words.h"
 #include "engine/engine.h"
 
 namespace rp::automation {

@@ -8,6 +8,7 @@
 #include "engine/gui.h"
 #include "engine/input.h"
 #include "backends/ui/ui_internal.h"
+#include "backends/ui/ui_module.h"
 
 namespace rp {
 

@@ -10,7 +10,8 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "backends/ui/ui_module.h"
+#include "backends/ui/drawn_widget.h"
+#include "engine/pointer_layer.h"
 
 struct ImDrawList;
 struct ImFont;

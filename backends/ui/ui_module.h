@@ -24,6 +24,7 @@
 #include "engine/pointer_layer.h"
 #include "engine/scene_renderer.h"
 #include "engine/ui.h"
+#include "backends/ui/drawn_widget.h"
 
 namespace rp {
 
@@ -82,12 +83,6 @@ using TextureResolver = std::function<std::uintptr_t(const std::string& name)>;
 void setTextureResolver(TextureResolver r);
 
 // What the last render drew, in drawing order (tests look at the layout without a GPU).
-struct DrawnWidget {
-    std::string path;   // the object's path
-    std::string kind;   // "Image", "RawImage", "Text", "ProgressBar", "Toggle", "GUIButton"
-    Rect rect;
-    Vec4 color{1.0f};   // after tints and group alpha
-};
 const std::vector<DrawnWidget>& lastDrawn();
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include "engine/input.h"
 #include "engine/process_reset.h"
 #include "backends/ui/ui_internal.h"
+#include "backends/ui/ui_module.h"
 
 namespace rp {
 
