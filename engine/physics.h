@@ -158,7 +158,6 @@ public:
     ~PhysicsModule() override;
     PhysicsModule(const PhysicsModule&) = delete;
     PhysicsModule& operator=(const PhysicsModule&) = delete;
-    static PhysicsModule* current();
 
     void physicsStep(float dt) override;
     void beforeLateUpdate() override;

@@ -55,8 +55,6 @@ PhysicsModule::~PhysicsModule() {
     gModule = nullptr;
 }
 
-PhysicsModule* PhysicsModule::current() { return gModule; }
-
 void PhysicsModule::physicsStep(float dt) { world_->step(dt); }
 
 // Cameras follow in LateUpdate, so the smoothed poses are in place before them and stay
