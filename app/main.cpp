@@ -64,14 +64,9 @@ int printPrefs(const std::string& path) {
 std::atomic<bool> gInterrupted{false};
 extern "C" void onSignal(int) { gInterrupted = true; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    cli::Options opt;
-    if (auto bad = cli::parseCommandLine(argc, argv, opt)) {
-        std::fprintf(stderr, "ramprider: %s\n", bad->c_str());
-        return 2;
-    }
+// The options answered without starting anything (help, version, --has-window,
+// --print-prefs): the exit status, or nullopt when the game is to start.
+std::optional<int> answerWithoutStarting(const cli::Options& opt) {
     if (opt.help) {
         std::fputs(cli::kUsage, stdout);
         return 0;
@@ -83,44 +78,46 @@ int main(int argc, char** argv) {
     // For scripts/play: whether to start windowed.
     if (opt.hasWindow) return rp::app::hasWindow() ? 0 : 1;
     if (opt.printPrefs) return printPrefs(opt.prefsPath);
+    return std::nullopt;
+}
 
-    if (std::string why; opt.logPath && !rp::log::toFile(*opt.logPath, &why)) {
-        std::fprintf(stderr, "ramprider: cannot write the log file '%s': it is %s\n", opt.logPath->c_str(), why.c_str());
-        return 2;
-    }
+// The script is read before anything starts: a malformed one costs no start-up. False (and
+// the line said) when it cannot be read; `script` stays empty without --script.
+bool readScript(const cli::Options& opt, std::optional<rp::automation::Script>& script) {
+    if (!opt.script) return true;
+    int line = 0;
+    std::string why;
+    script = rp::automation::loadScript(*opt.script, &line, &why);
+    if (!script) std::fprintf(stderr, "%s:%d: %s\n", opt.script->c_str(), line, why.c_str());
+    return script.has_value();
+}
 
-    // The script is read before anything starts: a malformed one costs no start-up.
-    std::optional<rp::automation::Script> script;
-    if (opt.script) {
-        int line = 0;
-        std::string why;
-        script = rp::automation::loadScript(*opt.script, &line, &why);
-        if (!script) {
-            std::fprintf(stderr, "%s:%d: %s\n", opt.script->c_str(), line, why.c_str());
-            return 2;
-        }
-    }
-
+// The data folder, the catalogue, the settings file and what the command line sets over it,
+// the seed. False (and said) when the game cannot start without what is missing.
+bool loadContentAndSettings(const cli::Options& opt) {
     if (opt.dataDir) rp::setDataDir(*opt.dataDir);
     // Without its catalogue the game knows no level and no bike: say which file, and stop.
     if (std::string why; !catalogue::load(&why)) {
         tellRefusal(why);
         if (opt.logPath) rp::log::line(why);
         if (!opt.app.headless && !opt.script) rp::app::showStartupProblem(why);
-        return 2;
+        return false;
     }
     if (auto bad = rp::Settings::load(opt.settingsPath)) {
         std::fprintf(stderr, "ramprider: %s\n", bad->c_str());
-        return 2;
+        return false;
     }
     // The ad simulation reads its starting behaviour from the settings.
     if (opt.adsFill) rp::Settings::set("ads.fill", *opt.adsFill);
     if (opt.adsLatency) rp::Settings::set("ads.latency", *opt.adsLatency);
     rp::Random::seed(opt.seed);
+    return true;
+}
 
-    // A store that cannot be used as it is stops the start: playing on would either risk the
-    // file or make the player lose this session's progress on quitting. A store that can only
-    // be read starts the game with the player told on screen.
+// A store that cannot be used as it is stops the start: playing on would either risk the
+// file or make the player lose this session's progress on quitting. A store that can only
+// be read starts the game with the player told on screen. nullptr when refused (said).
+std::unique_ptr<rp::PrefStore> openStore(const cli::Options& opt) {
     auto opened = rp::PrefStore::openFor(opt.prefsPath, rp::PrefStore::Access::Play);
     if (!opened.store) {
         // One line where the player looks; the log file keeps its own copy.
@@ -128,14 +125,27 @@ int main(int argc, char** argv) {
         tellRefusal(opened.message);
         // A windowed start without a script is a player's: say it where they look.
         if (!opt.app.headless && !opt.script) rp::app::showStartupProblem(opened.message);
-        return 2;
+        return nullptr;
     }
     if (!opened.message.empty()) rp::log::line("prefs: " + opened.message);
     std::unique_ptr<rp::PrefStore> store = std::move(opened.store);
     if (!opened.notice.empty()) rp::DialogPlugin::get().ShowLongToast(opened.notice);
     store->setTroubleListener([](const std::string& notice) { rp::DialogPlugin::get().ShowLongToast(notice); });
-    rp::PlayerPrefs::setStore(store.get());
+    return store;
+}
 
+// The first scene: the start-up scene, or --scene with the ad manager made first.
+bool openFirstScene(rp::Engine& engine, const cli::Options& opt) {
+    if (!opt.scene) return engine.openScene(scenes::Startup);
+    // The ad manager outlives every scene and is made by the start-up scene; a run that
+    // skips it still needs one, and first.
+    engine.createObject("AdsManager")->AddComponent<AdsPluginScript>();
+    return engine.openScene(*opt.scene);
+}
+
+// The engine and the modules of the run, the first scene, then the script or the frames
+// until the game quits. The exit status.
+int play(cli::Options& opt, const std::optional<rp::automation::Script>& script) {
     int status = 0;
     std::unique_ptr<rp::app::App> app;
     {
@@ -147,8 +157,6 @@ int main(int argc, char** argv) {
         app = rp::app::App::create(*engine, opt.app, &why);
         if (!app) {
             std::fprintf(stderr, "%s\n", why.c_str());
-            engine.reset();
-            rp::PlayerPrefs::setStore(nullptr);
             return 2;
         }
         // Collects log lines from here on, so expect-log sees the first scene's.
@@ -157,16 +165,7 @@ int main(int argc, char** argv) {
             runner = std::make_unique<rp::automation::Runner>(
                 *engine, [&app](const std::function<void()>& input) { app->runFrame(input); });
 
-        bool opened = false;
-        if (opt.scene) {
-            // The ad manager outlives every scene and is made by the start-up scene; a run
-            // that skips it still needs one, and first.
-            engine->createObject("AdsManager")->AddComponent<AdsPluginScript>();
-            opened = engine->openScene(*opt.scene);
-        } else {
-            opened = engine->openScene(scenes::Startup);
-        }
-        if (!opened) {
+        if (!openFirstScene(*engine, opt)) {
             std::fprintf(stderr, "ramprider: cannot open scene '%s'\n", opt.scene ? opt.scene->c_str() : scenes::Startup);
             status = 2;
         } else if (runner) {
@@ -181,6 +180,29 @@ int main(int argc, char** argv) {
         engine.reset();
     }
     app.reset();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::Options opt;
+    if (auto bad = cli::parseCommandLine(argc, argv, opt)) {
+        std::fprintf(stderr, "ramprider: %s\n", bad->c_str());
+        return 2;
+    }
+    if (auto answered = answerWithoutStarting(opt)) return *answered;
+    if (std::string why; opt.logPath && !rp::log::toFile(*opt.logPath, &why)) {
+        std::fprintf(stderr, "ramprider: cannot write the log file '%s': it is %s\n", opt.logPath->c_str(), why.c_str());
+        return 2;
+    }
+    std::optional<rp::automation::Script> script;
+    if (!readScript(opt, script)) return 2;
+    if (!loadContentAndSettings(opt)) return 2;
+    std::unique_ptr<rp::PrefStore> store = openStore(opt);
+    if (!store) return 2;
+    rp::PlayerPrefs::setStore(store.get());
+    int status = play(opt, script);
     rp::PlayerPrefs::setStore(nullptr);
     return status;
 }
