@@ -503,7 +503,7 @@ TEST_F(MenusTest, BuyingFollowsTheBankAgainstThePrice) {
             press("Canvas/UnlockDialog/Box/Yes");
             EXPECT_FALSE(shown("Canvas/UnlockDialog"));
             EXPECT_EQ(GetInt(keys::TotalEarning), bank - price);
-            for (int k = 2; k <= 6; ++k)
+            for (int k = 2; k <= catalogue::bikeCount(); ++k)
                 EXPECT_EQ(GetInt("Vehicle" + std::to_string(k)), k == c.idx + 1 ? 1 : 0) << "Vehicle" << k;
             frame();
             EXPECT_FALSE(vs->locked());
@@ -670,7 +670,7 @@ TEST_F(MenusTest, UnlockedCountDecidesTheOverlays) {
         {"stored 0 counts as fresh", [] { SetInt(keys::UnlockedLevel, 0); }, 1, 1, true},
         {"three unlocked", [] { SetInt(keys::UnlockedLevel, 3); }, 3, 3, false},
         {"negative count", [] { SetInt(keys::UnlockedLevel, -4); }, -4, 0, false},
-        {"more than the buttons", [] { SetInt(keys::UnlockedLevel, 40); }, 40, 15, false},
+        {"more than the buttons", [] { SetInt(keys::UnlockedLevel, 40); }, 40, catalogue::levelCount(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -680,7 +680,7 @@ TEST_F(MenusTest, UnlockedCountDecidesTheOverlays) {
         enterLevels();
         EXPECT_EQ(GetInt(keys::UnlockedLevel), c.count);
         EXPECT_EQ(rp::PlayerPrefs::GetString(keys::FirstUnlock), c.firstKey ? "1 0" : "");
-        for (int n = 1; n <= 15; ++n)
+        for (int n = 1; n <= catalogue::levelCount(); ++n)
             EXPECT_EQ(shown("Canvas/LevelSelection/Grid/Level" + std::to_string(n) + "/Lock"), n > c.unlocked) << "level " << n;
         EXPECT_EQ(levels()->unlockedCount(), c.count);
         engine.reset();
@@ -694,13 +694,14 @@ TEST_F(MenusTest, ChoosingALevel) {
         std::vector<int> presses;  // level buttons in order
         int level;                 // "Level" afterwards
         bool lockDialog;
-        const char* loads;         // scene active afterwards
+        std::string loads;         // scene active afterwards
     };
+    const int last = catalogue::levelCount();
     const std::vector<Case> cases = {
         {"fresh install, level 1", 1, {1}, 1, false, "Level1"},
         {"fresh install, level 2 locked", 1, {2}, 2, true, "Main Menu"},
         {"locked then unlocked", 3, {4, 3}, 3, false, "Level3"},
-        {"the last unlocked level", 15, {15}, 15, false, "Level15"},
+        {"the last unlocked level", last, {last}, last, false, "Level" + std::to_string(last)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -711,7 +712,7 @@ TEST_F(MenusTest, ChoosingALevel) {
         rp::log::Capture log;
         for (int n : c.presses) press("Canvas/LevelSelection/Grid/Level" + std::to_string(n));
         EXPECT_EQ(GetInt(keys::Level), c.level);
-        if (std::string(c.loads) == scenes::MainMenu) {
+        if (c.loads == scenes::MainMenu) {
             EXPECT_EQ(shown("Canvas/LockDialog"), c.lockDialog);
             EXPECT_FALSE(shown("Canvas/Loading"));
         }
@@ -785,8 +786,8 @@ TEST_F(MenusTest, LevelTilesFitTheScreenAsAGridOrAStepRow) {
     auto rectOf = [&](int n) { return rp::ui::screenRect(*tile(n)); };
     auto centred = [&](int n) { return std::fabs(rectOf(n).center().x - rp::Screen::width() * 0.5f) < 2.0f; };
     auto noneOverlap = [&] {
-        for (int a = 1; a <= 15; ++a)
-            for (int b = a + 1; b <= 15; ++b) {
+        for (int a = 1; a <= catalogue::levelCount(); ++a)
+            for (int b = a + 1; b <= catalogue::levelCount(); ++b) {
                 rp::Rect p = rectOf(a), q = rectOf(b);
                 bool apart = p.x + p.w <= q.x || q.x + q.w <= p.x || p.y + p.h <= q.y || q.y + q.h <= p.y;
                 if (!apart) return ::testing::AssertionFailure() << "levels " << a << " and " << b << " overlap";
@@ -852,7 +853,7 @@ TEST_F(MenusTest, LevelTilesFitTheScreenAsAGridOrAStepRow) {
         EXPECT_TRUE(centred(1));
         for (int k = 0; k < 20; ++k) press("Canvas/LevelSelection/Row/Next");
         advance(1.0);
-        EXPECT_TRUE(centred(15));
+        EXPECT_TRUE(centred(catalogue::levelCount()));
         EXPECT_TRUE(noneOverlap());
 
         // Wide again: the grid as the scene laid it.
@@ -860,8 +861,8 @@ TEST_F(MenusTest, LevelTilesFitTheScreenAsAGridOrAStepRow) {
         frames(2);
         EXPECT_FALSE(shown("Canvas/LevelSelection/Row"));
         EXPECT_TRUE(noneOverlap());
-        EXPECT_FLOAT_EQ(tile(15)->localScale().x, 1.0f);
-        EXPECT_FLOAT_EQ(tile(15)->localPosition().x, 0.0f);
+        EXPECT_FLOAT_EQ(tile(catalogue::levelCount())->localScale().x, 1.0f);
+        EXPECT_FLOAT_EQ(tile(catalogue::levelCount())->localPosition().x, 0.0f);
         // Narrow once more, and a tap on a tile of the row starts its level.
         rp::headlessDevice().setSize(c.w, c.h);
         advance(1.0);
