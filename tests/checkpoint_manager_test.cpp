@@ -354,7 +354,7 @@ TEST_F(GamePlayScene, EachLevelShowsItsGroupAndStartsTheBikeOnItsSpawnPoint) {
         EXPECT_NEAR(glm::distance(bike->position(), spot->position()), 0.0f, 0.5f);
         auto* m = HudCameraScript::instance.get();
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->levels.size(), 15u);
+        EXPECT_EQ(m->levels.size(), static_cast<size_t>(catalogue::levelCount()));
         EXPECT_EQ(m->smoothFollowScript->target.get(), bike);
         EXPECT_TRUE(e.findObject("OutsideCamera")->activeInHierarchy());
         // The level's end point raises the completion.

@@ -414,11 +414,15 @@ TEST_F(MenusTest, FirstEntryUnlocksTheFirstBikeAndLocksTheOthers) {
 TEST_F(MenusTest, PricesRiseAndListedEqualsCharged) {
     start();
     VehicleSelection* vs = showroom();
-    ASSERT_EQ(vs->vehicleprice.size(), 6u);
+    auto content = catalogue::get();
+    ASSERT_EQ(vs->vehicleprice.size(), content->bikes.size());
     const int charged[] = {0, vs->Vehicle2Price, vs->Vehicle3Price, vs->Vehicle4Price, vs->Vehicle5Price, vs->Vehicle6Price};
-    for (size_t i = 1; i < 6; ++i) {
-        EXPECT_EQ(vs->vehicleprice[i], charged[i]) << "bike " << i + 1;
-        EXPECT_GT(charged[i], charged[i - 1]) << "bike " << i + 1;
+    for (size_t i = 1; i < content->bikes.size(); ++i) {
+        // Past the sixth the scene has no price field: the showroom charges the catalogue's.
+        const int price = i < 6 ? charged[i] : content->bikes[i].price;
+        EXPECT_EQ(vs->vehicleprice[i], price) << "bike " << i + 1;
+        EXPECT_EQ(content->bikes[i].price, price) << "bike " << i + 1;
+        EXPECT_GT(vs->vehicleprice[i], vs->vehicleprice[i - 1]) << "bike " << i + 1;
     }
     // The last bike takes about ten completed levels at 150 each.
     EXPECT_GE(charged[5], 1200);
@@ -432,7 +436,8 @@ TEST_F(MenusTest, ArrowsFollowTheShownIndex) {
         int idx;
         bool left, right;
     };
-    for (Case c : {Case{0, false, true}, Case{3, true, true}, Case{5, true, false}, Case{1, true, true}}) {
+    const int last = catalogue::bikeCount() - 1;
+    for (Case c : {Case{0, false, true}, Case{3, true, true}, Case{last, true, false}, Case{1, true, true}}) {
         SCOPED_TRACE(c.idx);
         showroom()->activeObjectIdx = c.idx;
         frame();
@@ -447,13 +452,15 @@ TEST_F(MenusTest, BrowsingWrapsLogsAndTurnsTheBikeBack) {
     VehicleSelection* vs = showroom();
     rp::log::Capture log;
     rp::clearPlayedSounds();
+    const int last = catalogue::bikeCount() - 1;
     vs->LeftFun();
-    EXPECT_EQ(vs->activeObjectIdx, 5) << "left of the first wraps to the last";
+    EXPECT_EQ(vs->activeObjectIdx, last) << "left of the first wraps to the last";
     vs->RightFun();
     EXPECT_EQ(vs->activeObjectIdx, 0) << "right of the last wraps to the first";
     vs->RightFun();
     EXPECT_EQ(vs->activeObjectIdx, 1);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"5", "0"})) << "the index before the change, right arrow only";
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{std::to_string(last), "0"}))
+        << "the index before the change, right arrow only";
 
     // The turntable has spun the next bike; browsing to it turns it back to face the camera.
     rp::GameObject* body = vs->vehicleList[2]->child(0);
@@ -925,7 +932,7 @@ TEST_F(MenusTest, AMissingLevelSceneLeavesTheMenuUsable) {
     start();
     enterLevels();
     rp::log::Capture log;
-    frame([&] { levels()->LoadLevel("16"); });
+    frame([&] { levels()->LoadLevel(std::to_string(catalogue::levelCount() + 1)); });
     EXPECT_TRUE(shown("Canvas/Loading"));
     frames(4);
     EXPECT_EQ(engine->activeSceneName(), scenes::MainMenu);
