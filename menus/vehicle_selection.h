@@ -71,7 +71,8 @@ public:
 
 private:
     bool isLocked = false;
-    // The charged price of the vehicle at `idx` (1 to 5); 0 for the free first bike.
+    // The charged price of the vehicle at `idx`: the scene's VehicleNPrice for 1 to 5, the
+    // catalogue's price past them; 0 for the free first bike.
     int chargedPrice(int idx) const;
     rp::GameObject* listEntry(const std::vector<rp::Ref<rp::GameObject>>& list, int idx) const;
     void browse(int newIdx);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/catalogue.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -345,7 +346,7 @@ TEST_F(GamePlayScene, EachLevelShowsItsGroupAndStartsTheBikeOnItsSpawnPoint) {
         e.runFrame();
         e.runFrame();  // the outside camera, shown by the first frame, starts on the second
         EXPECT_EQ(logged.lines(), std::vector<std::string>{});
-        for (int n = 1; n <= 15; ++n)
+        for (int n = 1; n <= catalogue::levelCount(); ++n)
             EXPECT_EQ(e.findObject("Levels/Level" + std::to_string(n))->activeInHierarchy(), n == c.level) << n;
         GameObject* bike = e.findObject("Vehicles/Bike" + std::to_string(c.vehicle));
         EXPECT_TRUE(bike->activeInHierarchy());
@@ -353,7 +354,7 @@ TEST_F(GamePlayScene, EachLevelShowsItsGroupAndStartsTheBikeOnItsSpawnPoint) {
         EXPECT_NEAR(glm::distance(bike->position(), spot->position()), 0.0f, 0.5f);
         auto* m = HudCameraScript::instance.get();
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->levels.size(), 15u);
+        EXPECT_EQ(m->levels.size(), static_cast<size_t>(catalogue::levelCount()));
         EXPECT_EQ(m->smoothFollowScript->target.get(), bike);
         EXPECT_TRUE(e.findObject("OutsideCamera")->activeInHierarchy());
         // The level's end point raises the completion.

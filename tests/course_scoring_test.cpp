@@ -109,7 +109,7 @@ TEST_P(LevelScoring, EveryObjectStaysPutUntilHitAndScoresOnce) {
     std::sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) { return a.s < b.s; });
     std::vector<bool> done(targets.size(), false);
     const size_t bikes = m->CarsList.size();
-    ASSERT_EQ(bikes, 6u);
+    ASSERT_EQ(bikes, static_cast<size_t>(catalogue::bikeCount()));
     auto hold = [&](bool away, const std::vector<size_t>& except) {
         for (size_t i = 0; i < targets.size(); ++i)
             if (std::find(except.begin(), except.end(), i) == except.end() && targets[i].obj && !done[i])

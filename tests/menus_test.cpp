@@ -414,11 +414,15 @@ TEST_F(MenusTest, FirstEntryUnlocksTheFirstBikeAndLocksTheOthers) {
 TEST_F(MenusTest, PricesRiseAndListedEqualsCharged) {
     start();
     VehicleSelection* vs = showroom();
-    ASSERT_EQ(vs->vehicleprice.size(), 6u);
+    auto content = catalogue::get();
+    ASSERT_EQ(vs->vehicleprice.size(), content->bikes.size());
     const int charged[] = {0, vs->Vehicle2Price, vs->Vehicle3Price, vs->Vehicle4Price, vs->Vehicle5Price, vs->Vehicle6Price};
-    for (size_t i = 1; i < 6; ++i) {
-        EXPECT_EQ(vs->vehicleprice[i], charged[i]) << "bike " << i + 1;
-        EXPECT_GT(charged[i], charged[i - 1]) << "bike " << i + 1;
+    for (size_t i = 1; i < content->bikes.size(); ++i) {
+        // Past the sixth the scene has no price field: the showroom charges the catalogue's.
+        const int price = i < 6 ? charged[i] : content->bikes[i].price;
+        EXPECT_EQ(vs->vehicleprice[i], price) << "bike " << i + 1;
+        EXPECT_EQ(content->bikes[i].price, price) << "bike " << i + 1;
+        EXPECT_GT(vs->vehicleprice[i], vs->vehicleprice[i - 1]) << "bike " << i + 1;
     }
     // The last bike takes about ten completed levels at 150 each.
     EXPECT_GE(charged[5], 1200);
@@ -432,7 +436,8 @@ TEST_F(MenusTest, ArrowsFollowTheShownIndex) {
         int idx;
         bool left, right;
     };
-    for (Case c : {Case{0, false, true}, Case{3, true, true}, Case{5, true, false}, Case{1, true, true}}) {
+    const int last = catalogue::bikeCount() - 1;
+    for (Case c : {Case{0, false, true}, Case{3, true, true}, Case{last, true, false}, Case{1, true, true}}) {
         SCOPED_TRACE(c.idx);
         showroom()->activeObjectIdx = c.idx;
         frame();
@@ -447,13 +452,15 @@ TEST_F(MenusTest, BrowsingWrapsLogsAndTurnsTheBikeBack) {
     VehicleSelection* vs = showroom();
     rp::log::Capture log;
     rp::clearPlayedSounds();
+    const int last = catalogue::bikeCount() - 1;
     vs->LeftFun();
-    EXPECT_EQ(vs->activeObjectIdx, 5) << "left of the first wraps to the last";
+    EXPECT_EQ(vs->activeObjectIdx, last) << "left of the first wraps to the last";
     vs->RightFun();
     EXPECT_EQ(vs->activeObjectIdx, 0) << "right of the last wraps to the first";
     vs->RightFun();
     EXPECT_EQ(vs->activeObjectIdx, 1);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"5", "0"})) << "the index before the change, right arrow only";
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{std::to_string(last), "0"}))
+        << "the index before the change, right arrow only";
 
     // The turntable has spun the next bike; browsing to it turns it back to face the camera.
     rp::GameObject* body = vs->vehicleList[2]->child(0);
@@ -503,7 +510,7 @@ TEST_F(MenusTest, BuyingFollowsTheBankAgainstThePrice) {
             press("Canvas/UnlockDialog/Box/Yes");
             EXPECT_FALSE(shown("Canvas/UnlockDialog"));
             EXPECT_EQ(GetInt(keys::TotalEarning), bank - price);
-            for (int k = 2; k <= 6; ++k)
+            for (int k = 2; k <= catalogue::bikeCount(); ++k)
                 EXPECT_EQ(GetInt("Vehicle" + std::to_string(k)), k == c.idx + 1 ? 1 : 0) << "Vehicle" << k;
             frame();
             EXPECT_FALSE(vs->locked());
@@ -670,7 +677,7 @@ TEST_F(MenusTest, UnlockedCountDecidesTheOverlays) {
         {"stored 0 counts as fresh", [] { SetInt(keys::UnlockedLevel, 0); }, 1, 1, true},
         {"three unlocked", [] { SetInt(keys::UnlockedLevel, 3); }, 3, 3, false},
         {"negative count", [] { SetInt(keys::UnlockedLevel, -4); }, -4, 0, false},
-        {"more than the buttons", [] { SetInt(keys::UnlockedLevel, 40); }, 40, 15, false},
+        {"more than the buttons", [] { SetInt(keys::UnlockedLevel, 40); }, 40, catalogue::levelCount(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -680,7 +687,7 @@ TEST_F(MenusTest, UnlockedCountDecidesTheOverlays) {
         enterLevels();
         EXPECT_EQ(GetInt(keys::UnlockedLevel), c.count);
         EXPECT_EQ(rp::PlayerPrefs::GetString(keys::FirstUnlock), c.firstKey ? "1 0" : "");
-        for (int n = 1; n <= 15; ++n)
+        for (int n = 1; n <= catalogue::levelCount(); ++n)
             EXPECT_EQ(shown("Canvas/LevelSelection/Grid/Level" + std::to_string(n) + "/Lock"), n > c.unlocked) << "level " << n;
         EXPECT_EQ(levels()->unlockedCount(), c.count);
         engine.reset();
@@ -694,13 +701,14 @@ TEST_F(MenusTest, ChoosingALevel) {
         std::vector<int> presses;  // level buttons in order
         int level;                 // "Level" afterwards
         bool lockDialog;
-        const char* loads;         // scene active afterwards
+        std::string loads;         // scene active afterwards
     };
+    const int last = catalogue::levelCount();
     const std::vector<Case> cases = {
         {"fresh install, level 1", 1, {1}, 1, false, "Level1"},
         {"fresh install, level 2 locked", 1, {2}, 2, true, "Main Menu"},
         {"locked then unlocked", 3, {4, 3}, 3, false, "Level3"},
-        {"the last unlocked level", 15, {15}, 15, false, "Level15"},
+        {"the last unlocked level", last, {last}, last, false, "Level" + std::to_string(last)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -711,7 +719,7 @@ TEST_F(MenusTest, ChoosingALevel) {
         rp::log::Capture log;
         for (int n : c.presses) press("Canvas/LevelSelection/Grid/Level" + std::to_string(n));
         EXPECT_EQ(GetInt(keys::Level), c.level);
-        if (std::string(c.loads) == scenes::MainMenu) {
+        if (c.loads == scenes::MainMenu) {
             EXPECT_EQ(shown("Canvas/LockDialog"), c.lockDialog);
             EXPECT_FALSE(shown("Canvas/Loading"));
         }
@@ -785,8 +793,8 @@ TEST_F(MenusTest, LevelTilesFitTheScreenAsAGridOrAStepRow) {
     auto rectOf = [&](int n) { return rp::ui::screenRect(*tile(n)); };
     auto centred = [&](int n) { return std::fabs(rectOf(n).center().x - rp::Screen::width() * 0.5f) < 2.0f; };
     auto noneOverlap = [&] {
-        for (int a = 1; a <= 15; ++a)
-            for (int b = a + 1; b <= 15; ++b) {
+        for (int a = 1; a <= catalogue::levelCount(); ++a)
+            for (int b = a + 1; b <= catalogue::levelCount(); ++b) {
                 rp::Rect p = rectOf(a), q = rectOf(b);
                 bool apart = p.x + p.w <= q.x || q.x + q.w <= p.x || p.y + p.h <= q.y || q.y + q.h <= p.y;
                 if (!apart) return ::testing::AssertionFailure() << "levels " << a << " and " << b << " overlap";
@@ -852,7 +860,7 @@ TEST_F(MenusTest, LevelTilesFitTheScreenAsAGridOrAStepRow) {
         EXPECT_TRUE(centred(1));
         for (int k = 0; k < 20; ++k) press("Canvas/LevelSelection/Row/Next");
         advance(1.0);
-        EXPECT_TRUE(centred(15));
+        EXPECT_TRUE(centred(catalogue::levelCount()));
         EXPECT_TRUE(noneOverlap());
 
         // Wide again: the grid as the scene laid it.
@@ -860,8 +868,8 @@ TEST_F(MenusTest, LevelTilesFitTheScreenAsAGridOrAStepRow) {
         frames(2);
         EXPECT_FALSE(shown("Canvas/LevelSelection/Row"));
         EXPECT_TRUE(noneOverlap());
-        EXPECT_FLOAT_EQ(tile(15)->localScale().x, 1.0f);
-        EXPECT_FLOAT_EQ(tile(15)->localPosition().x, 0.0f);
+        EXPECT_FLOAT_EQ(tile(catalogue::levelCount())->localScale().x, 1.0f);
+        EXPECT_FLOAT_EQ(tile(catalogue::levelCount())->localPosition().x, 0.0f);
         // Narrow once more, and a tap on a tile of the row starts its level.
         rp::headlessDevice().setSize(c.w, c.h);
         advance(1.0);
@@ -924,7 +932,7 @@ TEST_F(MenusTest, AMissingLevelSceneLeavesTheMenuUsable) {
     start();
     enterLevels();
     rp::log::Capture log;
-    frame([&] { levels()->LoadLevel("16"); });
+    frame([&] { levels()->LoadLevel(std::to_string(catalogue::levelCount() + 1)); });
     EXPECT_TRUE(shown("Canvas/Loading"));
     frames(4);
     EXPECT_EQ(engine->activeSceneName(), scenes::MainMenu);

@@ -58,7 +58,7 @@ TEST_F(SceneFiles, EveryLevelIsWiredAndCanBeFinished) {
         open(sceneload::levelSceneName(n));
         auto* m = FreeModeGameManager::instance.get();
         ASSERT_NE(m, nullptr);
-        ASSERT_EQ(m->CarsList.size(), 6u);
+        ASSERT_EQ(m->CarsList.size(), static_cast<size_t>(catalogue::bikeCount()));
         for (size_t b = 0; b < m->CarsList.size(); ++b) {
             ASSERT_TRUE(m->CarsList[b]);
             EXPECT_GE(m->CarsList[b]->childCount(), 2u);

@@ -239,21 +239,22 @@ TEST_F(ResultsTest, LaterBringsTheDialogBackRateNowStopsIt) {
     EXPECT_FALSE(shown("Canvas/Rate"));
 }
 
-TEST_F(ResultsTest, NextGoesOnUpToLevelFifteenOnly) {
-    attempt(14, "LevelComplete", 150, 10);
+TEST_F(ResultsTest, NextGoesOnUpToTheLastLevelOnly) {
+    const int last = catalogue::levelCount();
+    attempt(last - 1, "LevelComplete", 150, 10);
     open();
     EXPECT_TRUE(shown("Canvas/Next"));
     frame([&] { screen().Next(); });
     EXPECT_TRUE(shown("Canvas/Loading"));
-    EXPECT_EQ(GetInt(keys::Level), 15);
+    EXPECT_EQ(GetInt(keys::Level), last);
     frame();
-    EXPECT_EQ(counter.loaded, std::vector<std::string>{"Level15"});
+    EXPECT_EQ(counter.loaded, std::vector<std::string>{"Level" + std::to_string(last)});
 
-    for (int stored : {15, 16}) {
+    for (int stored : {last, last + 1}) {
         SCOPED_TRACE(stored);
         attempt(stored, "LevelComplete", 150, 10);
         open();
-        EXPECT_EQ(shown("Canvas/Next"), stored != 15) << "hidden after the last level";
+        EXPECT_EQ(shown("Canvas/Next"), stored != last) << "hidden after the last level";
         frame([&] { screen().Next(); });
         frames(3);
         EXPECT_EQ(GetInt(keys::Level), stored);
@@ -269,7 +270,8 @@ TEST_F(ResultsTest, RestartAndMenuLoadBehindTheBar) {
         std::vector<std::string> logs;
         const char* scene;
     };
-    const std::string fallback = "Level 0 is not one of the levels 1 to 15; loading Level1";
+    const std::string fallback =
+        "Level 0 is not one of the levels 1 to " + std::to_string(catalogue::levelCount()) + "; loading Level1";
     for (const Case& c : {Case{&FinalGameOver::Restart, 7, {"7"}, "Level7"},
                           Case{&FinalGameOver::mainMenu, 7, {}, "Main Menu"},
                           // A hand-edited level number must not strand the player here.
