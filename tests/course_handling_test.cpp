@@ -285,6 +285,23 @@ TEST(CourseHandling, AConeIsKnockedAwayAndCostsOnlySomeSpeed) {
 }
 
 
+// The guide arrow, riding straight down Level 1 behind the chase camera: its face is turned
+// toward the camera (not its underside, nor its edge), and it points ahead.
+TEST(GuideArrowSeen, ItsFaceIsTurnedToTheChaseCameraAndItPointsAhead) {
+    OnCourse c(1, 1);
+    ASSERT_TRUE(c.ok);
+    ASSERT_TRUE(c.ride(2.0f, 12.0f, 0.0f));
+    rp::GameObject* pointer = c.engine->findObject("Bikes/Bike1/Arrow/Pointer");
+    rp::GameObject* cam = c.engine->findObject("Main Camera");
+    ASSERT_NE(pointer, nullptr);
+    ASSERT_NE(cam, nullptr);
+    Vec3 toCamera = glm::normalize(cam->position() - pointer->position());
+    EXPECT_GT(glm::dot(pointer->up(), toCamera), 0.5f) << "the camera sees its face";
+    Vec3 f = pointer->forward(), b = c.bike->forward();
+    f.y = b.y = 0.0f;
+    EXPECT_GT(glm::dot(glm::normalize(f), glm::normalize(b)), 0.7f) << "and it points ahead";
+}
+
 // ---- the rescue ----------------------------------------------------------------------------
 
 // Where the bike was put back: on the road's line, facing along the course, at rest.
