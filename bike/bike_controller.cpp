@@ -463,6 +463,10 @@ void BikeController::glanceOffWalls(Step& st) {
     if (glm::dot(tangent, flatFwd) < 0.0f) tangent = -tangent;
     Vec3 along = glm::normalize(tangent + n * 0.08f);
     float turn = std::atan2(flatFwd.z * along.x - flatFwd.x * along.z, glm::dot(flatFwd, along));
+    // Steered away from the wall, the rider has it: the wall only takes its travel into it.
+    float towardRoad = std::atan2(flatFwd.z * n.x - flatFwd.x * n.z, glm::dot(flatFwd, n));
+    bool steeringAway = std::abs(st.wantedYawRate) > 1e-3f && (st.wantedYawRate > 0.0f) == (towardRoad > 0.0f);
+    if (steeringAway && glm::dot(flatFwd, n) > -std::sin(glm::radians(20.0f))) turn = 0.0f;
     // Turned straight, at a bounded rate, and held there: no spin is left over to carry it
     // past the wall's line.
     float step = std::clamp(turn, -kGlanceMaxRate * st.dt, kGlanceMaxRate * st.dt);
@@ -470,13 +474,16 @@ void BikeController::glanceOffWalls(Step& st) {
     t.setRotation(btQuaternion(btVector3(0, 1, 0), step) * t.getRotation());
     st.body->setWorldTransform(t);
     if (btMotionState* ms = st.body->getMotionState()) ms->setWorldTransform(t);
-    btVector3 w = st.body->getAngularVelocity();
-    st.body->setAngularVelocity(w - btVector3(0, w.y(), 0));
-    st.wantedYawRate = 0.0f;
+    if (turn != 0.0f) {
+        btVector3 w = st.body->getAngularVelocity();
+        st.body->setAngularVelocity(w - btVector3(0, w.y(), 0));
+        st.wantedYawRate = 0.0f;
+    }
     // Nothing of its travel into the wall, and little away from it: the knock turns it, it
     // does not throw it back across the road.
     float across = glm::dot(st.v, n);
-    float kept = touching ? std::clamp(across, 0.0f, kGlanceBounce) : std::min(across, kGlanceBounce);
+    float kept = std::max(across, touching ? 0.0f : across);
+    if (!steeringAway) kept = std::min(kept, kGlanceBounce);
     if (kept != across) {
         st.v += n * (kept - across);
         st.body->setLinearVelocity(toBt(st.v));

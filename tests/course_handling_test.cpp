@@ -257,6 +257,24 @@ TEST(CourseHandling, AKerbMetAtAShallowAngleTurnsTheBikeAlongTheRoad) {
     }
 }
 
+// Riding along a kerb, the bars turned away from it: the bike leaves the kerb at once.
+TEST(CourseHandling, SteeringAwayFromAKerbTakesTheBikeOffIt) {
+    OnCourse c(10, 1);
+    ASSERT_TRUE(c.ok);
+    float s = 20.0f;
+    while (s < c.road->length() && !(c.straight(s, 60.0f, 6.0f) && c.road->kerb[c.frameAt(s + 20.0f)] > 0.0f)) s += 5.0f;
+    for (float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side > 0 ? "right kerb" : "left kerb");
+        ASSERT_TRUE(c.put(s, side * (c.halfWidth(s) - 1.5f), 12.0f, side * 15.0f));
+        ASSERT_TRUE(c.ride(1.0f, 12.0f, 0.0f));  // into the kerb and along it
+        float against = c.offLine();
+        ASSERT_GT(against, c.halfWidth(s) - 1.0f) << "it is at the kerb";
+        ASSERT_TRUE(c.ride(0.4f, 12.0f, -side));
+        ASSERT_TRUE(c.ride(0.8f, 12.0f, 0.0f));
+        EXPECT_LT(c.offLine(), against - 0.8f) << "m from the line, against the kerb " << against;
+    }
+}
+
 // The slalom cones of Level 10, each hit square at 15 m/s: knocked away, the bike keeps more
 // than half its speed.
 TEST(CourseHandling, AConeIsKnockedAwayAndCostsOnlySomeSpeed) {
