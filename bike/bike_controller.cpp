@@ -78,6 +78,7 @@ constexpr float kGlanceHold = 0.6f;
 // A contact whose normal points up less than this is a wall or a kerb's edge, not the ground.
 constexpr float kWallNormalUp = 0.85f;
 constexpr float kKerbLift = 1.0f;
+constexpr float kProbeLow = 0.07f;   // m above the road: the low probe, for a kerb below the axles
 constexpr float kProbeReach = 0.3f;  // m beside the wheels' centres (and before the front one) that counts as touching  // m/s: the most a kerb or wall may throw the bike upward     // s after the contact that it goes on turning it
 constexpr float kGlanceBounce = 1.0f;   // m/s it may spring back off the wall
 constexpr float kRollInfluence = 0.4f;
@@ -510,8 +511,11 @@ void BikeController::probeWalls(Step& st, Vec3& push) {
     side = glm::normalize(side);
     float across = glm::dot(travel, side);
     Vec3 out = across >= 0.0f ? side : -side;
-    for (int i = 0; i < 2; ++i) {
-        Vec3 from = toRp(t * toBt(m.wheelLocal[i] - m.com));
+    // At the wheels' centres, and low down, for a kerb lower than the axles.
+    Vec3 low = st.up * -(wheelRadius - kProbeLow);
+    for (int k = 0; k < 4; ++k) {
+        int i = k % 2;
+        Vec3 from = toRp(t * toBt(m.wheelLocal[i] - m.com)) + (k >= 2 ? low : Vec3(0.0f));
         Vec3 rays[2] = {out * (kProbeReach + std::abs(across) * st.dt * 3.0f), Vec3(0.0f)};
         if (i == kFront && glm::length(travel) > 1.0f) rays[1] = travel * (st.dt * 2.0f) + glm::normalize(travel) * kProbeReach;
         for (const Vec3& ray : rays) {

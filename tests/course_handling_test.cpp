@@ -257,6 +257,29 @@ TEST(CourseHandling, AKerbMetAtAShallowAngleTurnsTheBikeAlongTheRoad) {
     }
 }
 
+// Level 5's wooden bridge has a low kerb over the water: met at a shallow angle at speed it
+// turns the bike along the deck as a high one does; the bike does not go over it.
+TEST(CourseHandling, ALowKerbOnABridgeTurnsTheBikeAlongTheDeck) {
+    OnCourse c(5, 1);
+    ASSERT_TRUE(c.ok);
+    float s = 0.0f;
+    for (; s < c.road->length(); s += 1.0f) {
+        float k = c.road->kerb[c.frameAt(s)];
+        if (k > 0.0f && k < 0.3f && c.straight(s, 12.0f, 3.0f)) break;
+    }
+    ASSERT_LT(s, c.road->length()) << "Level5 has a low-kerbed stretch";
+    for (float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side > 0 ? "right kerb" : "left kerb");
+        ASSERT_TRUE(c.put(s, side * (c.halfWidth(s) - 1.4f), 15.0f, side * 15.0f));
+        bool onRoad = true;
+        EXPECT_TRUE(c.ride(1.2f, 1e3f, 0.0f, [&] {
+            float t = c.road->distanceAlong(c.bike->position(), s);
+            onRoad = onRoad && c.offLine() < c.halfWidth(t) + 0.1f;
+        })) << "the ride ended: into the water";
+        EXPECT_TRUE(onRoad) << "never over the kerb";
+    }
+}
+
 // Riding along a kerb, the bars turned away from it: the bike leaves the kerb at once.
 TEST(CourseHandling, SteeringAwayFromAKerbTakesTheBikeOffIt) {
     OnCourse c(10, 1);
