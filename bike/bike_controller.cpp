@@ -78,6 +78,7 @@ constexpr float kGlanceHold = 0.6f;
 // A contact whose normal points up less than this is a wall or a kerb's edge, not the ground.
 constexpr float kWallNormalUp = 0.85f;
 constexpr float kKerbLift = 1.0f;
+constexpr float kProbeLow = 0.07f;   // m above the road: the low probe, for a kerb below the axles
 constexpr float kProbeReach = 0.3f;  // m beside the wheels' centres (and before the front one) that counts as touching  // m/s: the most a kerb or wall may throw the bike upward     // s after the contact that it goes on turning it
 constexpr float kGlanceBounce = 1.0f;   // m/s it may spring back off the wall
 constexpr float kRollInfluence = 0.4f;
@@ -463,6 +464,10 @@ void BikeController::glanceOffWalls(Step& st) {
     if (glm::dot(tangent, flatFwd) < 0.0f) tangent = -tangent;
     Vec3 along = glm::normalize(tangent + n * 0.08f);
     float turn = std::atan2(flatFwd.z * along.x - flatFwd.x * along.z, glm::dot(flatFwd, along));
+    // Steered away from the wall, the rider has it: the wall only takes its travel into it.
+    float towardRoad = std::atan2(flatFwd.z * n.x - flatFwd.x * n.z, glm::dot(flatFwd, n));
+    bool steeringAway = std::abs(st.wantedYawRate) > 1e-3f && (st.wantedYawRate > 0.0f) == (towardRoad > 0.0f);
+    if (steeringAway && glm::dot(flatFwd, n) > -std::sin(glm::radians(20.0f))) turn = 0.0f;
     // Turned straight, at a bounded rate, and held there: no spin is left over to carry it
     // past the wall's line.
     float step = std::clamp(turn, -kGlanceMaxRate * st.dt, kGlanceMaxRate * st.dt);
@@ -470,13 +475,16 @@ void BikeController::glanceOffWalls(Step& st) {
     t.setRotation(btQuaternion(btVector3(0, 1, 0), step) * t.getRotation());
     st.body->setWorldTransform(t);
     if (btMotionState* ms = st.body->getMotionState()) ms->setWorldTransform(t);
-    btVector3 w = st.body->getAngularVelocity();
-    st.body->setAngularVelocity(w - btVector3(0, w.y(), 0));
-    st.wantedYawRate = 0.0f;
+    if (turn != 0.0f) {
+        btVector3 w = st.body->getAngularVelocity();
+        st.body->setAngularVelocity(w - btVector3(0, w.y(), 0));
+        st.wantedYawRate = 0.0f;
+    }
     // Nothing of its travel into the wall, and little away from it: the knock turns it, it
     // does not throw it back across the road.
     float across = glm::dot(st.v, n);
-    float kept = touching ? std::clamp(across, 0.0f, kGlanceBounce) : std::min(across, kGlanceBounce);
+    float kept = std::max(across, touching ? 0.0f : across);
+    if (!steeringAway) kept = std::min(kept, kGlanceBounce);
     if (kept != across) {
         st.v += n * (kept - across);
         st.body->setLinearVelocity(toBt(st.v));
@@ -503,8 +511,11 @@ void BikeController::probeWalls(Step& st, Vec3& push) {
     side = glm::normalize(side);
     float across = glm::dot(travel, side);
     Vec3 out = across >= 0.0f ? side : -side;
-    for (int i = 0; i < 2; ++i) {
-        Vec3 from = toRp(t * toBt(m.wheelLocal[i] - m.com));
+    // At the wheels' centres, and low down, for a kerb lower than the axles.
+    Vec3 low = st.up * -(wheelRadius - kProbeLow);
+    for (int k = 0; k < 4; ++k) {
+        int i = k % 2;
+        Vec3 from = toRp(t * toBt(m.wheelLocal[i] - m.com)) + (k >= 2 ? low : Vec3(0.0f));
         Vec3 rays[2] = {out * (kProbeReach + std::abs(across) * st.dt * 3.0f), Vec3(0.0f)};
         if (i == kFront && glm::length(travel) > 1.0f) rays[1] = travel * (st.dt * 2.0f) + glm::normalize(travel) * kProbeReach;
         for (const Vec3& ray : rays) {

@@ -59,6 +59,8 @@ void BikeFollowCamera::Reflect(ClassBuilder<BikeFollowCamera>& c) {
         .field("nearDistance", &BikeFollowCamera::nearDistance)
         .field("nearHeight", &BikeFollowCamera::nearHeight)
         .field("onboardHeight", &BikeFollowCamera::onboardHeight)
+        .field("onboardAhead", &BikeFollowCamera::onboardAhead)
+        .field("slideLook", &BikeFollowCamera::slideLook)
         .field("lookHeight", &BikeFollowCamera::lookHeight)
         .field("lookAhead", &BikeFollowCamera::lookAhead)
         .field("headingDamping", &BikeFollowCamera::headingDamping)
@@ -117,12 +119,19 @@ void BikeFollowCamera::LateUpdate() {
     // As the bike is drawn: the look ahead then glides with it instead of jumping at each step.
     if (auto* rb = t->GetComponent<Rigidbody>()) vel = rb->shownVelocity();
 
-    // The direction of travel; the heading when slow or rolling back (a bike pointing straight
+    // The bike's heading, drawn toward its direction of travel by half the angle between
+    // them and no more than `slideLook` degrees, so a slide does not swing the view round to
+    // the bike's side; the heading alone when slow or rolling back (a bike pointing straight
     // up or down has none: keep the last).
     Vec3 flatFwd(fwd.x, 0.0f, fwd.z), flatVel(vel.x, 0.0f, vel.z);
     Vec3 travel = flatLength(flatFwd) > 1e-3f ? flatFwd / flatLength(flatFwd) : Vec3(0.0f);
-    if (flatLength(flatVel) > kTravelSpeed && glm::dot(flatVel, travel) > 0.0f) travel = flatVel / flatLength(flatVel);
     float wanted = flatLength(travel) > 1e-3f ? glm::degrees(std::atan2(travel.x, travel.z)) : heading_;
+    if (flatLength(travel) > 1e-3f && flatLength(flatVel) > kTravelSpeed && glm::dot(flatVel, travel) > 0.0f) {
+        float moving = glm::degrees(std::atan2(flatVel.x, flatVel.z));
+        wanted += std::clamp(0.5f * std::remainder(moving - wanted, 360.0f), -slideLook, slideLook);
+        float w = glm::radians(wanted);
+        travel = Vec3(std::sin(w), 0.0f, std::cos(w));
+    }
     if (!placed_) {
         heading_ = wanted;
         baseY_ = base.y;
@@ -133,8 +142,9 @@ void BikeFollowCamera::LateUpdate() {
     placed_ = true;
 
     if (view == 2) {
-        // Onboard: at the rider's eyes, looking the way the bike points.
-        Vec3 eye = base + t->up() * onboardHeight + fwd * 0.3f;
+        // Onboard: at the height of the rider's eyes, just ahead of the helmet's visor and
+        // over the screen, so nothing of the bike's own body is in view.
+        Vec3 eye = base + t->up() * onboardHeight + fwd * onboardAhead;
         go().setPosition(eye);
         go().lookAt(eye + fwd * 10.0f + Vec3(0.0f, -0.4f, 0.0f));
         return;

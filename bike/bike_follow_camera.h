@@ -3,8 +3,9 @@
 // above, high enough to see the road ahead over the rider), near (closer and lower) and
 // onboard (at the rider's eyes).
 //
-// The chase views sit behind the direction the bike travels in (its heading when it is slow
-// or rolling backwards), swinging after it with a short, smooth lag, and look a little ahead
+// The chase views sit behind the bike's heading, drawn a little toward the direction it
+// travels in (so a slide does not swing the view to its side), swinging after it with a
+// short, smooth lag, and look a little ahead
 // of the bike: into a bend, and down toward the landing over a jump. They never go inside
 // the world: a sphere cast from the bike to the camera pulls the camera in where something
 // solid is in the way, and the camera stays above `floor` (the water's surface, set in the
@@ -32,9 +33,11 @@ public:
     float nearDistance = 4.0f;    // near view
     float nearHeight = 1.9f;
     float onboardHeight = 1.55f;  // onboard view: the rider's eyes above the bike's base
+    float onboardAhead = 0.8f;    // and ahead of its middle, in front of the rider's visor
     float lookHeight = 1.0f;      // the chase views look at this height above the bike...
     float lookAhead = 0.45f;      // ...this many seconds of travel ahead of it (within 2 to 9 m)
-    float headingDamping = 5.0f;  // 1/s: how fast the camera swings after the direction of travel
+    float headingDamping = 5.0f;  // 1/s: how fast the camera swings after the bike
+    float slideLook = 15.0f;      // degrees the view may turn from the heading toward the travel
     float heightDamping = 4.0f;   // 1/s: how fast it follows the bike up and down
     float radius = 0.3f;          // of the sphere kept clear round the camera
     float floor = -1e6f;          // world height the camera stays above (a water surface)

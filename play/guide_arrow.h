@@ -14,7 +14,7 @@ public:
     rp::Ref<rp::GameObject> pointer;
     float ahead = 7.0f;   // m in front of the bike
     float height = 1.1f;  // m above it
-    float tilt = 30.0f;   // degrees its tip dips, so its face is turned up to the camera
+    float tilt = -40.0f;  // degrees its tip dips (rises, below 0): its face turned back to the chase camera
     rp::Ref<rp::GameObject> aim;  // what it points at now (state, for tools and tests)
 
     void Start() override;

@@ -257,6 +257,47 @@ TEST(CourseHandling, AKerbMetAtAShallowAngleTurnsTheBikeAlongTheRoad) {
     }
 }
 
+// Level 5's wooden bridge has a low kerb over the water: met at a shallow angle at speed it
+// turns the bike along the deck as a high one does; the bike does not go over it.
+TEST(CourseHandling, ALowKerbOnABridgeTurnsTheBikeAlongTheDeck) {
+    OnCourse c(5, 1);
+    ASSERT_TRUE(c.ok);
+    float s = 0.0f;
+    for (; s < c.road->length(); s += 1.0f) {
+        float k = c.road->kerb[c.frameAt(s)];
+        if (k > 0.0f && k < 0.3f && c.straight(s, 12.0f, 3.0f)) break;
+    }
+    ASSERT_LT(s, c.road->length()) << "Level5 has a low-kerbed stretch";
+    for (float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side > 0 ? "right kerb" : "left kerb");
+        ASSERT_TRUE(c.put(s, side * (c.halfWidth(s) - 1.4f), 15.0f, side * 15.0f));
+        bool onRoad = true;
+        EXPECT_TRUE(c.ride(1.2f, 1e3f, 0.0f, [&] {
+            float t = c.road->distanceAlong(c.bike->position(), s);
+            onRoad = onRoad && c.offLine() < c.halfWidth(t) + 0.1f;
+        })) << "the ride ended: into the water";
+        EXPECT_TRUE(onRoad) << "never over the kerb";
+    }
+}
+
+// Riding along a kerb, the bars turned away from it: the bike leaves the kerb at once.
+TEST(CourseHandling, SteeringAwayFromAKerbTakesTheBikeOffIt) {
+    OnCourse c(10, 1);
+    ASSERT_TRUE(c.ok);
+    float s = 20.0f;
+    while (s < c.road->length() && !(c.straight(s, 60.0f, 6.0f) && c.road->kerb[c.frameAt(s + 20.0f)] > 0.0f)) s += 5.0f;
+    for (float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side > 0 ? "right kerb" : "left kerb");
+        ASSERT_TRUE(c.put(s, side * (c.halfWidth(s) - 1.5f), 12.0f, side * 15.0f));
+        ASSERT_TRUE(c.ride(1.0f, 12.0f, 0.0f));  // into the kerb and along it
+        float against = c.offLine();
+        ASSERT_GT(against, c.halfWidth(s) - 1.0f) << "it is at the kerb";
+        ASSERT_TRUE(c.ride(0.4f, 12.0f, -side));
+        ASSERT_TRUE(c.ride(0.8f, 12.0f, 0.0f));
+        EXPECT_LT(c.offLine(), against - 0.8f) << "m from the line, against the kerb " << against;
+    }
+}
+
 // The slalom cones of Level 10, each hit square at 15 m/s: knocked away, the bike keeps more
 // than half its speed.
 TEST(CourseHandling, AConeIsKnockedAwayAndCostsOnlySomeSpeed) {
@@ -284,6 +325,23 @@ TEST(CourseHandling, AConeIsKnockedAwayAndCostsOnlySomeSpeed) {
     EXPECT_GT(hit, 0);
 }
 
+
+// The guide arrow, riding straight down Level 1 behind the chase camera: its face is turned
+// toward the camera (not its underside, nor its edge), and it points ahead.
+TEST(GuideArrowSeen, ItsFaceIsTurnedToTheChaseCameraAndItPointsAhead) {
+    OnCourse c(1, 1);
+    ASSERT_TRUE(c.ok);
+    ASSERT_TRUE(c.ride(2.0f, 12.0f, 0.0f));
+    rp::GameObject* pointer = c.engine->findObject("Bikes/Bike1/Arrow/Pointer");
+    rp::GameObject* cam = c.engine->findObject("Main Camera");
+    ASSERT_NE(pointer, nullptr);
+    ASSERT_NE(cam, nullptr);
+    Vec3 toCamera = glm::normalize(cam->position() - pointer->position());
+    EXPECT_GT(glm::dot(pointer->up(), toCamera), 0.5f) << "the camera sees its face";
+    Vec3 f = pointer->forward(), b = c.bike->forward();
+    f.y = b.y = 0.0f;
+    EXPECT_GT(glm::dot(glm::normalize(f), glm::normalize(b)), 0.7f) << "and it points ahead";
+}
 
 // ---- the rescue ----------------------------------------------------------------------------
 

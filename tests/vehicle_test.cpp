@@ -376,9 +376,53 @@ TEST_F(BikeCamera, CyclesChaseNearAndOnboard) {
     EXPECT_EQ(cam(r).view, 0) << "and round again";
     EXPECT_GT(back[0], back[1]);
     EXPECT_GT(back[1], 1.0f);
-    EXPECT_LT(std::abs(back[2]), 0.5f) << "onboard sits on the bike";
+    EXPECT_LT(std::abs(back[2]), 1.0f) << "onboard sits on the bike";
     EXPECT_NEAR(up[2], cam(r).onboardHeight, 0.1f);
     EXPECT_GT(up[0], up[1]);
+}
+
+// From the onboard view nothing of the bike is in sight: the eye is ahead of the rider's
+// helmet and visor, clear of the near plane, and above every part of the bike ahead of it.
+TEST_F(BikeCamera, OnboardTheEyeIsAheadOfTheRidersVisor) {
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("bike " + std::to_string(n));
+        json c = json::parse(R"({"name": "Cam", "components": [{"type": "BikeFollowCamera", "target": "@Bike", "view": 2}]})");
+        Ride r({c, flatGround(), namedBike(n)});
+        r.seconds(0.5f);
+        Vec3 eye = camPlace(r);
+        int seen = 0;
+        r.engine.forEachObject([&](GameObject& o) {
+            if (!o.GetComponent<MeshRenderer>() || &o == r.engine.findObject("Cam")) return;
+            for (GameObject* p = o.parent(); p; p = p->parent())
+                if (p == &r.bike()) {
+                    ++seen;
+                    // The part's centre must lie behind the eye, or below its view.
+                    Vec3 d = o.position() - eye;
+                    float ahead = glm::dot(d, r.bike().forward());
+                    float below = -glm::dot(d, kUp);
+                    EXPECT_TRUE(ahead < -0.1f || below > ahead * std::tan(glm::radians(40.0f))) << o.name() << " in view";
+                    break;
+                }
+        });
+        EXPECT_GT(seen, 5);
+    }
+}
+
+// A slide (travel 40 degrees off the heading) turns the chase view by a little, not round to
+// the bike's side.
+TEST_F(BikeCamera, ASlideDoesNotSwingTheViewToTheSide) {
+    json c = json::parse(R"({"name": "Cam", "components": [{"type": "BikeFollowCamera", "target": "@Bike"}]})");
+    Ride r({c, flatGround(), namedBike(3)});
+    r.seconds(0.5f);
+    float worst = 0.0f;
+    r.seconds(1.0f, [&] {
+        r.bike().GetComponent<Rigidbody>()->setVelocity(Vec3(std::sin(glm::radians(40.0f)), 0.0f, std::cos(glm::radians(40.0f))) * 12.0f);
+        Vec3 d = r.bike().position() - camPlace(r);
+        Vec3 f = r.bike().forward();
+        d.y = f.y = 0.0f;
+        worst = std::max(worst, glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(d), glm::normalize(f)), -1.0f, 1.0f))));
+    });
+    EXPECT_LT(worst, 20.0f) << "degrees between the view and the bike's heading";
 }
 
 TEST_F(BikeCamera, SwingsInBehindTheDirectionOfTravelWithAShortLag) {

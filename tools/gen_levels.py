@@ -136,14 +136,25 @@ def shared_bikes():
     return {"templates": {"Bike%d" % n: bike_template(n) for n in range(1, BIKES + 1)}}
 
 
+# The guide arrow's outline seen from above (forward, across), within a unit square: a broad
+# head on a short shaft.
+ARROW_OUTLINE = [[0.5, 0.0], [0.0, 0.5], [0.0, 0.2], [-0.5, 0.2], [-0.5, -0.2], [0.0, -0.2], [0.0, -0.5]]
+
+
 def guide_pointer():
-    """The guide arrow's pointer: a glowing chevron on a short shaft, tip along +z, seen from
-    above and behind by the chase camera."""
-    color = [1.0, 0.55, 0.05, 1]
-    bars = [solid("Bar%s" % side, "box", [0.3, 0.18, 1.45], [sign * 0.46, 0, 0.28], color, None,
-                  rot=[0, -sign * 40, 0], emissive=0.9) for side, sign in (("Left", -1), ("Right", 1))]
-    shaft = solid("Shaft", "box", [0.32, 0.18, 1.2], [0, 0, -0.55], color, None, emissive=0.9)
-    return obj("Pointer", [], bars + [shaft])
+    """The guide arrow's pointer: a thick glowing arrow, tip along +z, with a dark rim a little
+    larger beneath it, so that it keeps its shape seen from behind and stands out against any
+    sky, bright or dark."""
+    def arrow(name, size, pos, color, emissive):
+        mr = dict({"type": "MeshRenderer", "color": color, "castShadows": False},
+                  **({"emissive": emissive} if emissive else {}))
+        # Extruded across x, then rolled a quarter turn: the outline lies flat, its thickness up.
+        return obj(name, [{"type": "MeshFilter", "primitive": "extrude", "size": size, "points": ARROW_OUTLINE,
+                           "bevel": 0.03}, mr], position=pos, rotation=[0, 0, 90])
+    return obj("Pointer", [], [
+        arrow("Rim", [0.22, 1.85, 2.55], [0, -0.08, -0.02], [0.04, 0.04, 0.07, 1], 0.0),
+        arrow("Head", [0.34, 1.5, 2.2], [0, 0, 0], [1.0, 0.55, 0.05, 1], 0.9),
+    ])
 
 
 RESCUE = "Rescue"
