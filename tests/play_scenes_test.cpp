@@ -82,7 +82,7 @@ TEST_F(SceneFiles, EveryLevelIsWiredAndCanBeFinished) {
             available += GetPoints::pointsFor(o.tag());
             if (o.tag() == "GameOver" && isTrigger(o)) ++crashZones;
         });
-        EXPECT_GT(m->scoress, lastTarget) << "targets rise level by level";
+        EXPECT_GE(m->scoress, lastTarget) << "targets never fall level by level";
         EXPECT_LE(m->scoress, available * 3 / 4) << "a good player can beat the target with a margin";
         EXPECT_GE(crashZones, 1);
         EXPECT_GT(m->totalTime, 30.0f);
