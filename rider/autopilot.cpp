@@ -53,6 +53,10 @@ constexpr float kMinRate = 0.5f, kMaxRate = 60.0f;
 // Below these the keyboard rider leaves the key up.
 constexpr float kKeyThrottle = 0.25f;
 constexpr float kKeySteer = 0.3f;
+// Above this (m/s) the keyboard rider coasts rather than brakes while it steers.
+constexpr float kKeyBrakeTurnSpeed = 7.0f;
+// Facing away from its way, the keyboard rider turns round at no more than this (m/s).
+constexpr float kKeyTurnRoundSpeed = 2.5f;
 // Its corrections come late: it wants a longer straight before a jump to settle on its line.
 constexpr float kKeyRunUpExtra = 12.0f;  // m
 // Its steering looks this far ahead, trying each key for its next decisions on a model of the
@@ -329,6 +333,18 @@ void Autopilot::FixedUpdate() {
     enter(Phase::Riding);
 
     float throttle = r.throttleFor(s, wanted, st.steer);
+    // Braking with the bars over at speed, a bike on keys slews round: a player heading along
+    // the road lets the throttle go instead, and brakes only when a bend asks for all of it.
+    if (keyboard && throttle < 0.0f && throttle > -0.9f && std::abs(st.steer) > kKeySteer && s.v > kKeyBrakeTurnSpeed &&
+        std::abs(st.alpha) < 0.6f)
+        throttle = 0.0f;
+    // Facing back down the course on keys, nearly stopped: a turn in three moves, backing
+    // with the bars away from the way, then on round; riding a U-turn forward would take it
+    // off the road or over the edge it came from.
+    if (keyboard && std::abs(st.alpha) > 2.2f && s.v < 3.0f && s.grounded) {
+        throttle = -1.0f;
+        st.steer = st.alpha > 0.0f ? -1.0f : 1.0f;
+    }
     r.watchStuck(s, throttle, st.alpha);
 
     if (trace && r.traceTime <= 0.0f) {
@@ -609,6 +625,8 @@ float Autopilot::Ride::bendSpeed(const Senses& s, float alpha) const {
         wanted = std::min(wanted, std::sqrt(vBend * vBend + 2.0f * 0.6f * s.bc.brakeForce * ahead));
     }
     if (std::abs(alpha) > 0.6f) wanted = std::min(wanted, 5.0f);
+    // Facing away, on keys: nearly stop before turning round, or the turn runs off the road.
+    if (self->keyboard && std::abs(alpha) > 1.4f) wanted = std::min(wanted, kKeyTurnRoundSpeed);
     // A bridge ahead is taken steadily, and only square and on its line: off it is the water.
     const float brake = 0.6f * s.bc.brakeForce;
     const float heading = std::abs(angleTo(g.alongAt(s.here.x), s.fwd));
