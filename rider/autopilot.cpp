@@ -36,6 +36,9 @@ constexpr int kMargin = 20;
 constexpr float kReplanSeconds = 0.4f;
 constexpr int kHorizonSlices = 240;  // 120 m at the grid's half-metre slices
 constexpr float kSideAccel = 5.5f;   // m/s² the rider asks of the tyres in a bend
+// How far either side (m) the rider reads the route's own weave across the road.
+constexpr float kWeaveBase = 5.0f;
+constexpr float kKeyWeaveBase = 3.0f;
 // Top speed while collecting: steady enough to hit what it aims at.
 constexpr float kCollectSpeed = 8.0f;
 constexpr float kStuckSeconds = 1.2f;
@@ -618,7 +621,11 @@ float Autopilot::Ride::bendSpeed(const Senses& s, float alpha) const {
         // The road's own bend, tighter on its inside, and the route's weave across it.
         float road = g.curvatureAt(at);
         float l = route.at(g, at);
-        float weave = (route.at(g, at + 2.0f) - 2.0f * l + route.at(g, at - 2.0f)) / 4.0f;
+        // Over a few metres either side: the route's quarter-metre steps across the grid are
+        // no bend, and braking for them at speed only unsettles the bike. The keyboard rider
+        // swerves in coarser moves, and slows for them over a shorter stretch.
+        const float base = self->keyboard ? kKeyWeaveBase : kWeaveBase;
+        float weave = (route.at(g, at + base) - 2.0f * l + route.at(g, at - base)) / (base * base);
         float bend = std::abs(road / std::max(1.0f - road * l, 0.2f) + weave);
         if (bend < 1e-4f) continue;
         float vBend = std::sqrt(kSideAccel / bend);
