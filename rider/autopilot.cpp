@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "rider/autopilot_course.h"
 #include "core/catalogue.h"
@@ -14,6 +17,7 @@
 #include "play/get_points.h"
 #include "play/look_at_check_point.h"
 #include "engine/automation.h"
+#include "engine/automation_fields.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "bike/bike_controller.h"
@@ -32,18 +36,30 @@ constexpr int kMargin = 20;
 constexpr float kReplanSeconds = 0.4f;
 constexpr int kHorizonSlices = 240;  // 120 m at the grid's half-metre slices
 constexpr float kSideAccel = 5.5f;   // m/s² the rider asks of the tyres in a bend
+// How far either side (m) the rider reads the route's own weave across the road.
+constexpr float kWeaveBase = 5.0f;
+constexpr float kKeyWeaveBase = 3.0f;
 // Top speed while collecting: steady enough to hit what it aims at.
 constexpr float kCollectSpeed = 8.0f;
 constexpr float kStuckSeconds = 1.2f;
 // Speed on a bridge: slow enough to correct a drift before the edge.
 constexpr float kBridgeSpeed = 9.0f;
 constexpr float kReverseSeconds = 1.5f;
-// The keyboard rider: a decision at most this often, each on what it saw this long before.
+// The keyboard rider, unless told otherwise: a decision at most this often, each on what it
+// saw this long before.
 constexpr float kDecisionSeconds = 0.2f;
 constexpr float kReactionSeconds = 0.25f;
+// What "autopilot keyboard DELAY RATE" accepts: a person reacts within a couple of seconds
+// and presses at most a few dozen keys a second.
+constexpr float kMaxReaction = 2.0f;
+constexpr float kMinRate = 0.5f, kMaxRate = 60.0f;
 // Below these the keyboard rider leaves the key up.
 constexpr float kKeyThrottle = 0.25f;
 constexpr float kKeySteer = 0.3f;
+// Above this (m/s) the keyboard rider coasts rather than brakes while it steers.
+constexpr float kKeyBrakeTurnSpeed = 7.0f;
+// Facing away from its way, the keyboard rider turns round at no more than this (m/s).
+constexpr float kKeyTurnRoundSpeed = 2.5f;
 // Its corrections come late: it wants a longer straight before a jump to settle on its line.
 constexpr float kKeyRunUpExtra = 12.0f;  // m
 // Its steering looks this far ahead, trying each key for its next decisions on a model of the
@@ -52,6 +68,12 @@ constexpr float kKeyHorizon = 1.2f;  // s
 constexpr float kKeyTurnLag = 0.15f;  // s for a turn to follow the bars
 
 rp::Ref<Autopilot> gRider;
+
+// a + b without overflow: a target read from a scene or set by a script may be any int.
+int saturatingAdd(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 float horizontal(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
@@ -175,6 +197,8 @@ void Autopilot::Reflect(rp::ClassBuilder<Autopilot>& c) {
         .state("plannedPoints", &Autopilot::plannedPoints)
         .state("reversals", &Autopilot::reversals)
         .state("keyboard", &Autopilot::keyboard)
+        .state("reaction", &Autopilot::reaction)
+        .state("decisionRate", &Autopilot::decisionRate)
         .state("trace", &Autopilot::trace);
 }
 RP_COMPONENT(Autopilot)
@@ -184,14 +208,18 @@ Autopilot::~Autopilot() = default;
 
 Autopilot* Autopilot::current() { return gRider.get(); }
 
-void Autopilot::switchOn(bool keyboard) {
+void Autopilot::switchOn(bool keyboard, float reaction, float decisionRate) {
     if (!gRider) {
         rp::GameObject* o = rp::Engine::current().createObject("Autopilot");
         o->DontDestroyOnLoad();
         gRider = o->AddComponent<Autopilot>();
     }
     gRider->keyboard = keyboard;
+    gRider->reaction = std::clamp(reaction, 0.0f, kMaxReaction);
+    gRider->decisionRate = std::clamp(decisionRate, kMinRate, kMaxRate);
 }
+
+float Autopilot::decisionSeconds() const { return 1.0f / std::clamp(decisionRate, kMinRate, kMaxRate); }
 
 void Autopilot::switchOff() {
     if (Autopilot* a = gRider.get()) a->go().Destroy();
@@ -241,8 +269,9 @@ void Autopilot::FixedUpdate() {
     r.sinceDecision += step;
     r.look(*bike, *bc, *rb);
     // A player's hands: one decision every so often, the keys held as they are in between.
-    if (keyboard && r.sinceDecision + 1e-4f < kDecisionSeconds) return;
-    const float dt = std::min(r.sinceDecision, keyboard ? kDecisionSeconds : step);
+    const float decision = decisionSeconds();
+    if (keyboard && r.sinceDecision + 1e-4f < decision) return;
+    const float dt = std::min(r.sinceDecision, keyboard ? decision : step);
     r.sinceDecision = 0.0f;
 
     if (auto* look = bike->GetComponent<LookAtCheckPoint>(); look && look->isGameCompleted) {
@@ -256,7 +285,7 @@ void Autopilot::FixedUpdate() {
 
     const Senses s = r.sense(*m, *bike, *bc, *rb, dt);
     r.lastS = s.here.x;
-    goal = m->scoress + kMargin;
+    goal = saturatingAdd(m->scoress, kMargin);
 
     // The bike righted itself somewhere new: plan again from there.
     if (bc->resets != r.lastResets) {
@@ -307,6 +336,18 @@ void Autopilot::FixedUpdate() {
     enter(Phase::Riding);
 
     float throttle = r.throttleFor(s, wanted, st.steer);
+    // Braking with the bars over at speed, a bike on keys slews round: a player heading along
+    // the road lets the throttle go instead, and brakes only when a bend asks for all of it.
+    if (keyboard && throttle < 0.0f && throttle > -0.9f && std::abs(st.steer) > kKeySteer && s.v > kKeyBrakeTurnSpeed &&
+        std::abs(st.alpha) < 0.6f)
+        throttle = 0.0f;
+    // Facing back down the course on keys, nearly stopped: a turn in three moves, backing
+    // with the bars away from the way, then on round; riding a U-turn forward would take it
+    // off the road or over the edge it came from.
+    if (keyboard && std::abs(st.alpha) > 2.2f && s.v < 3.0f && s.grounded) {
+        throttle = -1.0f;
+        st.steer = st.alpha > 0.0f ? -1.0f : 1.0f;
+    }
     r.watchStuck(s, throttle, st.alpha);
 
     if (trace && r.traceTime <= 0.0f) {
@@ -332,7 +373,7 @@ void Autopilot::Ride::drive(const rp::GameObject& bike, const rp::BikeController
         auto key = [](float value, float below) { return value > below ? 1.0f : value < -below ? -1.0f : 0.0f; };
         float steerKey = key(steer, kKeySteer);
         if (keys.empty() || keys.back().second != steerKey) keys.emplace_back(clock, steerKey);
-        while (keys.size() > 1 && keys[1].first <= clock - 2.0f * kReactionSeconds) keys.pop_front();
+        while (keys.size() > 1 && keys[1].first <= clock - 2.0f * self->reaction - self->decisionSeconds()) keys.pop_front();
         rp::Input::setScriptDrive(rp::Input::DriveInput{key(throttle, kKeyThrottle), steerKey, true});
         return;
     }
@@ -403,7 +444,7 @@ void Autopilot::Ride::look(const rp::GameObject& bike, const rp::BikeController&
     fwd = horizontal(fwd) > 1e-3f ? fwd / horizontal(fwd) : Vec3(0.0f);
     seen.push_back({clock, holder ? holder->score : 0, bike.position(), rb.velocity(), fwd, rb.angularVelocity().y,
                     bc.steering, bc.speed / 3.6f, bc.grounded, bc.lyingTime > 0.0f});
-    while (seen.size() > 2 && seen[1].clock <= clock - kReactionSeconds - 1e-4f) seen.pop_front();
+    while (seen.size() > 2 && seen[1].clock <= clock - self->reaction - 1e-4f) seen.pop_front();
 }
 
 Senses Autopilot::Ride::sense(FreeModeGameManager& m, rp::GameObject& bike, rp::BikeController& bc, rp::Rigidbody& rb,
@@ -414,7 +455,7 @@ Senses Autopilot::Ride::sense(FreeModeGameManager& m, rp::GameObject& bike, rp::
     Vec3 fwd = horizontal(at.fwd) > 1e-3f ? at.fwd : grid.alongAt(lastS);
     Vec3 pos = at.pos;
     if (self->keyboard) {
-        float late = clock - at.clock + 0.5f * kDecisionSeconds;
+        float late = clock - at.clock + 0.5f * self->decisionSeconds();
         pos += at.vel * late;
         fwd = glm::angleAxis(at.yawRate * late, rp::kUp) * fwd;
     }
@@ -520,6 +561,7 @@ float Autopilot::Ride::keySteer(const Senses& s) const {
     const float v = std::max(std::abs(at.v), 0.5f);
     const float limit = bc.steerLimit(v), wheelbase = bc.wheelbase();
     const float dt = rp::Time::fixedDeltaTime();
+    const float decision = self->decisionSeconds();
     auto step = [&](Model& m, float key) {
         bool back = key == 0.0f || (m.ramp != 0.0f && (key > 0.0f) != (m.ramp > 0.0f));
         float rate = dt / std::max(back ? bc.steerRampOut : bc.steerRampIn, 1e-3f);
@@ -548,7 +590,7 @@ float Autopilot::Ride::keySteer(const Senses& s) const {
         int n = static_cast<int>(std::lround(kKeyHorizon / dt));
         for (int i = 1; i <= n; ++i) {
             float t = static_cast<float>(i) * dt;
-            step(m, t <= kDecisionSeconds ? first : t <= 2.0f * kDecisionSeconds ? second : 0.0f);
+            step(m, t <= decision ? first : t <= 2.0f * decision ? second : 0.0f);
             if (i % 5) continue;
             Vec2 c2 = g.toCourse(Vec3(m.x, 0.0f, m.z), s.here.x);
             float off = c2.y - route.at(g, c2.x);
@@ -579,13 +621,19 @@ float Autopilot::Ride::bendSpeed(const Senses& s, float alpha) const {
         // The road's own bend, tighter on its inside, and the route's weave across it.
         float road = g.curvatureAt(at);
         float l = route.at(g, at);
-        float weave = (route.at(g, at + 2.0f) - 2.0f * l + route.at(g, at - 2.0f)) / 4.0f;
+        // Over a few metres either side: the route's quarter-metre steps across the grid are
+        // no bend, and braking for them at speed only unsettles the bike. The keyboard rider
+        // swerves in coarser moves, and slows for them over a shorter stretch.
+        const float base = self->keyboard ? kKeyWeaveBase : kWeaveBase;
+        float weave = (route.at(g, at + base) - 2.0f * l + route.at(g, at - base)) / (base * base);
         float bend = std::abs(road / std::max(1.0f - road * l, 0.2f) + weave);
         if (bend < 1e-4f) continue;
         float vBend = std::sqrt(kSideAccel / bend);
         wanted = std::min(wanted, std::sqrt(vBend * vBend + 2.0f * 0.6f * s.bc.brakeForce * ahead));
     }
     if (std::abs(alpha) > 0.6f) wanted = std::min(wanted, 5.0f);
+    // Facing away, on keys: nearly stop before turning round, or the turn runs off the road.
+    if (self->keyboard && std::abs(alpha) > 1.4f) wanted = std::min(wanted, kKeyTurnRoundSpeed);
     // A bridge ahead is taken steadily, and only square and on its line: off it is the water.
     const float brake = 0.6f * s.bc.brakeForce;
     const float heading = std::abs(angleTo(g.alongAt(s.here.x), s.fwd));
@@ -633,7 +681,7 @@ float Autopilot::Ride::jumpAhead(const Senses& s, float wanted, float bends) {
     const float atFoot = need + 2.0f;
     wanted = std::min(wanted, std::sqrt(atFoot * atFoot + 2.0f * 0.25f * bc.brakeForce * std::max(toLip - 6.0f, 0.0f)));
     // On keys the brake comes a decision late, on top of the reckoning ahead in sense().
-    float stopping = v * v / (2.0f * 0.6f * bc.brakeForce) + (self->keyboard ? v * kDecisionSeconds : 0.0f);
+    float stopping = v * v / (2.0f * 0.6f * bc.brakeForce) + (self->keyboard ? v * self->decisionSeconds() : 0.0f);
     // Square: heading down the course, and where that heading meets the lip the ramp
     // carries the bike's whole width over the gap.
     float heading = angleTo(g.alongAt(here.x), s.fwd);
@@ -741,12 +789,21 @@ void Autopilot::Ride::watchStuck(const Senses& s, float throttle, float alpha) {
 namespace {
 
 rp::automation::Result autopilotCommand(rp::automation::Context& ctx, const std::vector<std::string>& args) {
-    if (args.size() != 1 || (args[0] != "on" && args[0] != "keyboard" && args[0] != "off"))
-        return rp::automation::Result::error("expected autopilot on|keyboard|off");
+    const auto bad = [] { return rp::automation::Result::error("expected autopilot on|keyboard [DELAY] [RATE]|off"); };
+    if (args.empty() || (args[0] != "on" && args[0] != "keyboard" && args[0] != "off")) return bad();
     const std::string mode = args[0];
-    ctx.runFrame([mode] {
+    if (mode != "keyboard" && args.size() != 1) return bad();
+    float reaction = kReactionSeconds, rate = 1.0f / kDecisionSeconds;
+    if (args.size() > 3) return bad();
+    if (args.size() > 1 && (!rp::automation::parseFloat(args[1], reaction) || reaction < 0.0f || reaction > kMaxReaction))
+        return rp::automation::Result::error(
+            fmt::format("expected a reaction delay from 0 to {} seconds, found {}", kMaxReaction, args[1]));
+    if (args.size() > 2 && (!rp::automation::parseFloat(args[2], rate) || rate < kMinRate || rate > kMaxRate))
+        return rp::automation::Result::error(
+            fmt::format("expected from {} to {} decisions a second, found {}", kMinRate, kMaxRate, args[2]));
+    ctx.runFrame([mode, reaction, rate] {
         if (mode == "off") Autopilot::switchOff();
-        else Autopilot::switchOn(mode == "keyboard");
+        else Autopilot::switchOn(mode == "keyboard", reaction, rate);
     });
     return rp::automation::Result::ok();
 }

@@ -6,10 +6,10 @@
 // end point, keeping off crash zones, obstacles and edges. It backs out when stuck, waits
 // for a fallen bike to right itself, and backs up for a run-up when a jump lies too close.
 //
-// Its keyboard mode ("autopilot keyboard") is limited like a player on keys or touch buttons:
-// throttle, brake and steer each all or nothing (the bike eases the steering in as it does
-// for keys), a decision at most five times a second, each on what it saw a quarter of a
-// second before. Otherwise it plans as the full rider does.
+// Its keyboard mode ("autopilot keyboard [DELAY] [RATE]") is limited like a player on keys or
+// touch buttons: throttle, brake and steer each all or nothing (the bike eases the steering in
+// as it does for keys), a decision at most RATE times a second (default 5), each on what it
+// saw DELAY seconds before (default 0.25). Otherwise it plans as the full rider does.
 //
 // It lives on a persistent object of its own while switched on, so it carries on through
 // the results screen into the next level; until a level's countdown runs it does nothing.
@@ -25,7 +25,7 @@ public:
     Autopilot();
     ~Autopilot() override;
 
-    static void switchOn(bool keyboard = false);
+    static void switchOn(bool keyboard = false, float reaction = 0.25f, float decisionRate = 5.0f);
     static void switchOff();
     static Autopilot* current();
 
@@ -40,7 +40,11 @@ public:
     int plannedPoints = 0;          // points of the pickups on the current route
     int reversals = 0;              // times it backed out or backed up
     bool keyboard = false;          // limited to what a player on keys has
+    float reaction = 0.25f;         // s between what the keyboard rider sees and its decision
+    float decisionRate = 5.0f;      // the keyboard rider's decisions a second
     bool trace = false;             // a line of its reckoning to standard error every half second
+
+    float decisionSeconds() const;
 
     void FixedUpdate() override;
     void OnDisable() override;

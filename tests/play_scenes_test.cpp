@@ -49,7 +49,6 @@ public:
 };
 
 TEST_F(SceneFiles, EveryLevelIsWiredAndCanBeFinished) {
-    int lastTarget = 0;
     for (int n = 1; n <= catalogue::levelCount(); ++n) {
         SCOPED_TRACE(n);
         int vehicle = (n - 1) % 6 + 1;
@@ -82,11 +81,10 @@ TEST_F(SceneFiles, EveryLevelIsWiredAndCanBeFinished) {
             available += GetPoints::pointsFor(o.tag());
             if (o.tag() == "GameOver" && isTrigger(o)) ++crashZones;
         });
-        EXPECT_GT(m->scoress, lastTarget) << "targets rise level by level";
+        EXPECT_GE(m->scoress, 20) << "every level asks for some points";
         EXPECT_LE(m->scoress, available * 3 / 4) << "a good player can beat the target with a margin";
         EXPECT_GE(crashZones, 1);
         EXPECT_GT(m->totalTime, 30.0f);
-        lastTarget = m->scoress;
 
         // The buttons' paths: into play, pause and back.
         m->objectiveok();

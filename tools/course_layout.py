@@ -142,10 +142,12 @@ class Path:
         s0 = self._run(length, "gap", height=lambda t: -drop * t, width=lambda t: 0.0, kerb=lambda t: 0.0)
         return s0
 
-    def bridge(self, length, width, kerb=0.15, lead=4.0):
-        """A narrow deck: the road narrows to `width` over `lead` metres, runs on as a deck and
-        widens again. Low kerbs mark its edges without stopping a bike that strays."""
+    def bridge(self, length, width=None, kerb=0.15, lead=4.0):
+        """A deck: the road narrows to `width` (None: it keeps its own) over `lead` metres, runs
+        on as a deck and widens again. Low kerbs mark its edges; the level generator puts
+        railings on a kerbed deck, and marks the edges of one without kerbs."""
         full = self.width
+        width = full if width is None else width
         lead_t = min(0.3, lead / length)
 
         def w(t):

@@ -10,7 +10,14 @@ at least 60 m to the end point, followed by the run-off.
 A course is a road width and a list of pieces; each is a Path method name and its arguments (see
 course_layout.py), plus ("slalom", rows, spacing): a straight with rows of cones standing out
 from alternating kerbs, `spacing` metres apart.
+
+Bridges: in Levels 1 to 6 a bridge is as wide as its road and railed (a kerbed deck always
+gets railings a bike cannot cross); from Level 7 on bridges may be narrower and kerbless, and
+then their edges are marked and a sign stands before them. Either way no deck is narrower
+than `bridge_min_width` at the speed a bike can reach it with (see `approach_speed`), or the
+road itself where that is narrower still; the level generator fails on one that is.
 """
+import math
 
 # name: road width, pieces
 COURSES = {
@@ -24,18 +31,18 @@ COURSES = {
         ("straight", 45), ("bend", 30, 70),
     ]),
     "Pier Bridge": (11.0, [
-        ("straight", 40), ("bend", -45, 60), ("straight", 25), ("bridge", 30, 5.5), ("straight", 30),
+        ("straight", 40), ("bend", -45, 60), ("straight", 25), ("bridge", 30), ("straight", 30),
         ("bend", 60, 50), ("straight", 50, 4.0), ("straight", 40), ("bend", -40, 60), ("straight", 50, -4.0),
         ("straight", 25), ("kicker", 8, 1.2), ("gap", 6, 0.0), ("straight", 45),
     ]),
     "Harbour Loop": (10.0, [
         ("straight", 40), ("bend", 90, 40, 8), ("straight", 25), ("slalom", 4, 20), ("bend", -90, 40, 8),
         ("straight", 35), ("kicker", 8, 1.3), ("gap", 7, 0.0), ("straight", 45), ("bend", 45, 50),
-        ("straight", 15), ("bridge", 35, 5.0), ("straight", 30), ("hill", 40, 2.0),
+        ("straight", 30), ("bridge", 35), ("straight", 30), ("hill", 40, 2.0),
     ]),
     "Container Yard": (10.0, [
         ("straight", 40), ("bend", -60, 45), ("straight", 50, 5.0), ("straight", 25), ("kicker", 8, 1.2),
-        ("gap", 9, 3.0), ("straight", 45, -2.0), ("bend", 120, 35, 10), ("straight", 25), ("bridge", 40, 4.5),
+        ("gap", 9, 3.0), ("straight", 45, -2.0), ("bend", 120, 35, 10), ("straight", 35), ("bridge", 40),
         ("straight", 25), ("slalom", 5, 19), ("bend", -45, 50),
     ]),
     "Canyon Road": (10.0, [
@@ -49,9 +56,9 @@ COURSES = {
         ("bend", -90, 30, 8), ("straight", 40, -4.0),
     ]),
     "Rope Bridges": (9.0, [
-        ("straight", 40), ("bend", -50, 50), ("straight", 15), ("bridge", 40, 4.5, 0.0), ("straight", 30),
+        ("straight", 40), ("bend", -50, 50), ("straight", 15), ("bridge", 40, 5.8, 0.0), ("straight", 30),
         ("bend", 90, 30, 8), ("straight", 50), ("kicker", 9, 1.5), ("gap", 10, 0.0), ("straight", 45),
-        ("bend", -120, 28, 10), ("straight", 20), ("bridge", 45, 4.0, 0.0), ("straight", 20), ("hill", 40, 2.5),
+        ("bend", -120, 28, 10), ("straight", 20), ("bridge", 45, 5.8, 0.0), ("straight", 20), ("hill", 40, 2.5),
     ]),
     "Dust Slalom": (9.0, [
         ("straight", 40), ("slalom", 6, 18), ("bend", 90, 30, 10), ("bend", -90, 30, 10), ("straight", 35),
@@ -60,40 +67,73 @@ COURSES = {
     ]),
     "Mesa Run": (9.0, [
         ("straight", 40), ("hill", 40, 3.0), ("hill", 40, 3.0), ("bend", 120, 25, 10), ("straight", 60, 7.0),
-        ("bend", -180, 15, 10), ("straight", 30), ("bridge", 40, 4.0, 0.0), ("straight", 25), ("kicker", 9, 1.5),
+        ("bend", -180, 15, 10), ("straight", 30), ("bridge", 40, 5.8, 0.0), ("straight", 25), ("kicker", 9, 1.5),
         ("gap", 11, 4.0), ("straight", 45, -3.0), ("bend", 60, 40), ("slalom", 5, 17),
     ]),
     "Pipe Yard": (8.0, [
-        ("straight", 40), ("bend", -90, 22, 6), ("straight", 20), ("bridge", 40, 4.0), ("straight", 10),
+        ("straight", 40), ("bend", -90, 22, 6), ("straight", 20), ("bridge", 40, 5.2), ("straight", 10),
         ("bend", 90, 22), ("straight", 50), ("kicker", 9, 1.6), ("gap", 11, 0.0), ("straight", 45),
         ("bend", -135, 20, 10), ("straight", 20), ("slalom", 5, 16), ("bend", 90, 25), ("hill", 40, 2.5),
     ]),
     "Gantry": (8.0, [
         ("straight", 40), ("bend", 60, 35), ("straight", 60, 8.0), ("bend", -90, 25, 8), ("straight", 15),
-        ("bridge", 50, 3.8), ("straight", 20), ("bend", 90, 25), ("straight", 30), ("kicker", 9, 1.4),
+        ("bridge", 50, 5.2), ("straight", 20), ("bend", 90, 25), ("straight", 30), ("kicker", 9, 1.4),
         ("gap", 12, 5.0), ("straight", 50, -3.0), ("bend", -180, 15, 10), ("straight", 30), ("slalom", 6, 16),
     ]),
     "Refinery": (7.5, [
         ("straight", 40), ("bend", 180, 14, 10), ("straight", 30), ("bend", -180, 14, 10), ("straight", 20),
         ("slalom", 7, 15), ("straight", 50), ("kicker", 10, 1.7), ("gap", 11, 0.0), ("straight", 45),
-        ("bend", 90, 20, 10), ("straight", 15), ("bridge", 50, 3.5, 0.0), ("straight", 30), ("bend", -120, 18, 10),
+        ("bend", 90, 20, 10), ("straight", 15), ("bridge", 50, 5.8, 0.0), ("straight", 30), ("bend", -120, 18, 10),
         ("straight", 40, 4.0), ("straight", 15), ("kicker", 9, 1.5), ("gap", 12, 4.0), ("straight", 45),
     ]),
     "Smelter": (7.5, [
-        ("straight", 40), ("bend", 90, 20), ("straight", 10), ("bridge", 40, 3.5), ("straight", 10),
+        ("straight", 40), ("bend", 90, 20), ("straight", 10), ("bridge", 40, 4.8), ("straight", 10),
         ("bend", -90, 20, 8), ("straight", 60), ("kicker", 10, 1.6), ("gap", 10, 0.0), ("straight", 55),
         ("kicker", 9, 1.5), ("gap", 10, 0.0), ("straight", 45), ("bend", 180, 14, 10, 3.0), ("straight", 50, 5.0),
-        ("straight", 10), ("bridge", 50, 3.5, 0.0), ("straight", 15), ("bend", -150, 16, 10), ("slalom", 8, 15),
+        ("straight", 10), ("bridge", 50, 5.8, 0.0), ("straight", 15), ("bend", -150, 16, 10), ("slalom", 8, 15),
         ("straight", 40), ("kicker", 10, 1.8), ("gap", 13, 5.0), ("straight", 45, -2.0), ("bend", 90, 22),
     ]),
     "The Works": (7.5, [
         ("straight", 40), ("slalom", 6, 14), ("bend", 180, 13, 12), ("straight", 50, 6.0), ("straight", 10),
-        ("bridge", 40, 3.3, 0.0), ("straight", 10), ("bend", -90, 18, 8), ("straight", 30), ("kicker", 10, 1.8),
+        ("bridge", 40, 5.8, 0.0), ("straight", 10), ("bend", -90, 18, 8), ("straight", 30), ("kicker", 10, 1.8),
         ("gap", 13, 4.0), ("straight", 45), ("bend", 150, 15, 12), ("hill", 40, 3.0), ("bend", -180, 13, 12),
         ("slalom", 7, 14), ("straight", 35), ("kicker", 9, 1.6), ("gap", 10, 0.0), ("straight", 45),
-        ("bridge", 50, 3.3, 0.0), ("straight", 10), ("bend", 90, 20),
+        ("bridge", 50, 5.8, 0.0), ("straight", 10), ("bend", 90, 20),
     ]),
 }
+
+# How narrow a bridge may be. A person on keys holds a heading only to within HEADING_ERROR,
+# and takes CORRECTION seconds to see a drift and steer it out: at v m/s the bike wanders
+# v * CORRECTION * sin(HEADING_ERROR) either side of the line it meant. A deck carries the
+# bike's width, that wander and a hand's breadth each side.
+HEADING_ERROR = 4.0   # degrees
+CORRECTION = 0.8      # s
+BIKE_WIDTH = 0.9      # m, handlebars and rider's knees
+EDGE_SPARE = 0.4      # m each side
+# The speed a bike reaches a bridge with: the fastest bike's top speed (the catalogue's), or
+# less where a bend shortly before holds it down (round a bend at SIDE_GRIP, then gaining
+# ACCEL on the way).
+SIDE_GRIP = 15.0       # m/s² across the road in a bend
+ACCEL = 9.5            # m/s² out of it
+LOOK_BACK = 80.0       # m of road behind a bridge that can hold its speed down
+FIRST_NARROW_LEVEL = 7  # before it, every bridge keeps its road's width and is railed
+
+
+def bridge_min_width(speed):
+    """The narrowest deck a person keeps a bike on at `speed` m/s."""
+    wander = speed * CORRECTION * math.sin(math.radians(HEADING_ERROR))
+    return BIKE_WIDTH + 2.0 * (wander + EDGE_SPARE)
+
+
+def approach_speed(curvatures, top):
+    """The fastest a bike of top speed `top` (m/s) reaches a point, from the road behind it:
+    `curvatures` are (metres back, radians per metre) pairs along the LOOK_BACK metres before it."""
+    v = top
+    for back, k in curvatures:
+        if abs(k) > 1e-6:
+            v = min(v, math.sqrt(SIDE_GRIP / abs(k) + 2.0 * ACCEL * back))
+    return v
+
 
 FINISH_STRAIGHT = 60.0  # before the end point: FinishApproach stands 40 m before it
 RUNOFF = 120.0          # past it: a bike arriving flat out stays on the road for the finish

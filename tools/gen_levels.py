@@ -310,7 +310,7 @@ def level_scene(n):
     ] + cameras + [
         obj("Water", [], course.water()),
         course.road(),
-        obj("Track", [], course.obstacles + [course.barrier()]),
+        obj("Track", [], course.obstacles + [course.barrier()] + course.railings()),
         obj("Scoring", [], [o for _, o in course.scoring] + ball_zones),
         obj("Gates", [], course.gates),
         obj("CrashZones", [], course.crash_zones()),

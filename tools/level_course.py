@@ -14,6 +14,7 @@ import catalogue
 import course_layout as cl
 import look
 from course_layout import Path
+import courses
 from courses import COURSES, FINISH_STRAIGHT, RUNOFF
 from level_settings import SETTINGS, prop
 from scene_json import ORANGE, WHITE, YELLOW, obj
@@ -22,6 +23,12 @@ from scene_json import ORANGE, WHITE, YELLOW, obj
 POINTS = catalogue.POINTS
 KINDS = ["box", "football", "bottle", "egg", "coca", "block", "plan", "bottlePref", "plus"]
 KERB_WIDTH = 0.5
+# Where a scoring object may stand: within REACH of the road's line, so a rider swerving a
+# little meets it, and KERB_ROOM or more from a kerb, so that one who does keeps off the kerb.
+REACH = 3.0
+KERB_ROOM = 1.2
+# A gate's trigger counts the first body that touches it: nothing stands within this of one.
+GATE_CLEAR = 3.0
 
 
 def r3(v):
@@ -141,12 +148,16 @@ class Course:
         p.runoff(RUNOFF)
         self.grid = Grid(p.samples)
         self.check_layout()
+        self.check_bridges()
         self.obstacles = []
         self.scoring = []
+        self.bodies = []  # (course distance, name, position) of everything loose on the road
         self.gates = []
         self.lay_slaloms()
         self.place_scoring()
         self.place_gates()
+        self.check_scoring()
+        self.check_gates()
 
     # -- checks
 
@@ -159,6 +170,38 @@ class Course:
                 d = math.hypot(f.x - g.x, f.z - g.z)
                 if d < (max(f.width, 3) + max(g.width, 3)) / 2 + 2 * KERB_WIDTH + 6:
                     raise ValueError("Level%d: the road at %.0f m passes %.1f m from itself at %.0f m" % (self.n, f.s, d, g.s))
+
+    def bridges(self):
+        """(start, end, deck width, kerbed) of every bridge, in course order."""
+        out = []
+        for kind, a, b in self.path.features:
+            if kind != "bridge":
+                continue
+            deck = [f for f in self.path.samples if a < f.s < b]
+            out.append((a, b, min(f.width for f in deck), self.path.sample_at((a + b) / 2).kerb > 0))
+        return out
+
+    def approach_speed(self, s):
+        """The fastest a bike reaches course distance s, from the bends behind it."""
+        ss = self.path.samples
+        curv = [(s - f.s, math.radians(g.heading - f.heading) / (g.s - f.s))
+                for f, g in zip(ss, ss[1:]) if s - courses.LOOK_BACK <= f.s < s and g.s > f.s]
+        return courses.approach_speed(curv, max(b["tuning"]["topSpeed"] for b in catalogue.BIKES) / 3.6)
+
+    def check_bridges(self):
+        """Every deck as wide as a person needs at the speed a bike gets onto it; before the
+        narrow bridges begin, every one as wide as its road and kerbed (so railed)."""
+        for a, b, deck, kerbed in self.bridges():
+            road = self.path.sample_at(a - 1.0).width
+            v = self.approach_speed(a)
+            need = min(road, courses.bridge_min_width(v))
+            if deck < need - 1e-6:
+                raise ValueError("Level%d: the bridge at %.0f m is %.1f m wide; a bike reaching it at %.0f km/h needs %.1f m"
+                                 % (self.n, a, deck, v * 3.6, need))
+            if self.n < courses.FIRST_NARROW_LEVEL and (deck < road - 1e-6 or not kerbed):
+                raise ValueError("Level%d: the bridge at %.0f m is %.1f m wide%s on a %.1f m road; before Level %d a "
+                                 "bridge keeps its road's width and its kerbs" % (
+                                     self.n, a, deck, "" if kerbed else " and kerbless", road, courses.FIRST_NARROW_LEVEL))
 
     def clear(self, x, z, r):
         """Whether a circle of radius r at (x, z) keeps off the road and its edges."""
@@ -182,6 +225,7 @@ class Course:
                 j = 0
                 while side * l > 0.8:
                     # A light body: a bike riding into it knocks it away and rides on, slower.
+                    self.bodies.append((s, "Cone%d_%d_%d" % (k, row, j), f.at(l, 0.5)))
                     self.obstacles.append(look.prop(solid("Cone%d_%d_%d" % (k, row, j), "cylinder",
                                                                  [0.7, 1.0, 0.7], f.at(l, 0.5), ORANGE,
                                                                  rot=[0, f.heading, 0], body={"mass": CONE_MASS}), "cone"))
@@ -200,6 +244,7 @@ class Course:
         if kind == "football" and not self.path.flat(s, 1.0, level=True):
             kind = "box"  # a ball rolls away from anywhere but dead level road
         name = "%s%d" % (kind[0].upper() + kind[1:], len(self.scoring) + 1)
+        self.bodies.append((s, name, f.at(l)))
         self.scoring.append((kind, look.prop(scorer(kind, name, f.at(l), round(f.heading, 2)), kind)))
 
     def place_scoring(self):
@@ -239,11 +284,46 @@ class Course:
         s = 60.0
         while s < self.end_s - 50:
             f = p.sample_at(s)
-            if f.width >= 5 and not p.near(s, ("kicker", "gap"), 8, 12):
+            if (f.width >= 5 and not p.near(s, ("kicker", "gap"), 8, 12)
+                    and not any(abs(b - s) < GATE_CLEAR + 1.0 for b, _, _ in self.bodies)):
                 self.gates.append(self.gate_arch("Gate%d" % (len(self.gates) + 1), f))
                 s += 75.0
             else:
                 s += 5.0
+
+    def check_scoring(self):
+        """Every scoring object stands on the road, near its line and clear of its kerbs,
+        measured afresh from the road's frames nearest to it."""
+        for kind, o in self.scoring:
+            x, y, z = o["position"]
+            foot = y - (1.0 if kind == "plus" else SCORERS[kind][1][1] / 2)
+            f = min(self.grid.near(x, z, 2.0), key=lambda g: (g.x - x) ** 2 + (g.z - z) ** 2, default=None)
+            where = "Level%d: %s at (%.1f, %.1f, %.1f)" % (self.n, o["name"], x, y, z)
+            if f is None or f.width <= 0 or f.feature == "gap" or math.hypot(f.x - x, f.z - z) > f.width / 2 + KERB_WIDTH:
+                raise ValueError(where + " stands off the road")
+            r = f.right()
+            lateral = (x - f.x) * r[0] + (z - f.z) * r[2]
+            lateral /= max(math.cos(math.radians(f.bank)), 0.5)
+            limit = min(REACH, f.width / 2 - KERB_ROOM)
+            if abs(lateral) > limit + 0.05:
+                raise ValueError(where + " stands %.1f m off the road's line at %.0f m (at most %.1f m on a %.1f m road)"
+                                 % (abs(lateral), f.s, limit, f.width))
+            surface = f.at(lateral)[1]
+            if abs(foot - surface) > 0.1:
+                raise ValueError(where + " stands %.2f m %s the road at %.0f m" % (
+                    abs(foot - surface), "above" if foot > surface else "below", f.s))
+
+    def check_gates(self):
+        """No loose body stands in a gate's trigger: its first touch would count the gate."""
+        for g in self.gates:
+            gx, _, gz = g["position"]
+            h = math.radians(g["rotation"][1])
+            for _, name, (x, _, z) in self.bodies:
+                along = (x - gx) * math.sin(h) + (z - gz) * math.cos(h)
+                across = abs((x - gx) * math.cos(h) - (z - gz) * math.sin(h))
+                if abs(along) < GATE_CLEAR and across < g["components"][0]["size"][0] / 2 + 2.0:
+                    raise ValueError("Level%d: %s stands %.1f m from %s; nothing stands within %.1f m of a gate"
+                                     % (self.n, name, abs(along), g["name"], GATE_CLEAR))
 
     def gate_arch(self, name, f):
         """A gate: an arch over the road, posts at the kerbs and a beam striped in the kerbs'
@@ -386,6 +466,64 @@ class Course:
                 s += 10.0
         return out
 
+    def railings(self):
+        """Railings along both edges of every kerbed deck, on its kerbs: one solid box a
+        segment, taller than a rider's knee, so that a bike meets a wall and never climbs
+        over; a post at every joint and a top and a middle rail are what is seen."""
+        out = []
+        grey = [0.78, 0.8, 0.82, 1]
+        height = 1.2
+        for k, (a, b, _, kerbed) in enumerate(self.bridges()):
+            if not kerbed:
+                continue
+            n = max(2, int(math.ceil((b - a) / 2.5)))
+            for side, sign in (("Left", -1), ("Right", 1)):
+                pts = []
+                for i in range(n + 1):
+                    f = self.path.sample_at(a + (b - a) * i / n)
+                    pts.append(f.at(sign * (f.width / 2 + KERB_WIDTH / 2), f.kerb))
+                for i, (p0, p1) in enumerate(zip(pts, pts[1:])):
+                    dx, dz = p1[0] - p0[0], p1[2] - p0[2]
+                    length = math.hypot(dx, dz)
+                    yaw = math.degrees(math.atan2(dx, dz))
+                    mid = [(p0[0] + p1[0]) / 2, (p0[1] + p1[1]) / 2 + height / 2, (p0[2] + p1[2]) / 2]
+                    seen = [solid("Post", "box", [0.14, height, 0.14], [0, 0, -length / 2], grey, None),
+                            solid("TopRail", "box", [0.1, 0.12, length], [0, height / 2 - 0.06, 0], grey, None),
+                            solid("MidRail", "box", [0.08, 0.08, length], [0, 0, 0], grey, None)]
+                    rail = obj("Rail%d%s%d" % (k + 1, side, i), [{"type": "BoxCollider", "size": r3([0.2, height, length])}],
+                               seen, position=r3(mid), rotation=[0, round(yaw, 2), 0], tag="Concrete")
+                    out.append(look.with_impact(rail, "barrel"))
+        return out
+
+    def bridge_marks(self):
+        """A deck without kerbs says so: its edges painted in yellow and black, and a sign
+        beside the road before it."""
+        out = []
+        yellow, black = [1.0, 0.78, 0.05, 1], [0.08, 0.08, 0.08, 1]
+        for k, (a, b, _, kerbed) in enumerate(self.bridges()):
+            if kerbed:
+                continue
+            n = int(math.ceil(b - a))
+            for side, sign in (("Left", -1), ("Right", 1)):
+                for i in range(n):
+                    f0, f1 = self.path.sample_at(a + (b - a) * i / n), self.path.sample_at(a + (b - a) * (i + 1) / n)
+                    p0 = f0.at(sign * (f0.width / 2 - 0.2), 0.02)
+                    p1 = f1.at(sign * (f1.width / 2 - 0.2), 0.02)
+                    dx, dz = p1[0] - p0[0], p1[2] - p0[2]
+                    out.append(solid("Edge%d%s%d" % (k + 1, side, i), "box", [0.4, 0.03, math.hypot(dx, dz)],
+                                     [(p0[0] + p1[0]) / 2, (p0[1] + p1[1]) / 2, (p0[2] + p1[2]) / 2],
+                                     yellow if i % 2 == 0 else black, None,
+                                     rot=[0, round(math.degrees(math.atan2(dx, dz)), 2), 0]))
+            # The sign: a yellow board on a post at the right-hand kerb, facing the rider.
+            f = self.path.sample_at(a - 25.0)
+            base = f.at(f.width / 2 + KERB_WIDTH + 0.8)
+            board = [solid("Board", "box", [1.6, 1.0, 0.08], [0, 2.6, 0], yellow, None, emissive=0.2),
+                     solid("Band", "box", [1.3, 0.22, 0.1], [0, 2.6, 0], black, None)]
+            out.append(obj("NarrowBridgeSign%d" % (k + 1), [], [solid("Pole", "cylinder", [0.12, 2.6, 0.12], [0, 1.3, 0],
+                                                                      [0.55, 0.56, 0.6, 1], None)] + board,
+                           position=r3(base), rotation=[0, round(f.heading + 180, 2), 0]))
+        return out
+
     def roadside(self):
         """Crates and barrels at the sides of the start straight: scenery that dents."""
         dent = {"type": "MeshDamage", "maxMoveDelta": 0.25, "demolutionRange": 0.6}
@@ -406,7 +544,7 @@ class Course:
 
     def scenery(self):
         return (look.dress_scenery(self.setting.scenery(self.path, self.rng, self.clear), self.setting.name) +
-                self.pillars() + self.roadside())
+                self.pillars() + self.roadside() + self.bridge_marks())
 
     def flight(self):
         """The intro camera's way over the course: from behind the start, beside the line,

@@ -1,0 +1,122 @@
+"""The level generator's own checks: it refuses a bridge too narrow for its speed, a scoring
+object out of a rider's reach and a body standing in a gate, each with a line naming it; and
+what it builds keeps to them (railed decks where the early levels cross water)."""
+import os
+import sys
+import unittest
+from unittest import mock
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+
+import catalogue  # noqa: E402
+import courses  # noqa: E402
+import level_course  # noqa: E402
+from level_course import Course  # noqa: E402
+
+
+def course(n, pieces, width):
+    """Level n laid as `pieces` on a road `width` wide, in its own setting."""
+    return mock.patch.dict(courses.COURSES, {catalogue.level(n)["course"]: (width, pieces)})
+
+
+def tiny(n, bridge, width=10.0):
+    """Level n as a short course around one bridge piece."""
+    return course(n, [("straight", 60), bridge, ("straight", 40), ("bend", 40, 60), ("straight", 30)], width)
+
+
+class Bridges(unittest.TestCase):
+    def test_bridges_are_refused_or_kept_by_level_and_width(self):
+        cases = [
+            # level, bridge piece, the refusal's words (None: accepted)
+            (3, ("bridge", 30), None),
+            (3, ("bridge", 30, 8.0), "before Level 7 a bridge keeps its road's width"),
+            (3, ("bridge", 30, None, 0.0), "kerbless"),
+            (9, ("bridge", 30, 6.0, 0.0), None),
+            (9, ("bridge", 30, 4.0, 0.0), "4.0 m wide; a bike reaching it at 130 km/h needs 5.7 m"),
+        ]
+        for n, piece, words in cases:
+            with self.subTest(level=n, piece=piece), tiny(n, piece):
+                if words is None:
+                    Course(n)
+                else:
+                    with self.assertRaisesRegex(ValueError, "Level%d: the bridge at 60 m .*%s" % (n, words)):
+                        Course(n)
+
+    def test_a_bend_close_before_a_bridge_holds_its_speed_down(self):
+        pieces = [("straight", 40), ("bend", 90, 15), ("straight", 5), ("bridge", 30, 4.5, 0.0), ("straight", 60)]
+        with course(9, pieces, 9.0):
+            c = Course(9)
+        (a, _, deck, _), = c.bridges()
+        self.assertLess(c.approach_speed(a), 0.8 * max(b["tuning"]["topSpeed"] for b in catalogue.BIKES) / 3.6)
+        self.assertGreaterEqual(deck, courses.bridge_min_width(c.approach_speed(a)))
+
+    def test_kerbed_decks_are_railed_end_to_end_on_both_sides(self):
+        for n in range(1, 16):
+            c = Course(n)
+            rails = c.railings()
+            for k, (a, b, _, kerbed) in enumerate(c.bridges()):
+                with self.subTest(level=n, bridge=k + 1):
+                    if n < courses.FIRST_NARROW_LEVEL:
+                        self.assertTrue(kerbed)
+                    for side in ("Left", "Right"):
+                        mine = [r for r in rails if r["name"].startswith("Rail%d%s" % (k + 1, side))]
+                        if not kerbed:
+                            self.assertEqual(mine, [])
+                            continue
+                        length = sum(r["components"][0]["size"][2] for r in mine)
+                        self.assertGreater(length, (b - a) - 0.5)
+                        self.assertTrue(all(r["components"][0]["size"][1] >= 1.0 for r in mine))
+            if any(not kerbed for _, _, _, kerbed in c.bridges()):
+                names = [o["name"] for o in c.bridge_marks()]
+                self.assertTrue(any(name.startswith("NarrowBridgeSign") for name in names), n)
+
+
+class Placement(unittest.TestCase):
+    def setUp(self):
+        self.c = Course(4)
+
+    def moved(self, name, dx=0.0, dy=0.0):
+        for _, o in self.c.scoring:
+            if o["name"] == name:
+                o["position"] = [o["position"][0] + dx, o["position"][1] + dy, o["position"][2]]
+                return o
+        raise AssertionError(name)
+
+    def test_every_level_places_its_objects_where_a_rider_meets_them(self):
+        for n in range(1, 16):
+            with self.subTest(level=n):
+                Course(n)  # the checks run as it is built
+
+    def test_an_object_out_of_place_is_named(self):
+        first = self.c.scoring[0][1]["name"]
+        cases = [
+            (dict(dx=300.0), "stands off the road"),
+            (dict(dy=2.0), "stands 2.00 m above the road"),
+            (dict(dy=-1.5), "stands 1.50 m below the road"),
+        ]
+        for move, words in cases:
+            with self.subTest(move=move):
+                self.setUp()
+                self.moved(first, **move)
+                with self.assertRaisesRegex(ValueError, "Level4: %s at .* %s" % (first, words)):
+                    self.c.check_scoring()
+
+    def test_an_object_by_the_kerb_is_out_of_reach(self):
+        kind, o = self.c.scoring[0]
+        s, _, _ = next(b for b in self.c.bodies if b[1] == o["name"])
+        f = self.c.path.sample_at(s)
+        x, _, z = f.at(f.width / 2 - 0.6)
+        o["position"] = [x, o["position"][1], z]
+        with self.assertRaisesRegex(ValueError, "off the road's line .*at most %.1f m on a 10.0 m road" %
+                                    min(level_course.REACH, 5.0 - level_course.KERB_ROOM)):
+            self.c.check_scoring()
+
+    def test_a_body_in_a_gate_is_named_with_the_gate(self):
+        gate = self.c.gates[1]
+        self.c.bodies.append((0.0, "Stray", tuple(gate["position"])))
+        with self.assertRaisesRegex(ValueError, "Level4: Stray stands 0.0 m from Gate2"):
+            self.c.check_gates()
+
+
+if __name__ == "__main__":
+    unittest.main()
