@@ -25,6 +25,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
+#include "engine/graphics.h"
 #include "engine/settings.h"
 #include "app/command_line.h"
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     if (!opened.notice.empty()) rp::DialogPlugin::get().ShowLongToast(opened.notice);
     store->setTroubleListener([](const std::string& notice) { rp::DialogPlugin::get().ShowLongToast(notice); });
     rp::PlayerPrefs::setStore(store.get());
+    rp::graphics::loadSaved();
 
     int status = 0;
     std::unique_ptr<rp::app::App> app;
