@@ -1,6 +1,8 @@
 #include "backends/render/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -177,6 +179,50 @@ Mat4 subView(const Mat4& viewProj, const PixelRect& sub, const PixelRect& viewpo
     return m * viewProj;
 }
 
+// Where in the shadow map's square some caster stands, on a coarse grid: a receiver none of
+// whose cells holds a caster cannot be shaded by one, and takes the variant without the
+// shadow taps (the light's projection is orthographic, so a shadow falls straight along it,
+// within the caster's own cells).
+struct CasterReach {
+    static constexpr int kCells = 32;
+    std::array<uint32_t, kCells> rows{};  // bit x of row y: cell (x, y) holds a caster
+    bool cells(const Mat4& lightViewProj, Vec3 lo, Vec3 hi, int& x0, int& y0, int& x1, int& y1) const {
+        Vec3 c[8];
+        corners(lo, hi, c);
+        Vec2 a(1e30f), b(-1e30f);
+        for (const Vec3& p : c) {
+            Vec2 q = Vec2(lightViewProj * Vec4(p, 1.0f));
+            a = glm::min(a, q);
+            b = glm::max(b, q);
+        }
+        auto cell = [](float ndc) {
+            return static_cast<int>(std::floor(std::clamp((ndc * 0.5f + 0.5f) * kCells, -1.0f, float(kCells))));
+        };
+        x0 = std::max(cell(a.x), 0);
+        y0 = std::max(cell(a.y), 0);
+        x1 = std::min(cell(b.x), kCells - 1);
+        y1 = std::min(cell(b.y), kCells - 1);
+        return x0 <= x1 && y0 <= y1;
+    }
+    static uint32_t span(int x0, int x1) {
+        return (x1 - x0 >= 31 ? ~0u : ((1u << (x1 - x0 + 1)) - 1u)) << x0;
+    }
+    void clear() { rows.fill(0); }
+    void add(const Mat4& lvp, Vec3 lo, Vec3 hi) {
+        int x0, y0, x1, y1;
+        if (!cells(lvp, lo, hi, x0, y0, x1, y1)) return;
+        for (int y = y0; y <= y1; ++y) rows[static_cast<size_t>(y)] |= span(x0, x1);
+    }
+    bool reaches(const Mat4& lvp, Vec3 lo, Vec3 hi) const {
+        int x0, y0, x1, y1;
+        if (!cells(lvp, lo, hi, x0, y0, x1, y1)) return false;
+        const uint32_t m = span(x0, x1);
+        for (int y = y0; y <= y1; ++y)
+            if (rows[static_cast<size_t>(y)] & m) return true;
+        return false;
+    }
+};
+
 // The uniforms of the lit program that change from draw to draw; the rest is in the block.
 struct LitProgram {
     GlProgram program;
@@ -288,6 +334,7 @@ struct Renderer::Impl {
     const RenderSettings* look = nullptr;
     Mat4 lightViewProj{1.0f};
     Frustum lightFrustum{Mat4(1.0f)};
+    CasterReach casterReach;
 
     bool init();
     bool buildShadow();
@@ -1005,7 +1052,8 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
             v |= shaders::kLitNormalMap;
         if (d.look->shine > 0.0f && !d.look->water) v |= shaders::kLitShine;
         if (sun.rim && !d.look->water) v |= shaders::kLitRim;
-        if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius))
+        if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius) &&
+            casterReach.reaches(lightViewProj, d.lo, d.hi))
             v |= quality.softShadows ? shaders::kLitShadows : shaders::kLitShadows | shaders::kLitHardShadow;
         if ((v & shaders::kLitWater) && !quality.reflections) v |= shaders::kLitPlainWater;
         if (look.fog && dist + d.radius > look.fogStart) v |= shaders::kLitFog;
@@ -1098,6 +1146,10 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
         m.sun.shadows = false;
     }
     m.lightFrustum = Frustum(m.lightViewProj);
+    m.casterReach.clear();
+    if (shadowed)
+        for (const DrawItem& d : m.draws)
+            if (d.castsShadow) m.casterReach.add(m.lightViewProj, d.lo, d.hi);
 
     // A view that stays put is drawn into the cache and only its changes redrawn.
     m.fingerprintView(width, height, m.sun, *m.look);
