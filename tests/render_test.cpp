@@ -212,7 +212,10 @@ std::string shadowScene(bool shadows) {
                                              { "type": "MeshRenderer", "color": [0.8, 0.8, 0.8, 1] } ] },
         { "name": "Box", "position": [0, 2.5, 0],
           "components": [ { "type": "MeshFilter", "primitive": "box", "size": [2, 2, 2] },
-                          { "type": "MeshRenderer", "color": [0.8, 0.2, 0.2, 1] } ] } ] })";
+                          { "type": "MeshRenderer", "color": [0.8, 0.2, 0.2, 1] } ] },
+        { "name": "FarTile", "position": [-6, 0.01, -5],
+          "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [2, 1, 2] },
+                          { "type": "MeshRenderer", "color": [0.8, 0.8, 0.8, 1] } ] } ] })";
 }
 
 TEST_F(Gl, SunCastsShadowsOnlyWhenAsked) {
@@ -229,6 +232,9 @@ TEST_F(Gl, SunCastsShadowsOnlyWhenAsked) {
         float open = img.brightness(static_cast<int>(west.x), static_cast<int>(west.y));
         if (shadows) EXPECT_LT(shaded, open * 0.8f);
         else EXPECT_NEAR(shaded, open, 3.0f);
+        // The ground and the box look the shadow map up; the tile off to the west, where no
+        // caster's shadow can fall with the sun in the east, does not.
+        EXPECT_EQ(window->renderer()->stats().shadowReceivers, shadows ? 2 : 0);
     }
 }
 

@@ -179,14 +179,16 @@ Mat4 subView(const Mat4& viewProj, const PixelRect& sub, const PixelRect& viewpo
     return m * viewProj;
 }
 
-// Where in the shadow map's square some caster stands, on a coarse grid: a receiver none of
-// whose cells holds a caster cannot be shaded by one, and takes the variant without the
-// shadow taps (the light's projection is orthographic, so a shadow falls straight along it,
-// within the caster's own cells).
+// Where in the shadow map's square casters stand, on a coarse grid, and how high the highest
+// of them reaches in each cell. With the sun above, a receiver is shaded only by a caster in
+// one of its cells (the light's projection is orthographic: a shadow falls straight along it)
+// that rises above the receiver's lowest point; one that no caster can shade takes the variant
+// without the shadow taps. A ground plane casts, but shades nothing that stands on it.
 struct CasterReach {
     static constexpr int kCells = 32;
-    std::array<uint32_t, kCells> rows{};  // bit x of row y: cell (x, y) holds a caster
-    bool cells(const Mat4& lightViewProj, Vec3 lo, Vec3 hi, int& x0, int& y0, int& x1, int& y1) const {
+    std::array<float, kCells * kCells> top{};
+    bool sunAbove = true;
+    static bool cells(const Mat4& lightViewProj, Vec3 lo, Vec3 hi, int& x0, int& y0, int& x1, int& y1) {
         Vec3 c[8];
         corners(lo, hi, c);
         Vec2 a(1e30f), b(-1e30f);
@@ -204,21 +206,27 @@ struct CasterReach {
         y1 = std::min(cell(b.y), kCells - 1);
         return x0 <= x1 && y0 <= y1;
     }
-    static uint32_t span(int x0, int x1) {
-        return (x1 - x0 >= 31 ? ~0u : ((1u << (x1 - x0 + 1)) - 1u)) << x0;
+    void clear(bool sunIsAbove) {
+        top.fill(-1e30f);
+        sunAbove = sunIsAbove;
     }
-    void clear() { rows.fill(0); }
     void add(const Mat4& lvp, Vec3 lo, Vec3 hi) {
         int x0, y0, x1, y1;
         if (!cells(lvp, lo, hi, x0, y0, x1, y1)) return;
-        for (int y = y0; y <= y1; ++y) rows[static_cast<size_t>(y)] |= span(x0, x1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                float& t = top[static_cast<size_t>(y * kCells + x)];
+                t = std::max(t, hi.y);
+            }
     }
     bool reaches(const Mat4& lvp, Vec3 lo, Vec3 hi) const {
         int x0, y0, x1, y1;
         if (!cells(lvp, lo, hi, x0, y0, x1, y1)) return false;
-        const uint32_t m = span(x0, x1);
+        // A few centimetres: what rests on a surface is not under it.
+        const float below = sunAbove ? lo.y + 0.02f : -1e29f;
         for (int y = y0; y <= y1; ++y)
-            if (rows[static_cast<size_t>(y)] & m) return true;
+            for (int x = x0; x <= x1; ++x)
+                if (top[static_cast<size_t>(y * kCells + x)] > below) return true;
         return false;
     }
 };
@@ -1053,8 +1061,10 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
         if (d.look->shine > 0.0f && !d.look->water) v |= shaders::kLitShine;
         if (sun.rim && !d.look->water) v |= shaders::kLitRim;
         if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius) &&
-            casterReach.reaches(lightViewProj, d.lo, d.hi))
+            casterReach.reaches(lightViewProj, d.lo, d.hi)) {
             v |= quality.softShadows ? shaders::kLitShadows : shaders::kLitShadows | shaders::kLitHardShadow;
+            ++stats.shadowReceivers;
+        }
         if ((v & shaders::kLitWater) && !quality.reflections) v |= shaders::kLitPlainWater;
         if (look.fog && dist + d.radius > look.fogStart) v |= shaders::kLitFog;
         d.variant = v;
@@ -1146,7 +1156,7 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
         m.sun.shadows = false;
     }
     m.lightFrustum = Frustum(m.lightViewProj);
-    m.casterReach.clear();
+    m.casterReach.clear(m.sun.toSun.y > 0.0f);
     if (shadowed)
         for (const DrawItem& d : m.draws)
             if (d.castsShadow) m.casterReach.add(m.lightViewProj, d.lo, d.hi);
