@@ -231,6 +231,9 @@ struct CasterReach {
     }
 };
 
+// A draw whose radius is under this share of its distance takes its fog per vertex.
+constexpr float kVertexFogSize = 0.05f;
+
 // The uniforms of the lit program that change from draw to draw; the rest is in the block.
 struct LitProgram {
     GlProgram program;
@@ -1066,7 +1069,11 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
             ++stats.shadowReceivers;
         }
         if ((v & shaders::kLitWater) && !quality.reflections) v |= shaders::kLitPlainWater;
-        if (look.fog && dist + d.radius > look.fogStart) v |= shaders::kLitFog;
+        if (look.fog && dist + d.radius > look.fogStart) {
+            v |= shaders::kLitFog;
+            // Small for its distance (a tenth of it across at most): per vertex looks the same.
+            if (d.radius < dist * kVertexFogSize) v |= shaders::kLitVertexFog;
+        }
         d.variant = v;
         if (d.seeThrough) {
             d.sortDepth = dist;

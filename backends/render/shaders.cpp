@@ -44,6 +44,9 @@ out vec2 vUV;
 #if HAS_SHADOWS
 out vec4 vLight;
 #endif
+#if HAS_FOG && VERTEX_FOG
+out vec2 vFog;  // x how far into the fog, y how much of it glows with the sun's haze
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 n = normalize(uNormalMatrix * aNormal);
@@ -63,6 +66,14 @@ void main() {
 #if HAS_SHADOWS
     // Looked up a little off the surface: keeps a face from shadowing itself (acne).
     vLight = uLightViewProj * vec4(world.xyz + n * uShadowParams.z, 1.0);
+#endif
+#if HAS_FOG && VERTEX_FOG
+    // Over a draw that is small for its distance both change too little across a triangle to
+    // tell from the per-pixel sums, which they save.
+    vec3 toEye = uCameraPos.xyz - world.xyz;
+    float dist = length(toEye);
+    vFog.x = clamp((dist - uFogRange.x) * uFogRange.y, 0.0, 1.0);
+    vFog.y = pow(max(dot(-toEye / max(dist, 1e-4), uToSun.xyz), 0.0), 8.0) * uHaze.w;
 #endif
     gl_Position = uViewProj * world;
 }
@@ -86,6 +97,9 @@ uniform sampler2D uNormalMap;
 #if HAS_SHADOWS
 in vec4 vLight;
 uniform sampler2D uShadowMap;
+#endif
+#if HAS_FOG && VERTEX_FOG
+in vec2 vFog;
 #endif
 uniform vec4 uColor;  // rgb linear, a as authored
 uniform float uEmissive;  // 0 to 1
@@ -196,8 +210,13 @@ void main() {
     lit = mix(lit, albedo, uEmissive);
 #if HAS_FOG
     // Haze: toward the sun the air glows with its light, so distance fades into the sky's glow.
+#if VERTEX_FOG
+    float fog = vFog.x;
+    float sunward = vFog.y;
+#else
     float fog = clamp((dist - uFogRange.x) * uFogRange.y, 0.0, 1.0);
     float sunward = pow(max(dot(-v, uToSun.xyz), 0.0), 8.0) * uHaze.w;
+#endif
     lit = mix(lit, mix(uFogColor.rgb, uHaze.rgb, sunward), fog);
 #endif
     fragColor = vec4(pow(max(lit, vec3(0.0)), vec3(1.0 / 2.2)), alpha);
@@ -216,9 +235,12 @@ std::string withFeatures(const char* stagePrecision, const char* body, unsigned 
     s += (features & kLitRim) ? "#define HAS_RIM 1\n" : "#define HAS_RIM 0\n";
     s += (features & kLitHardShadow) ? "#define HARD_SHADOW 1\n" : "#define HARD_SHADOW 0\n";
     s += (features & kLitPlainWater) ? "#define PLAIN_WATER 1\n" : "#define PLAIN_WATER 0\n";
-    // The world position is carried for the fog, the relief, the highlight, water and rim.
-    s += (features & (kLitFog | kLitNormalMap | kLitShine | kLitWater | kLitRim)) ? "#define NEEDS_WORLD 1\n"
-                                                                                    : "#define NEEDS_WORLD 0\n";
+    s += (features & kLitVertexFog) ? "#define VERTEX_FOG 1\n" : "#define VERTEX_FOG 0\n";
+    // The world position is carried for the fog (unless per vertex), the relief, the
+    // highlight, water and rim.
+    const bool pixelFog = (features & kLitFog) && !(features & kLitVertexFog);
+    s += (pixelFog || (features & (kLitNormalMap | kLitShine | kLitWater | kLitRim))) ? "#define NEEDS_WORLD 1\n"
+                                                                                      : "#define NEEDS_WORLD 0\n";
     s += kFrameBlockSource;
     s += body;
     return s;
