@@ -25,6 +25,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
+#include "engine/graphics.h"
 #include "engine/settings.h"
 #include "app/command_line.h"
 
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<rp::PrefStore> store = openStore(opt);
     if (!store) return 2;
     rp::PlayerPrefs::setStore(store.get());
+    // The graphics preset and the last render scale are kept with the progress.
+    rp::graphics::loadSaved();
     int status = play(opt, script);
     rp::PlayerPrefs::setStore(nullptr);
     return status;

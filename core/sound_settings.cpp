@@ -1,10 +1,13 @@
 #include "core/sound_settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "engine/audio.h"
+#include "engine/graphics.h"
 
 namespace {
 constexpr int kStep = 10;
@@ -16,6 +19,22 @@ int stepped(float v, int direction) {
     int base = direction > 0 ? (p / kStep) * kStep : ((p + kStep - 1) / kStep) * kStep;
     return std::clamp(base + direction * kStep, 0, 100);
 }
+
+constexpr rp::graphics::Preset kPresetOrder[] = {rp::graphics::Preset::Auto, rp::graphics::Preset::Low,
+                                                  rp::graphics::Preset::Medium, rp::graphics::Preset::High};
+constexpr int kPresets = static_cast<int>(std::size(kPresetOrder));
+
+rp::graphics::Preset presetAfter(rp::graphics::Preset p, int direction) {
+    int i = 0;
+    while (i < kPresets && kPresetOrder[i] != p) ++i;
+    return kPresetOrder[((i + direction) % kPresets + kPresets) % kPresets];
+}
+
+std::string shownName(rp::graphics::Preset p) {
+    std::string s = rp::graphics::presetName(p);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 }  // namespace
 
 void SoundSettings::Reflect(rp::ClassBuilder<SoundSettings>& c) {
@@ -24,6 +43,7 @@ void SoundSettings::Reflect(rp::ClassBuilder<SoundSettings>& c) {
         .field("effectsBar", &SoundSettings::effectsBar)
         .field("musicValue", &SoundSettings::musicValue)
         .field("effectsValue", &SoundSettings::effectsValue)
+        .field("graphicsValue", &SoundSettings::graphicsValue)
         .field("click", &SoundSettings::click)
         .method("Open", &SoundSettings::Open)
         .method("Close", &SoundSettings::Close)
@@ -31,6 +51,8 @@ void SoundSettings::Reflect(rp::ClassBuilder<SoundSettings>& c) {
         .method("MusicDown", &SoundSettings::MusicDown)
         .method("EffectsUp", &SoundSettings::EffectsUp)
         .method("EffectsDown", &SoundSettings::EffectsDown)
+        .method("GraphicsUp", &SoundSettings::GraphicsUp)
+        .method("GraphicsDown", &SoundSettings::GraphicsDown)
         .method("SetMusic", &SoundSettings::SetMusic)
         .method("SetEffects", &SoundSettings::SetEffects);
 }
@@ -58,6 +80,18 @@ void SoundSettings::MusicDown() { SetMusic(stepped(rp::AudioMix::musicVolume(), 
 void SoundSettings::EffectsUp() { SetEffects(stepped(rp::AudioMix::effectsVolume(), 1)); }
 void SoundSettings::EffectsDown() { SetEffects(stepped(rp::AudioMix::effectsVolume(), -1)); }
 
+void SoundSettings::GraphicsUp() {
+    playClick();
+    rp::graphics::setPreset(presetAfter(rp::graphics::preset(), 1));
+    show();
+}
+
+void SoundSettings::GraphicsDown() {
+    playClick();
+    rp::graphics::setPreset(presetAfter(rp::graphics::preset(), -1));
+    show();
+}
+
 void SoundSettings::SetMusic(int percent) {
     rp::AudioMix::setMusicVolume(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f);
     show();
@@ -77,6 +111,7 @@ void SoundSettings::show() {
     };
     put(musicBar, musicValue, rp::AudioMix::musicVolume());
     put(effectsBar, effectsValue, rp::AudioMix::effectsVolume());
+    if (graphicsValue) graphicsValue->text = shownName(rp::graphics::preset());
 }
 
 void SoundSettings::playClick() {

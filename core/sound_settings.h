@@ -1,7 +1,8 @@
 #pragma once
-// The sound settings panel, reached from the main menu and from the pause panel: the music
-// and the effects volumes in steps of a tenth, each shown as a bar and a percentage, kept in
-// the preference store as soon as they change (engine/audio.h names the keys).
+// The settings panel, reached from the main menu and from the pause panel: the music and the
+// effects volumes in steps of a tenth, each shown as a bar and a percentage, and the graphics
+// preset (Auto, Low, Medium, High), all kept in the preference store as soon as they change
+// (engine/audio.h and engine/graphics.h name the keys).
 #include "engine/engine.h"
 #include "engine/ui.h"
 
@@ -14,6 +15,7 @@ public:
     rp::Ref<rp::ProgressBar> effectsBar;
     rp::Ref<rp::Text> musicValue;
     rp::Ref<rp::Text> effectsValue;
+    rp::Ref<rp::Text> graphicsValue;
     rp::AudioClipRef click;
 
     void Awake() override;
@@ -23,6 +25,9 @@ public:
     void MusicDown();
     void EffectsUp();
     void EffectsDown();
+    // The next or previous graphics preset, in the order Auto, Low, Medium, High.
+    void GraphicsUp();
+    void GraphicsDown();
     // Sets both from 0 to 100 (scripts and tests; the buttons step by 10).
     void SetMusic(int percent);
     void SetEffects(int percent);

@@ -4,6 +4,7 @@
 
 #include "engine/audio.h"
 #include "engine/device.h"
+#include "engine/graphics.h"
 #include "engine/input.h"
 #include "engine/particles.h"
 #include "engine/prefs.h"
@@ -36,6 +37,7 @@ void resetProcessState() {
     SkidMarks::clear();
     headlessDevice() = HeadlessDevice{};
     Settings::reset();
+    graphics::reset();
     Random::seed(Random::kDefaultSeed);
     for (auto reset : registered()) reset();
 }

@@ -8,6 +8,7 @@
 
 #include "core/sound_settings.h"
 #include "engine/audio.h"
+#include "engine/graphics.h"
 #include "bike/bike_sound.h"
 #include "bike/impact_sound.h"
 #include "bike/splash_zone.h"
@@ -272,6 +273,39 @@ TEST_F(Audio, SettingsPanelStepsTheVolumesAndShowsThem) {
     EXPECT_EQ(played("click"), clicks + 1);
     s->Close();
     EXPECT_FALSE(engine.findObject("Panel")->activeSelf());
+}
+
+// The same panel's graphics row: the presets in turn both ways, shown, in force at once and
+// kept in the store for the next start.
+TEST_F(Audio, SettingsPanelPicksTheGraphicsPreset) {
+    graphics::loadSaved();
+    open(R"(
+        {"name": "Panel", "active": false, "children": [{"name": "GraphicsValue", "components": [{"type": "Text"}]}]},
+        {"name": "Holder", "components": [{"type": "AudioSource"}, {"type": "SoundSettings", "panel": "@Panel",
+            "graphicsValue": "@Panel/GraphicsValue", "click": "click"}]}
+    )");
+    auto* s = engine.findObject("Holder")->GetComponent<SoundSettings>();
+    auto* value = engine.findObject("Panel/GraphicsValue")->GetComponent<Text>();
+    EXPECT_EQ(value->text, "AUTO");
+    struct Press {
+        void (SoundSettings::*press)();
+        const char* shown;
+        graphics::Preset preset;
+    } presses[] = {
+        {&SoundSettings::GraphicsUp, "LOW", graphics::Preset::Low},
+        {&SoundSettings::GraphicsUp, "MEDIUM", graphics::Preset::Medium},
+        {&SoundSettings::GraphicsUp, "HIGH", graphics::Preset::High},
+        {&SoundSettings::GraphicsUp, "AUTO", graphics::Preset::Auto},  // round again
+        {&SoundSettings::GraphicsDown, "HIGH", graphics::Preset::High},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.shown);
+        (s->*p.press)();
+        EXPECT_EQ(value->text, p.shown);
+        EXPECT_EQ(graphics::preset(), p.preset);
+        EXPECT_EQ(PlayerPrefs::GetString(graphics::kPresetKey), graphics::presetName(p.preset));
+    }
+    EXPECT_FLOAT_EQ(graphics::current().renderScale, 1.0f);
 }
 
 }  // namespace

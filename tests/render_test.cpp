@@ -39,6 +39,8 @@
 #include "engine/log.h"
 #include "engine/mesh.h"
 #include "backends/ui/overlay_redraw.h"
+#include "backends/ui/ui_module.h"
+#include "engine/graphics.h"
 #include "backends/render/draw_list.h"
 #include "backends/render/gpu_mesh_cache.h"
 #include "backends/render/renderer.h"
@@ -210,7 +212,10 @@ std::string shadowScene(bool shadows) {
                                              { "type": "MeshRenderer", "color": [0.8, 0.8, 0.8, 1] } ] },
         { "name": "Box", "position": [0, 2.5, 0],
           "components": [ { "type": "MeshFilter", "primitive": "box", "size": [2, 2, 2] },
-                          { "type": "MeshRenderer", "color": [0.8, 0.2, 0.2, 1] } ] } ] })";
+                          { "type": "MeshRenderer", "color": [0.8, 0.2, 0.2, 1] } ] },
+        { "name": "FarTile", "position": [-6, 0.01, -5],
+          "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [2, 1, 2] },
+                          { "type": "MeshRenderer", "color": [0.8, 0.8, 0.8, 1] } ] } ] })";
 }
 
 TEST_F(Gl, SunCastsShadowsOnlyWhenAsked) {
@@ -227,6 +232,9 @@ TEST_F(Gl, SunCastsShadowsOnlyWhenAsked) {
         float open = img.brightness(static_cast<int>(west.x), static_cast<int>(west.y));
         if (shadows) EXPECT_LT(shaded, open * 0.8f);
         else EXPECT_NEAR(shaded, open, 3.0f);
+        // The ground and the box look the shadow map up; the tile off to the west, where no
+        // caster's shadow can fall with the sun in the east, does not.
+        EXPECT_EQ(window->renderer()->stats().shadowReceivers, shadows ? 2 : 0);
     }
 }
 
@@ -719,6 +727,84 @@ TEST_F(Gl, AntialiasingSmoothsEdges) {
             if (l.rfind("Renderer: anti-aliasing: ", 0) == 0) chosen.push_back(l);
         ASSERT_EQ(chosen.size(), 1u) << "the choice is logged once";
         EXPECT_EQ(chosen[0].rfind(c.logged, 0), 0u) << chosen[0];
+    }
+}
+
+// The graphics preset reaches the renderer: Low draws the 3D scene at half the width and
+// height and stretches it over the screen, so a white card's hard edges on black come out
+// blurred; the widgets over it stay at the screen's own resolution, pixel for pixel the same
+// as at High. Hard shadows and the plain water are shader variants of their own: each
+// preset's program must build.
+TEST_F(Gl, PresetsScaleTheSceneButNotTheWidgets) {
+    UIModule ui;
+    ui.attachTo(*window);
+    engine->addModule(&ui);
+    // Waves somewhere behind the eye keep the view from being still: a still view is drawn
+    // into the frame cache, at full resolution, and only where it changed.
+    open("Scaled", R"({ "objects": [
+        { "name": "Sun", "rotation": [50, 30, 0], "components": [ { "type": "Light", "shadowStrength": 1 } ] },
+        { "name": "Eye", "tag": "MainCamera", "position": [0, 0, -3],
+          "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 0, 1], "fieldOfView": 60 } ] },
+        { "name": "Card", "rotation": [-90, 0, 20],
+          "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [1.5, 1, 1.5] },
+                          { "type": "MeshRenderer", "emissive": 1, "color": [1, 1, 1, 1] } ] },
+        { "name": "Waves", "position": [0, 0, -20],
+          "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [1, 1, 1] },
+                          { "type": "MeshRenderer", "water": true } ] },
+        { "name": "Canvas", "children": [
+          { "name": "Label", "components": [
+            { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "offsetMin": [0, 10], "offsetMax": [0, 90] },
+            { "type": "Text", "text": "SCORE 1234", "fontSize": 60 } ] } ] } ] })");
+    struct Case {
+        graphics::Preset preset;
+        long pixels;
+    };
+    const Case cases[] = {{graphics::Preset::High, long(W) * H}, {graphics::Preset::Medium, long(W * 3 / 4) * (H * 3 / 4)},
+                          {graphics::Preset::Low, long(W / 2) * (H / 2)}};
+    std::vector<Image> shots;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(graphics::presetName(c.preset));
+        graphics::setPreset(c.preset);
+        engine->runFrame();
+        shots.push_back(frame());
+        const Image& img = shots.back();
+        EXPECT_EQ(window->renderer()->stats().pixelsDrawn, c.pixels);
+        // Under the label (rows 0 to 90 of 360 reference rows: the top quarter): the widgets'
+        // pixels are the same at every preset.
+        int differ = 0, lit = 0;
+        for (int y = 0; y < H / 4; ++y)
+            for (int x = 0; x < W; ++x) {
+                differ += img.at(x, y) != shots.front().at(x, y);
+                lit += img.brightness(x, y) > 200.0f;
+            }
+        EXPECT_GT(lit, 300) << "no label drawn";
+        EXPECT_EQ(differ, 0) << "the widgets were scaled with the scene";
+        // The card's edges, below the label.
+        int between = 0;
+        for (int y = H / 3; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                float b = img.brightness(x, y);
+                between += b > 30.0f && b < 225.0f && img.at(x, y).b < img.at(x, y).r + 30.0f;
+            }
+        if (c.preset == graphics::Preset::High) EXPECT_LT(between, 40) << "High is not at full resolution";
+        else EXPECT_GT(between, 200) << "the scene was not drawn at a lower resolution";
+    }
+    // Water and shadows under the lower presets: their own programs build and draw.
+    open("Sea", R"({ "objects": [
+        { "name": "Sun", "rotation": [50, 30, 0], "components": [ { "type": "Light", "shadowStrength": 1 } ] },
+        { "name": "Eye", "tag": "MainCamera", "position": [0, 3, -6], "rotation": [20, 0, 0],
+          "components": [ { "type": "Camera", "clearFlags": "sky" } ] },
+        { "name": "Rock", "components": [ { "type": "MeshFilter", "primitive": "box", "size": [1, 4, 1] },
+                                           { "type": "MeshRenderer", "color": [0.6, 0.5, 0.4, 1] } ] },
+        { "name": "Sea", "components": [ { "type": "MeshFilter", "primitive": "plane", "size": [40, 1, 40] },
+                                          { "type": "MeshRenderer", "water": true, "color": [0.1, 0.3, 0.5, 1] } ] } ] })");
+    for (graphics::Preset p : {graphics::Preset::Low, graphics::Preset::Medium, graphics::Preset::High}) {
+        SCOPED_TRACE(graphics::presetName(p));
+        graphics::setPreset(p);
+        Image img = frame();
+        EXPECT_EQ(window->renderer()->error(), "");
+        Vec3 sea = img.at(W / 2, H - 10);
+        EXPECT_GT(sea.b, sea.r) << "no water drawn";
     }
 }
 

@@ -170,8 +170,8 @@ SOUND_SETTINGS = "SoundSettings"
 
 
 def sound_settings_panel(name="SoundPanel", holder=SOUND_SETTINGS):
-    """The music and effects volumes, each with -/+ buttons, a bar and a percentage; DONE
-    closes it. `holder` is the object carrying the SoundSettings component
+    """The music and effects volumes, each with -/+ buttons, a bar and a percentage, and the
+    graphics preset with </> buttons; DONE closes it. `holder` is the object carrying the SoundSettings component
     (sound_settings_holder), which the buttons call."""
     def row(label_text, y, what):
         def call_it(method):
@@ -186,11 +186,22 @@ def sound_settings_panel(name="SoundPanel", holder=SOUND_SETTINGS):
             label("Value", "100%", rect((1, 0), (1, 1), (-90, 0), (0, 0)), 30, YELLOW, bold=True, align=2),
         ])
 
-    box = obj("Box", [centred(0.5, 0.5, 700, 380), image(NAVY_PANEL, radius=22)], [
+    def choice(label_text, y, what):
+        def call_it(method):
+            return [call(holder, "SoundSettings", method)]
+        return obj(what, [rect((0, 0), (1, 0), (30, y), (-30, y + 64))], [
+            label("Name", label_text, rect((0, 0), (0, 1), (0, 0), (170, 0)), 30, SOFT_WHITE, bold=True, align=0),
+            button("Down", "<", rect((0, 0), (0, 1), (176, 4), (232, -4)), call_it(what + "Down"), GREY, 40),
+            label("Value", "AUTO", rect((0, 0), (1, 1), (244, 0), (-164, 0)), 32, YELLOW, bold=True),
+            button("Up", ">", rect((1, 0), (1, 1), (-152, 4), (-96, -4)), call_it(what + "Up"), GREY, 40),
+        ])
+
+    box = obj("Box", [centred(0.5, 0.5, 700, 466), image(NAVY_PANEL, radius=22)], [
         obj("Stripe", [rect((0, 0), (1, 0), (0, 0), (0, 8)), image(ORANGE, raycast=False)]),
-        label("Title", "SOUND", rect((0, 0), (1, 0), (20, 22), (-20, 82)), 44, YELLOW, bold=True),
+        label("Title", "SETTINGS", rect((0, 0), (1, 0), (20, 22), (-20, 82)), 44, YELLOW, bold=True),
         row("MUSIC", 110, "Music"),
         row("EFFECTS", 196, "Effects"),
+        choice("GRAPHICS", 282, "Graphics"),
         button("Done", "DONE", rect((0.5, 1), (0.5, 1), (-110, -96), (110, -24)),
                [call(holder, "SoundSettings", "Close")], GREEN, 32),
     ])
@@ -205,6 +216,7 @@ def sound_settings_holder(panel_path, click="click", holder=SOUND_SETTINGS):
         "type": "SoundSettings", "panel": p,
         "musicBar": p + "/Box/Music/Bar", "effectsBar": p + "/Box/Effects/Bar",
         "musicValue": p + "/Box/Music/Value", "effectsValue": p + "/Box/Effects/Value",
+        "graphicsValue": p + "/Box/Graphics/Value",
         "click": click,
     }])
 

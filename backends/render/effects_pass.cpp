@@ -110,9 +110,13 @@ void EffectsPass::draw(const EffectsView& view) {
     }
     const size_t skidEnd = verts_.size();
 
+    const size_t stride = view.particleBudget > 0 && parts.size() > static_cast<size_t>(view.particleBudget)
+                              ? (parts.size() + static_cast<size_t>(view.particleBudget) - 1) / static_cast<size_t>(view.particleBudget)
+                              : 1;
+    auto kept = [&](const Particle& p) { return stride == 1 || static_cast<size_t>(&p - parts.data()) % stride == 0; };
     auto sprites = [&](ParticleKind kind) {
         for (const Particle& p : parts) {
-            if (p.kind != kind) continue;
+            if (p.kind != kind || !kept(p)) continue;
             float age = Particles::ageAt(p, view.time);
             if (age < 0.0f || age >= 1.0f) continue;
             Vec3 at = Particles::positionAt(p, view.time);
@@ -140,7 +144,7 @@ void EffectsPass::draw(const EffectsView& view) {
     const size_t chunkEnd = verts_.size();
     // Sparks: streaks along the way they fly, as long as a few hundredths of a second of it.
     for (const Particle& p : parts) {
-        if (p.kind != ParticleKind::Spark) continue;
+        if (p.kind != ParticleKind::Spark || !kept(p)) continue;
         float age = Particles::ageAt(p, view.time);
         if (age < 0.0f || age >= 1.0f) continue;
         Vec3 at = Particles::positionAt(p, view.time);

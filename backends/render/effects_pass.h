@@ -22,6 +22,9 @@ struct EffectsView {
     Vec3 fogColor{0.8f};     // linear
     Vec2 fogRange{60.0f, 300.0f};
     bool fog = true;
+    // The graphics preset's particle budget: past it, every second (third...) particle is
+    // drawn, so a big splash thins out evenly rather than losing its newest part.
+    int particleBudget = 1 << 30;
 };
 
 class EffectsPass {

@@ -1,12 +1,15 @@
 #include "backends/render/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/camera.h"
+#include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/mesh.h"
 #include "engine/settings.h"
@@ -25,7 +28,6 @@
 namespace rp::render {
 namespace {
 
-constexpr int kShadowSize = 1024;
 constexpr long kEvictAfterFrames = 300;
 
 struct CameraView {
@@ -79,10 +81,11 @@ struct Frustum {
     }
 };
 
-// "antialiasing" in the settings file: "auto" (the default: multisampling on a GPU, none on a
-// software rasterizer), "msaa" (FXAA where the context has no multisampling), "fxaa" or "off".
-Antialiasing::Mode antialiasingFromSettings() {
-    std::string v = Settings::get("antialiasing", "auto");
+// "antialiasing" in the settings file: "auto" (multisampling on a GPU, none on a software
+// rasterizer), "msaa" (FXAA where the context has no multisampling), "fxaa" or "off". Where
+// the file does not say, the graphics preset's choice.
+Antialiasing::Mode antialiasingFromSettings(const std::string& presetChoice) {
+    std::string v = Settings::get("antialiasing", presetChoice);
     if (v == "off") return Antialiasing::Mode::Off;
     if (v == "fxaa") return Antialiasing::Mode::Fxaa;
     if (v == "msaa") return Antialiasing::Mode::Multisample;
@@ -176,6 +179,61 @@ Mat4 subView(const Mat4& viewProj, const PixelRect& sub, const PixelRect& viewpo
     return m * viewProj;
 }
 
+// Where in the shadow map's square casters stand, on a coarse grid, and how high the highest
+// of them reaches in each cell. With the sun above, a receiver is shaded only by a caster in
+// one of its cells (the light's projection is orthographic: a shadow falls straight along it)
+// that rises above the receiver's lowest point; one that no caster can shade takes the variant
+// without the shadow taps. A ground plane casts, but shades nothing that stands on it.
+struct CasterReach {
+    static constexpr int kCells = 32;
+    std::array<float, kCells * kCells> top{};
+    bool sunAbove = true;
+    static bool cells(const Mat4& lightViewProj, Vec3 lo, Vec3 hi, int& x0, int& y0, int& x1, int& y1) {
+        Vec3 c[8];
+        corners(lo, hi, c);
+        Vec2 a(1e30f), b(-1e30f);
+        for (const Vec3& p : c) {
+            Vec2 q = Vec2(lightViewProj * Vec4(p, 1.0f));
+            a = glm::min(a, q);
+            b = glm::max(b, q);
+        }
+        auto cell = [](float ndc) {
+            return static_cast<int>(std::floor(std::clamp((ndc * 0.5f + 0.5f) * kCells, -1.0f, float(kCells))));
+        };
+        x0 = std::max(cell(a.x), 0);
+        y0 = std::max(cell(a.y), 0);
+        x1 = std::min(cell(b.x), kCells - 1);
+        y1 = std::min(cell(b.y), kCells - 1);
+        return x0 <= x1 && y0 <= y1;
+    }
+    void clear(bool sunIsAbove) {
+        top.fill(-1e30f);
+        sunAbove = sunIsAbove;
+    }
+    void add(const Mat4& lvp, Vec3 lo, Vec3 hi) {
+        int x0, y0, x1, y1;
+        if (!cells(lvp, lo, hi, x0, y0, x1, y1)) return;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                float& t = top[static_cast<size_t>(y * kCells + x)];
+                t = std::max(t, hi.y);
+            }
+    }
+    bool reaches(const Mat4& lvp, Vec3 lo, Vec3 hi) const {
+        int x0, y0, x1, y1;
+        if (!cells(lvp, lo, hi, x0, y0, x1, y1)) return false;
+        // A few centimetres: what rests on a surface is not under it.
+        const float below = sunAbove ? lo.y + 0.02f : -1e29f;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (top[static_cast<size_t>(y * kCells + x)] > below) return true;
+        return false;
+    }
+};
+
+// A draw whose radius is under this share of its distance takes its fog per vertex.
+constexpr float kVertexFogSize = 0.05f;
+
 // The uniforms of the lit program that change from draw to draw; the rest is in the block.
 struct LitProgram {
     GlProgram program;
@@ -184,9 +242,24 @@ struct LitProgram {
     GLint model = -1, normalMatrix = -1, uvScale = -1, worldTexture = -1, color = -1, emissive = -1, shine = -1;
 };
 
-// Beyond this a texture's relief is finer than a pixel: a draw that far off takes the variant
-// without it, for one fetch and the frame's sums less a pixel.
-constexpr float kReliefDistance = 70.0f;
+// The 3D scene drawn at a lower resolution, stretched over the screen with a linear filter
+// (a drawn triangle rather than a blit: WebGL cannot blit into a multisampled canvas).
+const char* const kUpscaleVertex = R"(#version 330 core
+precision highp float;
+out vec2 vUV;
+void main() {
+    vec2 ndc = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vUV = ndc * 0.5 + 0.5;
+    gl_Position = vec4(ndc, 0.0, 1.0);
+}
+)";
+const char* const kUpscaleFragment = R"(#version 330 core
+precision mediump float;
+in vec2 vUV;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUV).rgb, 1.0); }
+)";
 
 }  // namespace
 
@@ -229,6 +302,18 @@ struct Renderer::Impl {
     bool waterShown = false;  // some water is drawn this frame (it moves, so no view is still)
     EffectsPass effects;
     Antialiasing aa;
+    std::string aaChoice;  // the preset's, as last given to `aa`
+
+    // The graphics preset this frame (engine/graphics.h), and the 3D scene's own framebuffer
+    // when it is drawn at less than the screen's resolution.
+    graphics::Quality quality;
+    int shadowSize = 1024;
+    struct Scaled {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
+        GlProgram upscale;
+        bool tried = false;
+    } scaled;
 
     // GL state as last set in this frame, so that nothing is set twice in a row.
     struct State {
@@ -260,6 +345,7 @@ struct Renderer::Impl {
     const RenderSettings* look = nullptr;
     Mat4 lightViewProj{1.0f};
     Frustum lightFrustum{Mat4(1.0f)};
+    CasterReach casterReach;
 
     bool init();
     bool buildShadow();
@@ -278,6 +364,9 @@ struct Renderer::Impl {
     void drawScene(const PixelRect& area);
     void skyPass(const Camera& cam, const CameraFrame& f, const Sun& sun, const RenderSettings& look);
     void leaveForOverlays();
+    void applyQuality();
+    GLuint scaledTarget(int w, int h);
+    void upscale();
     void bindVao(GLuint vao) {
         if (gl.vao != vao) glBindVertexArray(gl.vao = vao);
     }
@@ -329,7 +418,7 @@ Renderer::Impl::SkyProgram* Renderer::Impl::skyProgram(bool sun, bool clouds) {
 bool Renderer::Impl::init() {
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -355,11 +444,101 @@ bool Renderer::Impl::init() {
     glGenVertexArrays(1, &emptyVao);
     frameBlock.create(shaders::kFrameBinding);
     whiteTex = textures.get("");
-    aa.choose(antialiasingFromSettings());
+    quality = graphics::current();
+    aaChoice = quality.antialiasing;
+    aa.choose(antialiasingFromSettings(aaChoice));
     return true;
 }
 
+// The preset's choices that live in GL objects: the shadow map's size, the anti-aliasing.
+void Renderer::Impl::applyQuality() {
+    quality = graphics::current();
+    const int wantShadow = std::clamp(quality.shadowMapSize, 64, 4096);
+    if (wantShadow != shadowSize) {
+        shadowSize = wantShadow;
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    if (quality.antialiasing != aaChoice) {
+        aaChoice = quality.antialiasing;
+        aa.choose(antialiasingFromSettings(aaChoice));
+    }
+}
+
+// The scene's framebuffer for a `w` × `h` picture, made again when the size changes (the
+// automatic scale changes it a few times a session at most).
+GLuint Renderer::Impl::scaledTarget(int w, int h) {
+    Scaled& t = scaled;
+    if (t.fbo && w == t.width && h == t.height) return t.fbo;
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenTextures(1, &t.color);
+        glGenRenderbuffers(1, &t.depth);
+    }
+    t.width = w;
+    t.height = h;
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.width, t.height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, screenTarget);
+    if (!complete) {
+        log::line("renderer: the scaled scene's framebuffer is incomplete; drawing at full resolution");
+        glDeleteFramebuffers(1, &t.fbo);
+        t.fbo = 0;
+        glDeleteTextures(1, &t.color);
+        t.color = 0;
+        glDeleteRenderbuffers(1, &t.depth);
+        t.depth = 0;
+        t.width = t.height = 0;
+    }
+    return t.fbo;
+}
+
+// The scaled scene stretched over the whole screen target.
+void Renderer::Impl::upscale() {
+    Scaled& t = scaled;
+    if (!t.tried) {
+        t.tried = true;
+        std::string why;
+        if (t.upscale.build(kUpscaleVertex, kUpscaleFragment, &why)) {
+            t.upscale.use();
+            t.upscale.set("uScene", 0);
+        } else {
+            log::line("upscale shader: " + why);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, screenTarget);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    if (!t.upscale.id()) return;
+    t.upscale.use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    gl = {};
+}
+
 void Renderer::Impl::release() {
+    if (scaled.fbo) glDeleteFramebuffers(1, &scaled.fbo);
+    if (scaled.color) glDeleteTextures(1, &scaled.color);
+    if (scaled.depth) glDeleteRenderbuffers(1, &scaled.depth);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
@@ -495,7 +674,7 @@ void Renderer::Impl::collect(Engine& engine, Sun& sun) {
 
 // The light's view-projection for the shadow map, fitted around the part of `cam`'s view
 // within `shadowDistance`.
-Mat4 fitShadow(const Camera& cam, const Sun& sun, float shadowDistance, float aspect) {
+Mat4 fitShadow(const Camera& cam, const Sun& sun, float shadowDistance, float aspect, int shadowSize) {
     const GameObject& co = cam.go();
     float reach = std::max(shadowDistance, 1.0f);
     float tanY = std::tan(glm::radians(glm::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
@@ -511,10 +690,11 @@ Mat4 fitShadow(const Camera& cam, const Sun& sun, float shadowDistance, float as
     // Move in whole texels only: a shadow edge that crawls as the camera moves flickers.
     Mat4 vp = proj * view;
     Vec4 origin = vp * Vec4(0.0f, 0.0f, 0.0f, 1.0f);
-    Vec2 texels = Vec2(origin) * (kShadowSize * 0.5f);
+    const float half = static_cast<float>(shadowSize) * 0.5f;
+    Vec2 texels = Vec2(origin) * half;
     Vec2 snapped = glm::round(texels);
-    proj[3][0] += (snapped.x - texels.x) / (kShadowSize * 0.5f);
-    proj[3][1] += (snapped.y - texels.y) / (kShadowSize * 0.5f);
+    proj[3][0] += (snapped.x - texels.x) / half;
+    proj[3][1] += (snapped.y - texels.y) / half;
     return proj * view;
 }
 
@@ -522,11 +702,11 @@ Mat4 fitShadow(const Camera& cam, const Sun& sun, float shadowDistance, float as
 // a caster moved), the rest of the map staying as the last frame left it.
 void Renderer::Impl::shadowPass(const Mat4& vp, const PixelRect& texels) {
     if (!buildShadow()) return;
-    const PixelRect whole{0, 0, kShadowSize, kShadowSize};
+    const PixelRect whole{0, 0, shadowSize, shadowSize};
     const bool all = texels.area() == whole.area();
     Frustum region(all ? vp : subView(vp, texels, whole));
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, shadowSize, shadowSize);
     if (all) {
         glDisable(GL_SCISSOR_TEST);
     } else {
@@ -682,6 +862,11 @@ void Renderer::Impl::fingerprintView(int width, int height, const Sun& sun, cons
     f.add(look.cloudScale);
     f.add(look.cloudSpeed);
     f.add(look.sunGlow);
+    f.add(quality.renderScale);
+    f.add(quality.reliefDistance);
+    f.add(quality.reflections ? 1.0f : 0.0f);
+    f.add(static_cast<float>(shadowSize));
+    f.add(quality.softShadows ? 1.0f : 0.0f);
     // What moves by itself: drifting clouds, waves, and effects under way are no still view.
     bool moving = (look.cloudCover > 0.0f && look.cloudSpeed != 0.0f) || waterShown ||
                   Particles::aliveAt(static_cast<float>(time)) > 0 || SkidMarks::aliveAt(static_cast<float>(time)) > 0;
@@ -695,7 +880,7 @@ void Renderer::Impl::dirtyRegions(const Mat4& lightViewProj, bool shadowed, Pixe
                                   PixelRect& screen) {
     shadowTexels = {};
     screen = {};
-    const PixelRect wholeMap{0, 0, kShadowSize, kShadowSize};
+    const PixelRect wholeMap{0, 0, shadowSize, shadowSize};
     // Light space is a box: ortho projection, so w is 1 and xy map straight to texels.
     auto lightBounds = [&](Vec3 lo, Vec3 hi, Vec3& a, Vec3& b) {
         Vec3 c[8];
@@ -708,7 +893,7 @@ void Renderer::Impl::dirtyRegions(const Mat4& lightViewProj, bool shadowed, Pixe
             b = glm::max(b, q);
         }
     };
-    auto toTexel = [](float ndc) { return std::clamp((ndc * 0.5f + 0.5f) * kShadowSize, -1e6f, 1e6f); };
+    auto toTexel = [this](float ndc) { return std::clamp((ndc * 0.5f + 0.5f) * shadowSize, -1e6f, 1e6f); };
     casterTexels.clear();
     if (shadowed) {
         for (size_t i = 0; i < changedBoxes.size(); ++i) {
@@ -734,8 +919,8 @@ void Renderer::Impl::dirtyRegions(const Mat4& lightViewProj, bool shadowed, Pixe
         // these columns can a texel come out different; where a receiver's box meets one, it
         // may now be lit differently.
         for (const PixelRect& t : casterTexels) {
-            float x0 = t.x0 / float(kShadowSize) * 2.0f - 1.0f, x1 = t.x1 / float(kShadowSize) * 2.0f - 1.0f;
-            float y0 = t.y0 / float(kShadowSize) * 2.0f - 1.0f, y1 = t.y1 / float(kShadowSize) * 2.0f - 1.0f;
+            float x0 = t.x0 / float(shadowSize) * 2.0f - 1.0f, x1 = t.x1 / float(shadowSize) * 2.0f - 1.0f;
+            float y0 = t.y0 / float(shadowSize) * 2.0f - 1.0f, y1 = t.y1 / float(shadowSize) * 2.0f - 1.0f;
             auto row = [&](int i) { return Vec4(lightViewProj[0][i], lightViewProj[1][i], lightViewProj[2][i], lightViewProj[3][i]); };
             columnPlanes[0] = row(0) - Vec4(0, 0, 0, x0);  // x >= x0
             columnPlanes[1] = Vec4(0, 0, 0, x1) - row(0);  // x <= x1
@@ -837,9 +1022,9 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     u.ambientGround = Vec4(toLinear(rgb(look.ambientGroundColor)) * amb, 0.0f);
     u.fogColor = Vec4(toLinear(rgb(look.fogColor)), 0.0f);
     u.fogRange = Vec4(look.fogStart, 1.0f / std::max(look.fogEnd - look.fogStart, 0.001f), 0.0f, 0.0f);
-    u.shadowParams = Vec4(1.0f / kShadowSize, sun.shadows ? sun.shadowStrength : 0.0f,
+    u.shadowParams = Vec4(1.0f / shadowSize, sun.shadows ? sun.shadowStrength : 0.0f,
                           sun.shadows ? std::max(look.shadowDistance, 1.0f) * 0.0012f : 0.0f,
-                          static_cast<float>(kShadowSize));
+                          static_cast<float>(shadowSize));
     u.skyTop = Vec4(toLinear(rgb(look.skyTopColor)), 0.0f);
     u.skyHorizon = Vec4(toLinear(rgb(look.skyHorizonColor)), 0.0f);
     u.haze = Vec4(toLinear(rgb(look.hazeColor)), sun.on ? glm::clamp(look.hazeStrength, 0.0f, 1.0f) : 0.0f);
@@ -873,14 +1058,22 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
         unsigned v = 0;
         if (!d.look->texture.name.empty()) v |= shaders::kLitTexture;
         if (d.look->water) v = (v & ~shaders::kLitTexture) | shaders::kLitWater;
-        else if ((v & shaders::kLitTexture) && dist - d.radius < kReliefDistance &&
+        else if ((v & shaders::kLitTexture) && dist - d.radius < quality.reliefDistance &&
                  TextureCache::hasNormalMap(d.look->texture.name))
             v |= shaders::kLitNormalMap;
         if (d.look->shine > 0.0f && !d.look->water) v |= shaders::kLitShine;
         if (sun.rim && !d.look->water) v |= shaders::kLitRim;
-        if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius))
-            v |= shaders::kLitShadows;
-        if (look.fog && dist + d.radius > look.fogStart) v |= shaders::kLitFog;
+        if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius) &&
+            casterReach.reaches(lightViewProj, d.lo, d.hi)) {
+            v |= quality.softShadows ? shaders::kLitShadows : shaders::kLitShadows | shaders::kLitHardShadow;
+            ++stats.shadowReceivers;
+        }
+        if ((v & shaders::kLitWater) && !quality.reflections) v |= shaders::kLitPlainWater;
+        if (look.fog && dist + d.radius > look.fogStart) {
+            v |= shaders::kLitFog;
+            // Small for its distance (a tenth of it across at most): per vertex looks the same.
+            if (d.radius < dist * kVertexFogSize) v |= shaders::kLitVertexFog;
+        }
         d.variant = v;
         if (d.seeThrough) {
             d.sortDepth = dist;
@@ -910,6 +1103,7 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     ev.fogColor = Vec3(u.fogColor);
     ev.fogRange = Vec2(look.fogStart, look.fogEnd);
     ev.fog = look.fog;
+    ev.particleBudget = quality.particleBudget;
     effects.draw(ev);
     gl.program = nullptr;
     gl.vao = 0;
@@ -951,6 +1145,7 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
     m.width = width;
     m.height = height;
     m.time = engine.time();
+    m.applyQuality();
 
     m.sun = {};
     m.collect(engine, m.sun);
@@ -963,11 +1158,15 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
         const CameraView& fitTo = m.cameras.back();  // the main camera when there is one
         Vec4 r = fitTo.camera->viewport;
         float aspect = (r.w * height) > 0.0f ? (r.z * width) / (r.w * height) : 1.0f;
-        m.lightViewProj = fitShadow(*fitTo.camera, m.sun, m.look->shadowDistance, aspect);
+        m.lightViewProj = fitShadow(*fitTo.camera, m.sun, m.look->shadowDistance, aspect, m.shadowSize);
     } else {
         m.sun.shadows = false;
     }
     m.lightFrustum = Frustum(m.lightViewProj);
+    m.casterReach.clear(m.sun.toSun.y > 0.0f);
+    if (shadowed)
+        for (const DrawItem& d : m.draws)
+            if (d.castsShadow) m.casterReach.add(m.lightViewProj, d.lo, d.hi);
 
     // A view that stays put is drawn into the cache and only its changes redrawn.
     m.fingerprintView(width, height, m.sun, *m.look);
@@ -982,7 +1181,25 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
     }
     m.framePlan = plan;
     m.stats.cachedView = plan != FrameCache::Plan::Direct;
-    PixelRect shadowTexels{0, 0, kShadowSize, kShadowSize}, dirty{0, 0, width, height};
+    // A moving view at the preset's lower resolution: drawn into the scene's own framebuffer
+    // and stretched over the screen, under the overlays, which stay at the screen's. A still
+    // view redraws only what changed, at full resolution.
+    int sceneW = width, sceneH = height;
+    if (plan == FrameCache::Plan::Direct && m.quality.renderScale < 0.999f) {
+        const float s = std::max(m.quality.renderScale, 0.1f);
+        const int w = std::max(1, static_cast<int>(std::lround(width * s)));
+        const int h = std::max(1, static_cast<int>(std::lround(height * s)));
+        if (GLuint t = m.scaledTarget(w, h)) {
+            drawTarget = t;
+            sceneW = w;
+            sceneH = h;
+            m.width = w;
+            m.height = h;
+            m.frameCameras(w, h);
+        }
+    }
+    const bool scaledDown = sceneW != width || sceneH != height;
+    PixelRect shadowTexels{0, 0, m.shadowSize, m.shadowSize}, dirty{0, 0, sceneW, sceneH};
     if (plan == FrameCache::Plan::Partial) m.dirtyRegions(m.lightViewProj, shadowed, shadowTexels, dirty);
     // Meshes that a still frame does not draw are in use all the same.
     if (dirty.empty())
@@ -990,10 +1207,16 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
 
     if (shadowed && !shadowTexels.empty()) m.shadowPass(m.lightViewProj, shadowTexels);
     // Smoothed: drawn into the anti-aliasing framebuffer, then resolved into the target.
-    const GLuint smooth = dirty.empty() ? 0 : m.aa.begin(width, height);
+    const GLuint smooth = dirty.empty() ? 0 : m.aa.begin(sceneW, sceneH);
     glBindFramebuffer(GL_FRAMEBUFFER, smooth ? smooth : drawTarget);
     m.drawScene(dirty);
     if (smooth) m.aa.finish(drawTarget, dirty);
+    if (scaledDown) {
+        m.width = width;
+        m.height = height;
+        m.upscale();
+        dirty = {0, 0, width, height};
+    }
     m.redrawn = dirty;
     if (plan != FrameCache::Plan::Direct) m.cache.markValid();
     m.leaveForOverlays();

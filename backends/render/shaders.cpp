@@ -44,6 +44,9 @@ out vec2 vUV;
 #if HAS_SHADOWS
 out vec4 vLight;
 #endif
+#if HAS_FOG && VERTEX_FOG
+out vec2 vFog;  // x how far into the fog, y how much of it glows with the sun's haze
+#endif
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 n = normalize(uNormalMatrix * aNormal);
@@ -63,6 +66,14 @@ void main() {
 #if HAS_SHADOWS
     // Looked up a little off the surface: keeps a face from shadowing itself (acne).
     vLight = uLightViewProj * vec4(world.xyz + n * uShadowParams.z, 1.0);
+#endif
+#if HAS_FOG && VERTEX_FOG
+    // Over a draw that is small for its distance both change too little across a triangle to
+    // tell from the per-pixel sums, which they save.
+    vec3 toEye = uCameraPos.xyz - world.xyz;
+    float dist = length(toEye);
+    vFog.x = clamp((dist - uFogRange.x) * uFogRange.y, 0.0, 1.0);
+    vFog.y = pow(max(dot(-toEye / max(dist, 1e-4), uToSun.xyz), 0.0), 8.0) * uHaze.w;
 #endif
     gl_Position = uViewProj * world;
 }
@@ -87,6 +98,9 @@ uniform sampler2D uNormalMap;
 in vec4 vLight;
 uniform sampler2D uShadowMap;
 #endif
+#if HAS_FOG && VERTEX_FOG
+in vec2 vFog;
+#endif
 uniform vec4 uColor;  // rgb linear, a as authored
 uniform float uEmissive;  // 0 to 1
 uniform float uShine;     // 0 to 1
@@ -96,6 +110,11 @@ out vec4 fragColor;
 float sunVisibility() {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+#if HARD_SHADOW
+    // One texel, hard-edged: a quarter of the fetches for the lower presets.
+    ivec2 at1 = clamp(ivec2(p.xy * uShadowParams.w), ivec2(0), ivec2(int(uShadowParams.w) - 1));
+    return step(p.z - 0.0008, texelFetch(uShadowMap, at1, 0).r);
+#else
     // The four texels round the point, compared by hand and blended by where the point lies
     // between them: a shadow's edge shades off smoothly instead of in texel-sized steps, for
     // the four fetches it always took. Software renderers run a depth-compare sampler far
@@ -110,6 +129,7 @@ float sunVisibility() {
     float s00 = step(z, texelFetch(uShadowMap, a, 0).r), s10 = step(z, texelFetch(uShadowMap, ivec2(b.x, a.y), 0).r);
     float s01 = step(z, texelFetch(uShadowMap, ivec2(a.x, b.y), 0).r), s11 = step(z, texelFetch(uShadowMap, b, 0).r);
     return mix(mix(s00, s10, f.x), mix(s01, s11, f.x), f.y);
+#endif
 }
 #endif
 
@@ -177,16 +197,26 @@ void main() {
 #if HAS_WATER
     // The sky mirrored, more of it at a glancing look, and the sun's glitter on the waves.
     vec3 r = reflect(-v, n);
+#if PLAIN_WATER
+    // The sky's tint for its mirror image: what the lower presets keep of the reflection.
+    lit = mix(lit, mix(uSkyHorizon.rgb, uSkyTop.rgb, 0.35), 0.45);
+#else
     vec3 sky = mix(uSkyHorizon.rgb, uSkyTop.rgb, pow(clamp(r.y, 0.0, 1.0), 0.6));
     float fresnel = 0.04 + 0.96 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
     lit = mix(lit, sky, clamp(fresnel, 0.0, 0.85));
+#endif
     lit += uSunColor.rgb * shadow * pow(max(dot(r, uToSun.xyz), 0.0), 220.0) * 2.5;
 #endif
     lit = mix(lit, albedo, uEmissive);
 #if HAS_FOG
     // Haze: toward the sun the air glows with its light, so distance fades into the sky's glow.
+#if VERTEX_FOG
+    float fog = vFog.x;
+    float sunward = vFog.y;
+#else
     float fog = clamp((dist - uFogRange.x) * uFogRange.y, 0.0, 1.0);
     float sunward = pow(max(dot(-v, uToSun.xyz), 0.0), 8.0) * uHaze.w;
+#endif
     lit = mix(lit, mix(uFogColor.rgb, uHaze.rgb, sunward), fog);
 #endif
     fragColor = vec4(pow(max(lit, vec3(0.0)), vec3(1.0 / 2.2)), alpha);
@@ -203,9 +233,14 @@ std::string withFeatures(const char* stagePrecision, const char* body, unsigned 
     s += (features & kLitShine) ? "#define HAS_SHINE 1\n" : "#define HAS_SHINE 0\n";
     s += (features & kLitWater) ? "#define HAS_WATER 1\n" : "#define HAS_WATER 0\n";
     s += (features & kLitRim) ? "#define HAS_RIM 1\n" : "#define HAS_RIM 0\n";
-    // The world position is carried for the fog, the relief, the highlight, water and rim.
-    s += (features & (kLitFog | kLitNormalMap | kLitShine | kLitWater | kLitRim)) ? "#define NEEDS_WORLD 1\n"
-                                                                                    : "#define NEEDS_WORLD 0\n";
+    s += (features & kLitHardShadow) ? "#define HARD_SHADOW 1\n" : "#define HARD_SHADOW 0\n";
+    s += (features & kLitPlainWater) ? "#define PLAIN_WATER 1\n" : "#define PLAIN_WATER 0\n";
+    s += (features & kLitVertexFog) ? "#define VERTEX_FOG 1\n" : "#define VERTEX_FOG 0\n";
+    // The world position is carried for the fog (unless per vertex), the relief, the
+    // highlight, water and rim.
+    const bool pixelFog = (features & kLitFog) && !(features & kLitVertexFog);
+    s += (pixelFog || (features & (kLitNormalMap | kLitShine | kLitWater | kLitRim))) ? "#define NEEDS_WORLD 1\n"
+                                                                                      : "#define NEEDS_WORLD 0\n";
     s += kFrameBlockSource;
     s += body;
     return s;

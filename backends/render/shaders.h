@@ -20,8 +20,11 @@ enum LitFeature : unsigned {
     kLitShine = 1u << 4,      // glossy: the sun's highlight
     kLitWater = 1u << 5,      // the sea: moving waves from its texture's relief, the sky mirrored
     kLitRim = 1u << 6,        // a second light shines (a showroom's rim light)
+    kLitHardShadow = 1u << 7, // with kLitShadows: one tap of the shadow map, not four blended
+    kLitPlainWater = 1u << 8, // with kLitWater: the sky's tint instead of its mirror image
+    kLitVertexFog = 1u << 9,  // with kLitFog: fog and haze worked out per vertex (small, far draws)
 };
-inline constexpr unsigned kLitVariants = 128;
+inline constexpr unsigned kLitVariants = 1024;
 
 // Complete sources (version line and defines included) of the lit variant with `features`.
 std::string litVertex(unsigned features);

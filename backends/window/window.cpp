@@ -18,6 +18,7 @@
 #include "engine/data_dir.h"
 #include "engine/device.h"
 #include "engine/engine.h"
+#include "engine/graphics.h"
 #include "engine/input.h"
 #ifdef __EMSCRIPTEN__
 #include "backends/window/web_page.h"
@@ -328,6 +329,11 @@ double WindowModule::measureFrame() {
 #ifdef __EMSCRIPTEN__
     // The browser paces the frames: each one starts on its animation frame.
     web::waitForAnimationFrame();
+    {
+        const Uint64 t = SDL_GetPerformanceCounter();
+        frameInterval_ = frameStart_ ? static_cast<double>(t - frameStart_) / static_cast<double>(freq) : 0.0;
+        frameStart_ = t;
+    }
     if (fixedFrameTime_ > 0.0) return fixedFrameTime_;
 #endif
     Uint64 now = SDL_GetPerformanceCounter();
@@ -345,6 +351,7 @@ double WindowModule::measureFrame() {
             now = SDL_GetPerformanceCounter();
         }
     }
+    frameStart_ = now;  // the frame's work starts here, after the wait for the cap
     Uint64 busy = now - lastMeasure_;
     busy = busy > pausedTicks_ ? busy - pausedTicks_ : 0;
     lastMeasure_ = now;
@@ -420,6 +427,24 @@ void WindowModule::endFrame() {
         pendingShot_.clear();
     }
     if (changed) SDL_GL_SwapWindow(window_);
+    reportFrameTime();
+}
+
+// What the automatic render scale goes by: the time from the frame's start to its swap, for
+// frames whose 3D scene was drawn in full (a still view's frames cost next to nothing and
+// would say nothing of the scene's cost).
+void WindowModule::reportFrameTime() {
+    if (!renderer_ || frameStart_ == 0) return;
+    const render::RenderStats& st = renderer_->stats();
+    if (st.cachedView || st.pixelsDrawn == 0) return;
+    double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) /
+                     static_cast<double>(SDL_GetPerformanceFrequency());
+#ifdef __EMSCRIPTEN__
+    // The page's GPU work is done elsewhere, after the frame returns: an animation frame missed
+    // (more than one and a half of them between frames) is what tells that it fell behind.
+    if (frameInterval_ > 1.5 / 60.0) seconds = std::max(seconds, frameInterval_);
+#endif
+    graphics::frameDrawn(seconds, drawableHeight());
 }
 
 namespace {

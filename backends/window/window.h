@@ -122,6 +122,9 @@ private:
     ScreenshotResult shot_;
     bool mustPresent_ = false;  // the OS needs the picture again (uncovered, resized)
     Uint64 lastMeasure_ = 0;
+    Uint64 frameStart_ = 0;      // when this frame's work began (after the cap's wait)
+    double frameInterval_ = 0.0;  // browser: between the last two animation frames
+    void reportFrameTime();
     Uint64 pausedTicks_ = 0;
 };
 
