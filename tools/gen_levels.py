@@ -417,8 +417,10 @@ def game_over_scene():
     ])
     buttons = [
         button("Menu", "MENU", centred(0.3, 0.85, 240, 84), [call(s, fg, "mainMenu")], GREY, 34),
-        button("Restart", "RESTART", centred(0.5, 0.85, 240, 84), [call(s, fg, "Restart")], ORANGE, 34),
-        button("Next", "NEXT", centred(0.7, 0.85, 240, 84), [call(s, fg, "Next")], GREEN, 34),
+        # The keys start on NEXT when it shows, else on RESTART.
+        scene_json.focus_opening(button("Restart", "RESTART", centred(0.5, 0.85, 240, 84), [call(s, fg, "Restart")],
+                                        ORANGE, 34)),
+        scene_json.focus_opening(button("Next", "NEXT", centred(0.7, 0.85, 240, 84), [call(s, fg, "Next")], GREEN, 34), 2),
     ]
     canvas = obj("Canvas", [fill(), image([0.04, 0.06, 0.12, 1.0])], [
         outcome_panel("Crash", "CRASHED!", RED),

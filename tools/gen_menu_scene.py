@@ -75,6 +75,12 @@ def dialog(name, title, lines, buttons, box_w=640, box_h=340):
                [box], active=False)
 
 
+def opening_at(i, buttons):
+    """A row of buttons whose i-th is where the keys' focus starts."""
+    scene_json.focus_opening(buttons[i])
+    return buttons
+
+
 def dialog_buttons(specs, box_w=640):
     """Buttons along the bottom of a dialog box, spread evenly: (name, caption, on_click, colour)."""
     n = len(specs)
@@ -120,8 +126,8 @@ def main_menu_panel():
         label("Title", "RAMPRIDER", rect((0, 0), (0, 0), (40, 112), (640, 232)), 104, ORANGE, bold=True, align=0),
         label("Subtitle", "MOTORBIKE STUNT RACING", rect((0, 0), (0, 0), (46, 236), (640, 280)), 32, SOFT_WHITE,
               bold=True, align=0),
-        button("Play", "PLAY", rect((0, 0), (0, 0), (60, 330), (400, 446)), [call(ctl, "MainMenu", "Play")], ORANGE, 62,
-               DARK_TEXT),
+        scene_json.focus_opening(button("Play", "PLAY", rect((0, 0), (0, 0), (60, 330), (400, 446)),
+                                        [call(ctl, "MainMenu", "Play")], ORANGE, 62, DARK_TEXT)),
         button("Rate", "RATE US", rect((0, 0), (0, 0), (60, 482), (222, 552)), [call(ctl, "MainMenu", "RateUs")], BLUE, 28),
         button("MoreGames", "MORE GAMES", rect((0, 0), (0, 0), (238, 482), (400, 552)),
                [call(ctl, "MainMenu", "MoreAppsButton")], GREEN, 24),
@@ -180,11 +186,12 @@ def vehicle_selection_panel():
             label("Caption", "PRICE", rect((0, 0), (0, 1), (16, 0), (120, 0)), 24, SOFT_WHITE, bold=True, align=0),
             label("Price", "0$", rect((0, 0), (1, 1), (110, 0), (-16, 0)), 38, YELLOW, bold=True, align=2),
         ]),
-        button("Buy", "BUY", centred(0.5, 0.91, 240, 72), [call(ctl, vs, "showDialogs")], GREEN, 36, active=False),
+        scene_json.focus_opening(button("Buy", "BUY", centred(0.5, 0.91, 240, 72), [call(ctl, vs, "showDialogs")],
+                                        GREEN, 36, active=False)),
         button("WatchVideo", "WATCH VIDEO  +100$", rect((0, 1), (0, 1), (24, -96), (364, -24)), [call(ctl, vs, "showAd")],
                PURPLE, 28),
-        button("Next", "NEXT", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(ctl, vs, "NextBtnFun")], ORANGE, 44,
-               DARK_TEXT),
+        scene_json.focus_opening(button("Next", "NEXT", rect((1, 1), (1, 1), (-284, -104), (-24, -24)),
+                                        [call(ctl, vs, "NextBtnFun")], ORANGE, 44, DARK_TEXT), 2),
     ], active=False)
 
 
@@ -263,8 +270,9 @@ def dialogs():
                dialog_buttons([("RateNow", "RATE NOW", [call(m, "MainMenu", "RateUsButton")], GREEN),
                                ("Later", "LATER", [call(m, "MainMenu", "RateNo")], GREY)])),
         dialog("ExitDialog", "LEAVING ALREADY?", ["Do you really want to quit?"],
-               dialog_buttons([("Yes", "YES", [call(m, "MainMenu", "ExitDialogYesButton")], RED),
-                               ("No", "NO", [call(m, "MainMenu", "ExitDialogNoButton")], GREEN)])
+               # The keys start on NO: a stray Return after the back key does not quit.
+               opening_at(1, dialog_buttons([("Yes", "YES", [call(m, "MainMenu", "ExitDialogYesButton")], RED),
+                                             ("No", "NO", [call(m, "MainMenu", "ExitDialogNoButton")], GREEN)]))
                + [button("Close", "X", rect((1, 0), (1, 0), (-62, 14), (-14, 62)), [call(m, "MainMenu", "Exit")], GREY, 28)]),
         dialog("UnlockDialog", "UNLOCK THIS BIKE?", ["Spend your cash on this bike?"],
                dialog_buttons([("Yes", "YES", [call(vs, "VehicleSelection", "UnlockYesFun")], GREEN),

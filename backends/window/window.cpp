@@ -41,6 +41,9 @@ const char* keyName(SDL_Keycode k) {
         case SDLK_AC_BACK:  // the phone's back key
             return "Escape";
         case SDLK_SPACE: return "Space";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return "Return";
+        case SDLK_TAB: return "Tab";
         case SDLK_BACKSPACE: return "Backspace";
         case SDLK_UP: return "Up";
         case SDLK_DOWN: return "Down";
@@ -52,13 +55,17 @@ const char* keyName(SDL_Keycode k) {
 
 const char* padButtonName(Uint8 b) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: return "Space";
-        case SDL_CONTROLLER_BUTTON_B:
+        // Named as the pad's own; the input reads B as the back key and the d-pad as the arrows.
+        case SDL_CONTROLLER_BUTTON_A: return "PadA";
+        case SDL_CONTROLLER_BUTTON_B: return "PadB";
+        case SDL_CONTROLLER_BUTTON_X: return "PadX";
+        case SDL_CONTROLLER_BUTTON_Y: return "PadY";
+        case SDL_CONTROLLER_BUTTON_START: return "PadStart";
         case SDL_CONTROLLER_BUTTON_BACK: return "Escape";
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Up";
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Down";
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Left";
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Right";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "PadUp";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "PadDown";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "PadLeft";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "PadRight";
         default: return nullptr;
     }
 }
