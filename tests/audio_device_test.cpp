@@ -246,11 +246,8 @@ TEST_F(AudioDevice, MusicPlaysAtThePlayersVolume) {
 // Nothing reaches the 16-bit ceiling (a clipped sample is a crackle), and the mix is still
 // loud: the headroom is made up again, only the peaks are held down.
 TEST_F(AudioDevice, FullThrottleWithMusicAndEffectsNeverClips) {
-    namespace fs = std::filesystem;
-    const char* data = std::getenv("RAMPRIDER_TEST_DATA");
-    if (!data) GTEST_SKIP() << "RAMPRIDER_TEST_DATA is not set";
     rp::EngineConfig config;
-    config.sceneDir = (fs::path(data).parent_path().parent_path() / "scenes").string();
+    config.sceneDir = RAMPRIDER_SCENES_DIR;
     bool opened = false;
     auto out = deviceOutput(
         [&](rp::Engine& engine, rp::AudioSource& speaker) {
