@@ -31,8 +31,10 @@ WindowModule* gCurrent = nullptr;
 
 constexpr float kMouseAxisPerPixel = 0.1f;
 constexpr float kStickDeadZone = 0.15f;
-constexpr double kLongestFrame = 0.1;
-constexpr int kFrameWaitMs = 300;  // how long a new window waits to learn its manager's frame  // a stall (a breakpoint, a slow load) is not a leap in time
+constexpr double kLongestFrame = 0.1;  // a stall (a breakpoint, a slow load) is not a leap in time
+#ifndef __EMSCRIPTEN__
+constexpr int kFrameWaitMs = 300;  // how long a new window waits to learn its manager's frame
+#endif
 
 const char* keyName(SDL_Keycode k) {
     static const char* const letters[26] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
