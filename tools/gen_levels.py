@@ -68,6 +68,12 @@ def spaced_buttons(specs, y=-100, w=210, gap=30):
     return out
 
 
+def opening_first(buttons):
+    """A row of buttons whose first is where the keys' focus starts."""
+    scene_json.focus_opening(buttons[0])
+    return buttons
+
+
 def clock(seconds):
     return "%d:%02d" % (seconds // 60, seconds % 60)
 
@@ -208,14 +214,15 @@ def hud(n, target, total):
         # The top bar and the course bar stay uncovered: the pause button works under the
         # objective as everywhere else in a ride.
         panel("Objective", "LEVEL %d" % n, objective_lines,
-              row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)]), active=True, box_h=410,
-              backdrop=rect((0, 0), (1, 1), (0, 92), (0, 0))),
+              # The keys start on GO, not on the pause button beside it.
+              [scene_json.focus_opening(b) for b in row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)])],
+              active=True, box_h=410, backdrop=rect((0, 0), (1, 1), (0, 100), (0, 0))),
         # Three buttons side by side with room between them: the box fits a 4:3 screen's
         # 960 units of width, the buttons their captions.
         panel("Pause", "PAUSED", ["Take a breath."],
-              spaced_buttons([("Resume", "RESUME", [call(m, fm, "resumeFunction")], GREEN),
-                              ("Restart", "RESTART", [call(m, fm, "restart")], ORANGE),
-                              ("Menu", "MENU", [call(m, fm, "Menu")], GREY)])
+              opening_first(spaced_buttons([("Resume", "RESUME", [call(m, fm, "resumeFunction")], GREEN),
+                                            ("Restart", "RESTART", [call(m, fm, "restart")], ORANGE),
+                                            ("Menu", "MENU", [call(m, fm, "Menu")], GREY)]))
               + [button("Sound", "SOUND", rect((0.5, 0), (0.5, 0), (-110, 160), (110, 222)),
                         [call(scene_json.SOUND_SETTINGS, "SoundSettings", "Open")], BLUE, 30)], box_w=760),
         scene_json.sound_settings_panel(),
