@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "backends/physics/physics_internal.h"
 #include "bike/touch_drive_button.h"
@@ -246,6 +247,8 @@ void BikeController::FixedUpdate() {
     Step st;
     if (!fitWheels(*rb, st)) return;
     if (rb->isKinematic) return;
+    // The drive keys are the rider's now, not the menus' focus.
+    Input::noteRiding();
     readControls(st);
     drive(st);
     steerOnGround(st);

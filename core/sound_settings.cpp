@@ -5,12 +5,19 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/audio.h"
 #include "engine/graphics.h"
+#include "engine/input.h"
 
 namespace {
 constexpr int kStep = 10;
+
+std::vector<SoundSettings*>& live() {
+    static std::vector<SoundSettings*> all;
+    return all;
+}
 
 int percentOf(float v) { return static_cast<int>(std::lround(v * 100.0f)); }
 // One step up or down from where the volume is, landing on a whole step.
@@ -62,6 +69,24 @@ void SoundSettings::Awake() {
     // Headless runs have no sound device to have read them: the store is the truth.
     rp::AudioMix::loadSaved();
     show();
+    live().push_back(this);
+}
+
+void SoundSettings::OnDestroy() { std::erase(live(), this); }
+
+bool SoundSettings::open() const { return panel && panel->activeInHierarchy(); }
+
+bool SoundSettings::anyOpen() {
+    for (SoundSettings* s : live())
+        if (s->open()) return true;
+    return false;
+}
+
+void SoundSettings::Update() {
+    if (open() && rp::Input::GetKeyDown("Escape")) {
+        Close();
+        rp::Input::useKey("Escape");
+    }
 }
 
 void SoundSettings::Open() {

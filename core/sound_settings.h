@@ -19,6 +19,9 @@ public:
     rp::AudioClipRef click;
 
     void Awake() override;
+    void OnDestroy() override;
+    // The back key shuts the panel, and only the panel: the screen beneath keeps its place.
+    void Update() override;
     void Open();
     void Close();
     void MusicUp();
@@ -31,6 +34,10 @@ public:
     // Sets both from 0 to 100 (scripts and tests; the buttons step by 10).
     void SetMusic(int percent);
     void SetEffects(int percent);
+    // A sound panel of the loaded scenes is on screen: the back key is the panel's, not the
+    // screen's beneath (the pause panel, the main menu).
+    static bool anyOpen();
+    bool open() const;
 
 private:
     void show();

@@ -62,7 +62,9 @@ std::string shownPref(const PrefStore::Entry& e) {
 // ---- keys --------------------------------------------------------------------------------
 
 std::optional<std::string> keyName(const std::string& w) {
-    static const char* named[] = {"Escape", "Space", "Up", "Down", "Left", "Right", "Backspace"};
+    static const char* named[] = {"Escape", "Space",   "Return",  "Tab",    "Backspace", "Up",
+                                  "Down",   "Left",    "Right",   "PadA",   "PadB",      "PadX",
+                                  "PadY",   "PadStart", "PadUp",  "PadDown", "PadLeft",  "PadRight"};
     for (const char* n : named)
         if (w == n) return w;
     if (w.size() == 1 && std::isalpha(static_cast<unsigned char>(w[0])))
@@ -198,7 +200,8 @@ struct Runner::Impl {
 
     Result key(const Args& a) {
         auto name = keyName(a[0]);
-        if (!name) return Result::error("expected a key (Escape, Space, Up, Down, Left, Right or a letter), found " + quoteAlways(a[0]));
+        if (!name) return Result::error("expected a key (Escape, Space, Return, Tab, Backspace, Up, Down, Left, Right, a letter "
+                                        "or a pad button PadA, PadB, PadX, PadY, PadStart, PadUp, PadDown, PadLeft, PadRight), found " + quoteAlways(a[0]));
         bool down;
         if (a[1] == "down") down = true;
         else if (a[1] == "up") down = false;

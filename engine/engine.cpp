@@ -219,6 +219,7 @@ void Engine::runFrame(const std::function<void()>& inputPhase) {
     // 2. Input.
     for (auto* m : modules_) m->beginFrame();
     if (inputPhase) inputPhase();
+    for (auto* m : modules_) m->afterInput();
 
     // 3. First frames.
     runPhase(kMomentAll, &Component::Start);

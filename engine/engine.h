@@ -5,7 +5,8 @@
 //   1. Time: the frame's duration is taken; game-speed time = it × the game speed; the game
 //      clock advances by the game-speed time.
 //   2. Input: the modules' beginFrame (window events, pointer, keys), then the caller's input
-//      phase (the automation's acting commands).
+//      phase (the automation's acting commands), then the modules' afterInput (the widgets'
+//      keyboard focus acts on the frame's keys, a script's included).
 //   3. First frames: Start of every active component that has not started yet.
 //   4. Physics: as many fixed 0.02 s steps as the game-speed time owes (none at game speed 0);
 //      each runs the components' FixedUpdate, then the modules' physicsStep, which steps the
@@ -82,6 +83,7 @@ class EngineModule {
 public:
     virtual ~EngineModule() = default;
     virtual void beginFrame() {}
+    virtual void afterInput() {}
     virtual void physicsStep(float dt) { (void)dt; }
     virtual void beforeLateUpdate() {}
     virtual void afterUpdate() {}

@@ -16,20 +16,48 @@ struct State {
     std::map<std::string, float, std::less<>> axes;
     std::optional<DriveInput> script;
     DriveInput device;
+    // Keys acted on (useKey): up to every reader until released and pressed again.
+    std::set<std::string, std::less<>> used;
     bool blocked = false;
+    bool ridingNow = false, ridingBefore = false;
     Source last = Source::None;
 };
 State& st() {
     static State s;
     return s;
 }
+
+// The pad's buttons that stand for keys.
+constexpr std::pair<std::string_view, std::string_view> kPadAliases[] = {
+    {"PadB", "Escape"}, {"PadUp", "Up"}, {"PadDown", "Down"}, {"PadLeft", "Left"}, {"PadRight", "Right"},
+};
+
+template <class Set>
+bool has(const Set& s, std::string_view name) {
+    if (s.count(name) && !st().used.count(name)) return true;
+    for (auto [pad, key] : kPadAliases)
+        if (key == name && s.count(pad) && !st().used.count(pad)) return true;
+    return false;
+}
 }  // namespace
 
-bool GetKey(std::string_view name) { return !st().blocked && st().held.count(name) > 0; }
-bool GetKeyDown(std::string_view name) { return !st().blocked && st().pressedThisFrame.count(name) > 0; }
+bool GetKey(std::string_view name) { return !st().blocked && has(st().held, name); }
+bool GetKeyDown(std::string_view name) { return !st().blocked && has(st().pressedThisFrame, name); }
+
+bool pressedThrough(std::string_view name) { return has(st().pressedThisFrame, name); }
+
+void useKey(std::string_view name) {
+    auto use = [](std::string_view k) {
+        if (st().held.count(k)) st().used.insert(std::string(k));
+    };
+    use(name);
+    for (auto [pad, key] : kPadAliases)
+        if (key == name || pad == name) use(key == name ? pad : key);
+}
 
 void setKey(std::string_view name, bool down) {
     std::string k(name);
+    if (down && !st().held.count(k)) st().used.erase(k);
     if (down) {
         if (!st().held.count(k)) st().pressedThisFrame.insert(k);
         st().held.insert(k);
@@ -38,6 +66,7 @@ void setKey(std::string_view name, bool down) {
         st().releaseNextFrame.insert(k);
     } else {
         st().held.erase(k);
+        st().used.erase(k);
     }
 }
 
@@ -52,7 +81,12 @@ void setAxis(std::string_view axis, float value) { st().axes[std::string(axis)] 
 void reset() { st() = State{}; }
 
 void beginFrame() {
-    for (const std::string& k : st().releaseNextFrame) st().held.erase(k);
+    for (const std::string& k : st().releaseNextFrame) {
+        st().held.erase(k);
+        st().used.erase(k);
+    }
+    st().ridingBefore = st().ridingNow;
+    st().ridingNow = false;
     st().releaseNextFrame.clear();
     st().pressedThisFrame.clear();
     for (auto& [k, v] : st().axes) v = 0.0f;
@@ -74,9 +108,13 @@ DriveInput drive() {
 }
 void setScriptDrive(std::optional<DriveInput> d) { st().script = d; }
 void setDeviceDrive(DriveInput d) { st().device = d; }
+DriveInput deviceDrive() { return st().blocked ? DriveInput{} : st().device; }
 
 void noteSource(Source s) { st().last = s; }
 Source lastSource() { return st().last; }
+
+void noteRiding() { st().ridingNow = true; }
+bool riding() { return st().ridingNow || st().ridingBefore; }
 
 void setBlocked(bool b) { st().blocked = b; }
 bool blocked() { return st().blocked; }

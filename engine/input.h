@@ -10,13 +10,26 @@
 
 namespace rp::Input {
 
-// Keys by name: "Escape" (the back key), "Space", "Backspace", "Up", "Down", "Left", "Right",
-// letters "A".."Z".
+// Keys by name: "Escape" (the back key), "Space", "Return", "Tab", "Backspace", "Up", "Down",
+// "Left", "Right", letters "A".."Z", and a gamepad's buttons "PadA", "PadB", "PadX", "PadY",
+// "PadStart", "PadUp", "PadDown", "PadLeft", "PadRight". A pad button also reads as the key it
+// stands for: PadB is the back key ("Escape"), the d-pad the arrows, so every reader of those
+// keys answers the pad as well.
 // A key that went down counts as held for at least the frame it went down in, even when it
 // came back up within that frame.
 bool GetKey(std::string_view name);
 bool GetKeyDown(std::string_view name);  // went down this frame
 void setKey(std::string_view name, bool down);
+// The key's press has been acted on: it reads as up, for everyone, until it is pressed again
+// (a panel that shut on the back key must not also pass it on to the screen beneath).
+void useKey(std::string_view name);
+// Went down this frame, even while input is withheld: for what covers the screen (an ad's
+// close on the back key), never for the game.
+bool pressedThrough(std::string_view name);
+// Whether a drive key this frame steers a bike (bikes say so as they ride, readers see the
+// latest frame's answer): the arrows then ride, and leave the widgets' focus alone.
+void noteRiding();
+bool riding();
 // "Mouse X" and "Mouse Y": pointer movement of this frame.
 float GetAxis(std::string_view axis);
 void setAxis(std::string_view axis, float value);
@@ -37,8 +50,9 @@ struct DriveInput {
 // Down/S brake, Left/A and Right/D steer), digital, plus the gamepad's analogue axes.
 DriveInput drive();
 void setScriptDrive(std::optional<DriveInput> d);
-// The gamepad's axes (the window module feeds them every frame).
+// The gamepad's axes (the window module feeds them every frame); nothing under a full-screen ad.
 void setDeviceDrive(DriveInput d);
+DriveInput deviceDrive();
 
 // What the player used last: the keyboard, a gamepad, or a touch (a finger, or the mouse
 // standing in for one). The on-screen driving buttons show for touch and hide otherwise.

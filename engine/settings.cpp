@@ -1,7 +1,13 @@
 #include "engine/settings.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "engine/data_dir.h"
 #include "engine/input_file.h"
@@ -16,6 +22,10 @@ std::map<std::string, std::string>& values() {
     static std::map<std::string, std::string> v;
     return v;
 }
+std::string& path() {
+    static std::string p;
+    return p;
+}
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return {};
@@ -24,9 +34,16 @@ std::string trim(const std::string& s) {
 }
 }  // namespace
 
-void reset() { values().clear(); }
+void reset() {
+    values().clear();
+    path().clear();
+}
 
-std::optional<std::string> load(const std::string& path) {
+const std::string& loadedPath() { return path(); }
+
+std::optional<std::string> load(const std::string& file) {
+    path() = file;
+    const std::string& path = file;
     if (path.empty()) return std::nullopt;
     std::string text, why;
     switch (readInputFile(path, kMaxSettingsBytes, text, why)) {
@@ -57,6 +74,56 @@ std::string get(const std::string& key, const std::string& fallback) {
 }
 
 void set(const std::string& key, const std::string& value) { values()[key] = value; }
+
+bool save(const std::vector<std::pair<std::string, std::string>>& keys, std::string file) {
+    if (file.empty()) file = path();
+    if (file.empty()) return false;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // A settings file kept elsewhere behind a link stays there, the link with it.
+    if (fs::is_symlink(file, ec))
+        if (fs::path real = fs::canonical(file, ec); !ec) file = real.string();
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::vector<bool> written(keys.size(), false);
+    for (std::string& line : lines) {
+        std::string t = trim(line);
+        size_t eq = t.find('=');
+        if (t.empty() || t[0] == '#' || eq == std::string::npos) continue;
+        std::string key = trim(t.substr(0, eq));
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i].first == key) {
+                line = key + " = " + keys[i].second;
+                written[i] = true;
+            }
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!written[i]) lines.push_back(keys[i].first + " = " + keys[i].second);
+    std::ostringstream text;
+    for (const std::string& line : lines) text << line << '\n';
+
+    if (fs::path dir = fs::path(file).parent_path(); !dir.empty()) fs::create_directories(dir, ec);
+    // Written beside the file and renamed over it: a reader never sees half of it.
+    const std::string part = file + "." + std::to_string(getpid()) + ".part";
+    bool ok = false;
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << text.str();
+        out.flush();
+        ok = bool(out);
+    }
+    if (ok) ok = std::rename(part.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        std::remove(part.c_str());
+        log::line("Settings: cannot write " + file);
+        return false;
+    }
+    for (auto& [k, v] : keys) values()[k] = v;
+    return true;
+}
 
 std::string defaultPath() {
     std::string why;

@@ -4,6 +4,8 @@
 // its documented default (README.md, "Settings").
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rp::Settings {
 
@@ -18,5 +20,13 @@ void reset();
 // $XDG_CONFIG_HOME/ramprider/settings.ini (~/.config/... when unset or relative); empty when
 // the user has no home folder to find.
 std::string defaultPath();
+// Writes these keys into the file `load` read (or `path`), and keeps them: a line of the same
+// key gets the new value, a new key goes at the end, every other line stays as it was,
+// comments included. The file is replaced whole (written beside it, then renamed), so a crash
+// never leaves half of it; its folder is made when missing. False, with a log line, when it
+// cannot be written.
+bool save(const std::vector<std::pair<std::string, std::string>>& keys, std::string path = {});
+// The file `load` was given.
+const std::string& loadedPath();
 
 }  // namespace rp::Settings

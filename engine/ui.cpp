@@ -141,6 +141,7 @@ RP_COMPONENT(Text)
 
 void Button::Reflect(ClassBuilder<Button>& c) {
     c.field("interactable", &Button::interactable)
+        .field("focusOpening", &Button::focusOpening)
         .field("normalColor", &Button::normalColor)
         .field("hoverColor", &Button::hoverColor)
         .field("pressedColor", &Button::pressedColor)

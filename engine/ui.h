@@ -66,6 +66,9 @@ class Button : public Component {
 public:
     static void Reflect(ClassBuilder<Button>& c);
     bool interactable = true;
+    // Where the keys' focus starts on its screen or dialog: the highest among the buttons the
+    // keys can reach (none above 0: the first one drawn).
+    int focusOpening = 0;
     Vec4 normalColor{1.0f, 1.0f, 1.0f, 1.0f};
     Vec4 hoverColor{0.9f, 0.9f, 0.9f, 1.0f};
     Vec4 pressedColor{0.7f, 0.7f, 0.7f, 1.0f};

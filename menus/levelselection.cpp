@@ -1,5 +1,6 @@
 #include "menus/levelselection.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/ad_service.h"
@@ -84,6 +85,10 @@ void Levelselection::unlockLevels(int num) {
         if (!b) continue;
         if (auto* overlay = b->go().child(0)) overlay->SetActive(false);
     }
+    // The keys' focus starts on the newest level open to play: the one a player comes for.
+    for (size_t i = 0; i < levelButton.size(); ++i)
+        if (rp::Button* b = levelButton[i].get())
+            b->focusOpening = static_cast<int>(i) + 1 == std::min(num, static_cast<int>(levelButton.size())) ? 1 : 0;
 }
 
 void Levelselection::playClickSound() { menus::playOneShot(go(), click); }

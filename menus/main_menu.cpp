@@ -4,6 +4,7 @@
 #include "core/counters.h"
 #include "core/game_settings.h"
 #include "core/keys.h"
+#include "core/sound_settings.h"
 #include "menus/menu_util.h"
 #include "engine/device.h"
 #include "engine/input.h"
@@ -67,7 +68,8 @@ void MainMenu::Start() {
 
 void MainMenu::Update() {
     // Held, not pressed: the dialog comes back on every frame the back key stays down.
-    if (rp::Input::GetKey("Escape")) menus::setActive(exitdialoge, true);
+    // The sound panel takes the back key for itself.
+    if (rp::Input::GetKey("Escape") && !SoundSettings::anyOpen()) menus::setActive(exitdialoge, true);
     if (check && loadingbar) loadingbar->setValue(loadingbar->value() + 1.0f);
 }
 

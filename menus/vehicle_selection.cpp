@@ -241,9 +241,13 @@ void VehicleSelection::showDialogs() {
         offer = b >= Vehicle2Price;
     else if (k >= 2)
         offer = b > chargedPrice(k);
-    if (offer && rp::PlayerPrefs::GetInt(unlockKey(k)) == 0)
+    if (offer && rp::PlayerPrefs::GetInt(unlockKey(k)) == 0) {
+        // The question names what the bike costs: the player agrees to a sum, not to a guess.
+        if (rp::GameObject* line = unlockDialog ? unlockDialog->findChild("Box/Line1") : nullptr)
+            if (auto* text = line->GetComponent<rp::Text>())
+                text->text = "Spend " + std::to_string(chargedPrice(k)) + "$ on this bike?";
         menus::setActive(unlockDialog, true);
-    else
+    } else
         menus::setActive(insuficientCash, true);
 }
 

@@ -8,6 +8,7 @@
 #include "core/attempt_outcome.h"
 #include "core/keys.h"
 #include "core/scene_refs.h"
+#include "core/sound_settings.h"
 #include "play/countdown.h"
 #include "core/scene_load.h"
 #include "play/get_points.h"
@@ -124,9 +125,23 @@ void FreeModeGameManager::Start() {
 }
 
 void FreeModeGameManager::Update() {
+    bool objective = objectivedialoge && objectivedialoge->activeSelf();
+    bool loading = Loading && Loading->activeSelf();
+    // The throttle key is the objective's GO (Return, Space and the pad's A press it as the
+    // focused button): the player's thumb is already there.
+    if (objective && !loading && (rp::Input::GetKeyDown("Up") || rp::Input::GetKeyDown("W"))) {
+        objectiveok();
+        objective = false;
+        // With an intro flight to watch, the press that said GO does not also ride it off.
+        if (skip && skip->activeSelf()) {
+            rp::Input::useKey("Up");
+            rp::Input::useKey("W");
+        }
+    }
     // The back key pauses the ride and, pressed again, resumes it, in every state of the ride
-    // the objective dialog included, as the pause button does; not once a scene load has begun.
-    if (rp::Input::GetKeyDown("Escape") && !(Loading && Loading->activeSelf())) {
+    // the objective dialog included, as the pause button does; not once a scene load has begun,
+    // nor while the sound panel is up over the pause panel (the back key shuts that first).
+    if (rp::Input::GetKeyDown("Escape") && !loading && !SoundSettings::anyOpen()) {
         if (pauseMenu && pauseMenu->activeSelf())
             resumeFunction();
         else

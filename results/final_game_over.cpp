@@ -1,5 +1,7 @@
 #include "results/final_game_over.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/ad_service.h"
@@ -88,6 +90,36 @@ void FinalGameOver::Start() {
         playCompleteSound();
         if (askRating) setActive(dialog, true);
         setActive(levelComplete, true);
+    }
+}
+
+void FinalGameOver::LateUpdate() { centreButtonRow(); }
+
+void FinalGameOver::centreButtonRow() {
+    rp::GameObject* next = nextbtn.get();
+    if (!next || !next->parent()) return;
+    auto* nextRt = next->GetComponent<rp::RectTransform>();
+    if (!nextRt) return;
+    if (row_.empty()) {
+        // The buttons standing level with NEXT, left to right, as the scene laid them out.
+        rp::GameObject* parent = next->parent();
+        for (size_t i = 0; i < parent->childCount(); ++i) {
+            rp::GameObject* c = parent->child(i);
+            auto* rt = c ? c->GetComponent<rp::RectTransform>() : nullptr;
+            if (rt && c->GetComponent<rp::Button>() && rt->anchorMin.y == nextRt->anchorMin.y &&
+                rt->anchorMin.x == rt->anchorMax.x)
+                row_.emplace_back(rt, rt->anchorMin.x);
+        }
+        std::sort(row_.begin(), row_.end(), [](auto& a, auto& b) { return a.second < b.second; });
+        if (row_.size() > 1) rowStep_ = (row_.back().second - row_.front().second) / static_cast<float>(row_.size() - 1);
+    }
+    std::vector<rp::RectTransform*> shown;
+    for (auto& [rt, x] : row_)
+        if (rt->go().activeSelf()) shown.push_back(rt);
+    float centre = row_.empty() ? 0.5f : (row_.front().second + row_.back().second) * 0.5f;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        float x = centre + (static_cast<float>(i) - static_cast<float>(shown.size() - 1) * 0.5f) * rowStep_;
+        shown[i]->anchorMin.x = shown[i]->anchorMax.x = x;
     }
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "engine/engine.h"
 #include "engine/ui.h"
 
@@ -24,6 +27,8 @@ public:
 
     void Awake() override;
     void Start() override;
+    // The row of buttons stays centred whichever of them show (no NEXT after the last level).
+    void LateUpdate() override;
 
     void Restart();
     void Next();
@@ -36,6 +41,9 @@ public:
     rp::Sequence Wait2();
 
 private:
+    void centreButtonRow();
+    std::vector<std::pair<rp::RectTransform*, float>> row_;  // NEXT's row, with each one's place as laid out
+    float rowStep_ = 0.0f;
     void playCompleteSound();
     void playCrashSound();
 };

@@ -339,4 +339,16 @@ void AdSim::beginFrame() {
     deliver();
 }
 
+void AdSim::afterInput() {
+    if (!covering() || !Input::pressedThrough("Escape")) return;
+    if (page_)
+        closeAdPage();
+    else if (fullScreenClosable())
+        closeFullScreen();
+    else
+        return;
+    // Taken: the screen that comes back must not go back a step on the same press.
+    Input::useKey("Escape");
+}
+
 }  // namespace rp::adsim

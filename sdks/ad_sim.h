@@ -155,6 +155,9 @@ public:
 
     // ---- EngineModule
     void beginFrame() override;
+    // The back key (Escape, the pad's B) closes what covers the screen, as its close button
+    // would: a player without a pointer is never stuck behind an ad.
+    void afterInput() override;
     void guiEnd() override;
 
     // ---- ui::PointerLayer, in screen pixels; TARGET words `ad:banner`, `ad:rectangle`,

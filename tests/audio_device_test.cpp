@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/audio.h"
+#include "engine/input.h"
 #include "tests/audio_analysis.h"
 #include "bike/bike_sound.h"
 #include "backends/audio/audio_module.h"
@@ -238,6 +239,46 @@ TEST_F(AudioDevice, MusicPlaysAtThePlayersVolume) {
     EXPECT_GT(playing, 1500.0) << "no music once faded in";
     EXPECT_NEAR(paused / playing, 0.35, 0.08) << "the pause plays the music at about a third";
     EXPECT_LT(rmsOf(out, b1 + kDeviceRate / 20, out.size() / 2), 30.0) << "music at volume 0";
+}
+
+// The loudest a ride gets: the engine at full throttle and top speed, the wind, a level's song
+// at the default music volume and a crash and a smash every tenth of a second, all at once.
+// Nothing reaches the 16-bit ceiling (a clipped sample is a crackle), and the mix is still
+// loud: the headroom is made up again, only the peaks are held down.
+TEST_F(AudioDevice, FullThrottleWithMusicAndEffectsNeverClips) {
+    rp::EngineConfig config;
+    config.sceneDir = RAMPRIDER_SCENES_DIR;
+    bool opened = false;
+    auto out = deviceOutput(
+        [&](rp::Engine& engine, rp::AudioSource& speaker) {
+            rp::Music::play("works");
+            rp::GameObject* bike = engine.createObject("Bike");
+            auto* controller = bike->AddComponent<rp::BikeController>();
+            auto* sound = bike->AddComponent<rp::BikeSound>();
+            (void)sound;
+            controller->grounded = true;
+            controller->speed = controller->topSpeed;
+            rp::Input::setScriptDrive(rp::Input::DriveInput{1.0f, 0.0f});
+            auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+            int frame = 0;
+            while (std::chrono::steady_clock::now() < end) {
+                engine.runFrame();
+                if (++frame % 6 == 0) {
+                    speaker.PlayOneShot(rp::AudioClipRef("crash"));
+                    speaker.PlayOneShot(rp::AudioClipRef("score"));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+            rp::Input::setScriptDrive(std::nullopt);
+        },
+        &opened, config);
+    rp::Music::play("");
+    if (!opened) GTEST_SKIP() << "SDL's disk audio driver is not available";
+    ASSERT_GT(out.size(), static_cast<size_t>(kDeviceRate * 2 * 2));
+    size_t clipped = 0;
+    for (int16_t v : out) clipped += (v >= 32767 || v <= -32767) ? 1 : 0;
+    EXPECT_EQ(clipped, 0u) << "samples at the ceiling, of " << out.size();
+    EXPECT_GT(rmsOf(out, kDeviceRate / 2, out.size() / 2 - kDeviceRate / 2), 3000.0) << "still as loud as a ride is";
 }
 
 }  // namespace

@@ -49,7 +49,10 @@ constexpr const char* kResults = R"({"objects": [
     {"type": "OutcomeReason", "reason": "@Canvas/Reason", "score": "@Canvas/ScoreRow/Score", "scoreRow": "@Canvas/ScoreRow"}]},
   {"name": "Canvas", "children": [
     {"name": "Crash", "active": false}, {"name": "TimeUp", "active": false}, {"name": "Complete", "active": false},
-    {"name": "Rate", "active": false}, {"name": "Next"},
+    {"name": "Rate", "active": false},
+    {"name": "MenuButton", "components": [{"type": "RectTransform", "anchorMin": [0.3, 0.85], "anchorMax": [0.3, 0.85]}, {"type": "Button"}]},
+    {"name": "RestartButton", "components": [{"type": "RectTransform", "anchorMin": [0.5, 0.85], "anchorMax": [0.5, 0.85]}, {"type": "Button"}]},
+    {"name": "Next", "components": [{"type": "RectTransform", "anchorMin": [0.7, 0.85], "anchorMax": [0.7, 0.85]}, {"type": "Button"}]},
     {"name": "Time", "components": [{"type": "Text"}]}, {"name": "Earning", "components": [{"type": "Text"}]},
     {"name": "Reason", "components": [{"type": "Text"}]},
     {"name": "ScoreRow", "children": [{"name": "Score", "components": [{"type": "Text"}]}]},
@@ -237,6 +240,27 @@ TEST_F(ResultsTest, LaterBringsTheDialogBackRateNowStopsIt) {
 
     open();
     EXPECT_FALSE(shown("Canvas/Rate"));
+}
+
+// Without NEXT the two buttons left stand centred where the three did.
+TEST_F(ResultsTest, TheButtonRowStaysCentredWithoutNext) {
+    auto x = [&](const char* path) { return engine->findObject(path)->GetComponent<rp::RectTransform>()->anchorMin.x; };
+    const int last = catalogue::levelCount();
+    for (int level : {last - 1, last}) {
+        SCOPED_TRACE(level);
+        attempt(level, "LevelComplete", 150, 10);
+        open();
+        engine->runFrame();
+        if (level < last) {
+            EXPECT_FLOAT_EQ(x("Canvas/MenuButton"), 0.3f);
+            EXPECT_FLOAT_EQ(x("Canvas/RestartButton"), 0.5f);
+            EXPECT_FLOAT_EQ(x("Canvas/Next"), 0.7f);
+        } else {
+            EXPECT_FALSE(shown("Canvas/Next"));
+            EXPECT_FLOAT_EQ(x("Canvas/MenuButton"), 0.4f);
+            EXPECT_FLOAT_EQ(x("Canvas/RestartButton"), 0.6f);
+        }
+    }
 }
 
 TEST_F(ResultsTest, NextGoesOnUpToTheLastLevelOnly) {

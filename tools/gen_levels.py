@@ -68,6 +68,12 @@ def spaced_buttons(specs, y=-100, w=210, gap=30):
     return out
 
 
+def opening_first(buttons):
+    """A row of buttons whose first is where the keys' focus starts."""
+    scene_json.focus_opening(buttons[0])
+    return buttons
+
+
 def clock(seconds):
     return "%d:%02d" % (seconds // 60, seconds % 60)
 
@@ -188,11 +194,13 @@ def hud(n, target, total):
             label("Target", "/%d" % target, rect((1, 0), (1, 1), (-186, 0), (-100, 0)), 32, SOFT_WHITE, align=0),
             button("Pause", "II", rect((1, 0), (1, 0), (-88, 12), (-24, 72)), [call(m, fm, "pauseFunction")], GREY, 30),
         ]),
-        # A thin bar of the course under the top bar: how far the bike has come.
-        obj("Progress", [rect((0, 0), (1, 0), (0, 84), (0, 92)),
+        # A bar of the course under the top bar, thick enough to read at a glance: how far
+        # the bike has come.
+        obj("Progress", [rect((0, 0), (1, 0), (0, 84), (0, 100)),
                          {"type": "ProgressBar", "minValue": 0, "maxValue": 1, "fillColor": ORANGE,
-                          "backColor": [0.03, 0.04, 0.09, 0.55], "cornerRadius": 0}]),
-        label("Speed", "0 km/h", rect((0.5, 1), (0.5, 1), (-110, -70), (110, -20)), 36, WHITE, bold=True, shadow=True),
+                          "backColor": [0.03, 0.04, 0.09, 0.6], "cornerRadius": 0}]),
+        # On a dark pill of its own: white kerbs and road lines pass under it.
+        speed_readout(),
         obj("TargetCue", [centred(0.5, 0.22, 820, 76), image([0.03, 0.04, 0.09, 0.8], radius=20, raycast=False)],
             [label("Label", "Target reached: now to the finish", fill(), 40, GREEN, bold=True)], active=False),
         obj("Popups", [{"type": "ScorePopups", "labels": ["@Canvas/Popups/Popup%d" % k for k in range(4)]}],
@@ -209,21 +217,23 @@ def hud(n, target, total):
         controls,
         # The short fade over a rescue's jump.
         obj("RescueFade", [fill(), image([0, 0, 0, 0], raycast=False)], active=False),
-        label("Foot", "NICE!", centred(0.5, 0.32, 600, 90), 72, YELLOW, bold=True, active=False, shadow=True),
-        label("Tri", "SMASH!", centred(0.5, 0.32, 600, 90), 72, ORANGE, bold=True, active=False, shadow=True),
+        label("Foot", "NICE!", centred(0.5, 0.2, 500, 76), 60, YELLOW, bold=True, active=False, shadow=True),
+        # High over the horizon, not on the road ahead.
+        label("Tri", "SMASH!", centred(0.5, 0.2, 500, 76), 60, ORANGE, bold=True, active=False, shadow=True),
         button("Skip", "SKIP INTRO", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(m, fm, "SkipIntro")], ORANGE,
                32, DARK_TEXT, active=False),
         # The top bar and the course bar stay uncovered: the pause button works under the
         # objective as everywhere else in a ride.
         panel("Objective", "LEVEL %d" % n, objective_lines,
-              row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)]), active=True, box_h=410,
-              backdrop=rect((0, 0), (1, 1), (0, 92), (0, 0))),
+              # The keys start on GO, not on the pause button beside it.
+              [scene_json.focus_opening(b) for b in row_buttons([("OK", "GO!", [call(m, fm, "objectiveok")], GREEN)])],
+              active=True, box_h=410, backdrop=rect((0, 0), (1, 1), (0, 100), (0, 0))),
         # Three buttons side by side with room between them: the box fits a 4:3 screen's
         # 960 units of width, the buttons their captions.
         panel("Pause", "PAUSED", ["Take a breath."],
-              spaced_buttons([("Resume", "RESUME", [call(m, fm, "resumeFunction")], GREEN),
-                              ("Restart", "RESTART", [call(m, fm, "restart")], ORANGE),
-                              ("Menu", "MENU", [call(m, fm, "Menu")], GREY)])
+              opening_first(spaced_buttons([("Resume", "RESUME", [call(m, fm, "resumeFunction")], GREEN),
+                                            ("Restart", "RESTART", [call(m, fm, "restart")], ORANGE),
+                                            ("Menu", "MENU", [call(m, fm, "Menu")], GREY)]))
               + [button("Sound", "SOUND", rect((0.5, 0), (0.5, 0), (-110, 160), (110, 222)),
                         [call(scene_json.SOUND_SETTINGS, "SoundSettings", "Open")], BLUE, 30)], box_w=760),
         scene_json.sound_settings_panel(),
@@ -255,10 +265,17 @@ def intro_bars():
     return bars
 
 
+def speed_readout():
+    o = label("Speed", "0 km/h", rect((0.5, 1), (0.5, 1), (-110, -70), (110, -20)), 36, WHITE, bold=True, shadow=True)
+    o["components"].insert(1, image([0.03, 0.04, 0.09, 0.6], radius=25, raycast=False))
+    return o
+
+
 def level_scene(n):
     course = Course(n)
     target, total, _ = tuning(n, course)
-    particles = [solid("Burst%d" % k, "sphere", [1.6] * 3, [0, 0, 0], [1.0, 0.75 - 0.1 * k, 0.1, 0.8], None,
+    # A small, see-through flash where the object was hit: the road beyond stays in view.
+    particles = [solid("Burst%d" % k, "sphere", [0.9] * 3, [0, 0, 0], [1.0, 0.75 - 0.1 * k, 0.1, 0.45], None,
                        emissive=1.0) for k in range(5)]
     for p in particles:
         p["active"] = False
@@ -428,8 +445,10 @@ def game_over_scene():
     ])
     buttons = [
         button("Menu", "MENU", centred(0.3, 0.85, 240, 84), [call(s, fg, "mainMenu")], GREY, 34),
-        button("Restart", "RESTART", centred(0.5, 0.85, 240, 84), [call(s, fg, "Restart")], ORANGE, 34),
-        button("Next", "NEXT", centred(0.7, 0.85, 240, 84), [call(s, fg, "Next")], GREEN, 34),
+        # The keys start on NEXT when it shows, else on RESTART.
+        scene_json.focus_opening(button("Restart", "RESTART", centred(0.5, 0.85, 240, 84), [call(s, fg, "Restart")],
+                                        ORANGE, 34)),
+        scene_json.focus_opening(button("Next", "NEXT", centred(0.7, 0.85, 240, 84), [call(s, fg, "Next")], GREEN, 34), 2),
     ]
     canvas = obj("Canvas", [fill(), image([0.04, 0.06, 0.12, 1.0])], [
         outcome_panel("Crash", "CRASHED!", RED),

@@ -61,6 +61,9 @@ def registered(cls):
 
 # ---- widget builders ------------------------------------------------------------------------
 
+MENU_DIM = [0.0, 0.0, 0.0, 0.8]
+
+
 def dialog(name, title, lines, buttons, box_w=640, box_h=340):
     """A modal dialog: a dimmed screen with a box in the middle. The Animator on the dialog
     object plays the entry fade when it is shown and the leaving fade on "exit"."""
@@ -68,11 +71,19 @@ def dialog(name, title, lines, buttons, box_w=640, box_h=340):
     for i, line in enumerate(lines):
         y = 100 + i * 40
         body.append(label("Line%d" % (i + 1), line, rect((0, 0), (1, 0), (30, y), (-30, y + 36)), 27, SOFT_WHITE))
-    box = obj("Box", [centred(0.5, 0.5, box_w, box_h), image(NAVY_PANEL, radius=22)],
+    # Opaque, over a deeper shade than a level's panels: the menu's bright title must not show
+    # through or crowd its top edge.
+    box = obj("Box", [centred(0.5, 0.5, box_w, box_h), image(NAVY_PANEL[:3] + [1.0], radius=22)],
               [obj("Stripe", [rect((0, 0), (1, 0), (0, 0), (0, 8)), image(ORANGE, raycast=False)])] + body + buttons)
-    return obj(name, [fill(), image(DIM), {"type": "CanvasGroup"},
+    return obj(name, [fill(), image(MENU_DIM), {"type": "CanvasGroup"},
                       {"type": "Animator", "style": "fade", "entryTime": 0.25, "exitTime": 0.4}],
                [box], active=False)
+
+
+def opening_at(i, buttons):
+    """A row of buttons whose i-th is where the keys' focus starts."""
+    scene_json.focus_opening(buttons[i])
+    return buttons
 
 
 def dialog_buttons(specs, box_w=640):
@@ -108,20 +119,52 @@ def showroom_camera(name, behaviour):
                **SHOWROOM_VIEW)
 
 
+def padlock(k, dy=0):
+    """A padlock drawn in yellow at `k` times its full size (a shackle over a body with a
+    keyhole), centred in its parent and moved `dy` units down."""
+    def r(x0, y0, x1, y1):
+        return rect((0.5, 0.5), (0.5, 0.5), (x0 * k, y0 * k + dy), (x1 * k, y1 * k + dy))
+    bar = 12 * k
+    return [
+        obj("Shackle", [r(-26, -50, 26, -10), image([0.0, 0.0, 0.0, 0.0], raycast=False)], [
+            obj("LeftBar", [rect((0, 0), (0, 1), (0, 0), (bar, 0)), image(YELLOW, radius=5 * k, raycast=False)]),
+            obj("RightBar", [rect((1, 0), (1, 1), (-bar, 0), (0, 0)), image(YELLOW, radius=5 * k, raycast=False)]),
+            obj("Top", [rect((0, 0), (1, 0), (0, 0), (0, bar)), image(YELLOW, radius=5 * k, raycast=False)]),
+        ]),
+        obj("Body", [r(-40, -14, 40, 38), image(YELLOW, radius=8 * k, raycast=False)], [
+            obj("Keyhole", [centred(0.5, 0.45, 14 * k, 22 * k), image([0.1, 0.08, 0.02, 0.9], radius=7 * k,
+                                                                   raycast=False)]),
+        ]),
+    ]
+
+
+def shade_fade(start=0.42, end=0.62, steps=10, alpha=0.45):
+    """The left column's shade thinning out to nothing across the turntable in narrow strips,
+    so that it has no edge through the bike."""
+    out = []
+    w = (end - start) / steps
+    for i in range(steps):
+        a = alpha * (1.0 - (i + 0.5) / steps)
+        out.append(obj("ShadeFade%d" % i, [rect((start + i * w, 0), (start + (i + 1) * w, 1)),
+                                         image([0.02, 0.03, 0.08, round(a, 4)], raycast=False)]))
+    return out
+
+
 def main_menu_panel():
     ctl = MENU_CONTROLLER
     # A column on the left: the banner takes the top right corner and the showroom's bike
     # turns in the middle, both in full view.
     return obj("MainMenu", [fill()], [
         showroom_camera("CircleCamera", {"type": "rotatecamera", "target": "@Showroom/Focus", "speedMod": 0.5}),
-        obj("Shade", [rect((0, 0), (0.5, 1)), image([0.02, 0.03, 0.08, 0.45], raycast=False)]),
+        obj("Shade", [rect((0, 0), (0.42, 1)), image([0.02, 0.03, 0.08, 0.45], raycast=False)]),
+    ] + shade_fade() + [
         label("TitleShadow", "RAMPRIDER", rect((0, 0), (0, 0), (44, 116), (644, 236)), 104, [0, 0, 0, 0.6], bold=True,
               align=0),
         label("Title", "RAMPRIDER", rect((0, 0), (0, 0), (40, 112), (640, 232)), 104, ORANGE, bold=True, align=0),
         label("Subtitle", "MOTORBIKE STUNT RACING", rect((0, 0), (0, 0), (46, 236), (640, 280)), 32, SOFT_WHITE,
               bold=True, align=0),
-        button("Play", "PLAY", rect((0, 0), (0, 0), (60, 330), (400, 446)), [call(ctl, "MainMenu", "Play")], ORANGE, 62,
-               DARK_TEXT),
+        scene_json.focus_opening(button("Play", "PLAY", rect((0, 0), (0, 0), (60, 330), (400, 446)),
+                                        [call(ctl, "MainMenu", "Play")], ORANGE, 62, DARK_TEXT)),
         button("Rate", "RATE US", rect((0, 0), (0, 0), (60, 482), (222, 552)), [call(ctl, "MainMenu", "RateUs")], BLUE, 28),
         button("MoreGames", "MORE GAMES", rect((0, 0), (0, 0), (238, 482), (400, 552)),
                [call(ctl, "MainMenu", "MoreAppsButton")], GREEN, 24),
@@ -166,25 +209,21 @@ def vehicle_selection_panel():
         button("Left", "<", centred(0.07, 0.5, 96, 140), [call(ctl, vs, "LeftFun")], [0.03, 0.04, 0.09, 0.7], 72, ORANGE,
                active=False),
         button("Right", ">", centred(0.93, 0.5, 96, 140), [call(ctl, vs, "RightFun")], [0.03, 0.04, 0.09, 0.7], 72, ORANGE),
-        obj("Lock", [centred(0.5, 0.24, 150, 150), image([0.0, 0.0, 0.0, 0.55], radius=75, raycast=False)], [
-            obj("Shackle", [rect((0.5, 0.5), (0.5, 0.5), (-26, -50), (26, -10)),
-                            image([0.0, 0.0, 0.0, 0.0], raycast=False)], [
-                obj("LeftBar", [rect((0, 0), (0, 1), (0, 0), (12, 0)), image(YELLOW, radius=5, raycast=False)]),
-                obj("RightBar", [rect((1, 0), (1, 1), (-12, 0), (0, 0)), image(YELLOW, radius=5, raycast=False)]),
-                obj("Top", [rect((0, 0), (1, 0), (0, 0), (0, 12)), image(YELLOW, radius=5, raycast=False)]),
-            ]),
-            obj("Body", [rect((0.5, 0.5), (0.5, 0.5), (-40, -14), (40, 38)), image(YELLOW, radius=8, raycast=False)]),
-            label("Caption", "LOCKED", rect((0, 1), (1, 1), (0, -36), (0, -6)), 22, WHITE, bold=True),
+        # Above the tallest bike's bars, under the header.
+        obj("Lock", [centred(0.5, 0.2, 112, 112), image([0.0, 0.0, 0.0, 0.55], radius=56, raycast=False)],
+            padlock(0.72, -8) + [
+            label("Caption", "LOCKED", rect((0, 1), (1, 1), (0, -30), (0, -6)), 18, WHITE, bold=True),
         ], active=False),
         obj("PriceTag", [centred(0.5, 0.79, 300, 70), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
             label("Caption", "PRICE", rect((0, 0), (0, 1), (16, 0), (120, 0)), 24, SOFT_WHITE, bold=True, align=0),
             label("Price", "0$", rect((0, 0), (1, 1), (110, 0), (-16, 0)), 38, YELLOW, bold=True, align=2),
         ]),
-        button("Buy", "BUY", centred(0.5, 0.91, 240, 72), [call(ctl, vs, "showDialogs")], GREEN, 36, active=False),
+        scene_json.focus_opening(button("Buy", "BUY", centred(0.5, 0.91, 240, 72), [call(ctl, vs, "showDialogs")],
+                                        GREEN, 36, active=False)),
         button("WatchVideo", "WATCH VIDEO  +100$", rect((0, 1), (0, 1), (24, -96), (364, -24)), [call(ctl, vs, "showAd")],
                PURPLE, 28),
-        button("Next", "NEXT", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(ctl, vs, "NextBtnFun")], ORANGE, 44,
-               DARK_TEXT),
+        scene_json.focus_opening(button("Next", "NEXT", rect((1, 1), (1, 1), (-284, -104), (-24, -24)),
+                                        [call(ctl, vs, "NextBtnFun")], ORANGE, 44, DARK_TEXT), 2),
     ], active=False)
 
 
@@ -203,8 +242,8 @@ def level_tile(n):
     ax = 0.5 + (col - 2) * 0.165
     ay = 0.34 + row * 0.215 if rows == GRID_ROWS else round(0.34 - (1 - s) * 66 / 720 + row * 0.215 * s, 4)
     lock = obj("Lock", [fill(), image([0.0, 0.0, 0.0, 0.62], radius=k(14), raycast=False)], [
-        obj("Icon", [rect((0.5, 1), (0.5, 1), (k(-18), k(-32)), (k(18), k(-10))),
-                     image(YELLOW, radius=k(5), raycast=False)]),
+        obj("Icon", [rect((0.5, 1), (0.5, 1), (k(-22), k(-44)), (k(22), k(-6)))],
+            padlock(0.42 if rows == GRID_ROWS else round(0.42 * s, 3))),
     ])
     number = label("Number", str(n), rect((0, 0), (1, 1), (0, k(26)), (0, k(-30))), k(60), WHITE, bold=True,
                    shadow=True)
@@ -263,8 +302,9 @@ def dialogs():
                dialog_buttons([("RateNow", "RATE NOW", [call(m, "MainMenu", "RateUsButton")], GREEN),
                                ("Later", "LATER", [call(m, "MainMenu", "RateNo")], GREY)])),
         dialog("ExitDialog", "LEAVING ALREADY?", ["Do you really want to quit?"],
-               dialog_buttons([("Yes", "YES", [call(m, "MainMenu", "ExitDialogYesButton")], RED),
-                               ("No", "NO", [call(m, "MainMenu", "ExitDialogNoButton")], GREEN)])
+               # The keys start on NO: a stray Return after the back key does not quit.
+               opening_at(1, dialog_buttons([("Yes", "YES", [call(m, "MainMenu", "ExitDialogYesButton")], RED),
+                                             ("No", "NO", [call(m, "MainMenu", "ExitDialogNoButton")], GREEN)]))
                + [button("Close", "X", rect((1, 0), (1, 0), (-62, 14), (-14, 62)), [call(m, "MainMenu", "Exit")], GREY, 28)]),
         dialog("UnlockDialog", "UNLOCK THIS BIKE?", ["Spend your cash on this bike?"],
                dialog_buttons([("Yes", "YES", [call(vs, "VehicleSelection", "UnlockYesFun")], GREEN),

@@ -86,6 +86,15 @@ def button(name, caption, layout, on_click, color=ORANGE, size=34, text_color=WH
                kids, active=active)
 
 
+def focus_opening(o, rank=1):
+    """Marks a button as where the keys' focus starts on its screen or dialog (the highest
+    rank among the buttons the keys can reach); returns it."""
+    for c in o["components"]:
+        if c["type"] == "Button":
+            c["focusOpening"] = rank
+    return o
+
+
 def loading_screen():
     """The loading screen every scene-leaving screen shows: title, caption and the bar fed
     with the load's progress (0 to 100)."""
@@ -202,8 +211,8 @@ def sound_settings_panel(name="SoundPanel", holder=SOUND_SETTINGS):
         row("MUSIC", 110, "Music"),
         row("EFFECTS", 196, "Effects"),
         choice("GRAPHICS", 282, "Graphics"),
-        button("Done", "DONE", rect((0.5, 1), (0.5, 1), (-110, -96), (110, -24)),
-               [call(holder, "SoundSettings", "Close")], GREEN, 32),
+        focus_opening(button("Done", "DONE", rect((0.5, 1), (0.5, 1), (-110, -96), (110, -24)),
+                             [call(holder, "SoundSettings", "Close")], GREEN, 32)),
     ])
     return obj(name, [fill(), image(DIM)], [box], active=False)
 

@@ -78,6 +78,40 @@ struct MusicDeck {
     int channels = 2;
 };
 
+// Every source goes into SDL_mixer's sum at half its level, which adds the channels with a hard
+// clamp: the engine at full throttle, the music and a burst of crashes together stay within
+// 16 bits there. The limiter after the sum gives the level back and holds the peaks below
+// full scale.
+constexpr float kHeadroom = 0.5f;
+
+// A peak limiter on the mixed output: the makeup gain, and wherever that would go past the
+// ceiling, a gain reduction that comes at once and lets go over a tenth of a second.
+struct Limiter {
+    static constexpr float kCeiling = 0.93f;  // of full scale
+    float gain = 1.0f;                         // the reduction now, 1 for none
+    float release = 0.0f;                      // per frame, set from the rate
+    int channels = 2;
+};
+
+void limiterEffect(void* udata, Uint8* stream, int len) {
+    auto& l = *static_cast<Limiter*>(udata);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const int channels = std::max(l.channels, 1);
+    const int frames = len / 2 / channels;
+    const float makeup = 1.0f / kHeadroom;
+    for (int f = 0; f < frames; ++f) {
+        int16_t* frame = out + static_cast<ptrdiff_t>(f) * channels;
+        float peak = 0.0f;
+        for (int ch = 0; ch < channels; ++ch) peak = std::max(peak, std::abs(frame[ch] / 32768.0f) * makeup);
+        float want = peak > Limiter::kCeiling ? Limiter::kCeiling / peak : 1.0f;
+        l.gain = want < l.gain ? want : std::min(1.0f, l.gain + (1.0f - l.gain) * l.release);
+        float g = makeup * std::min(l.gain, want);
+        for (int ch = 0; ch < channels; ++ch)
+            frame[ch] = static_cast<int16_t>(std::lround(std::clamp(frame[ch] * g, -32767.0f * Limiter::kCeiling,
+                                                                    32767.0f * Limiter::kCeiling)));
+    }
+}
+
 void musicHook(void* udata, Uint8* stream, int len) {
     auto& deck = *static_cast<MusicDeck*>(udata);
     auto* out = reinterpret_cast<int16_t*>(stream);
@@ -99,7 +133,7 @@ void musicHook(void* udata, Uint8* stream, int len) {
         deck.before->render(deck.scratch.data(), frames, deck.beforeFade);
         if (deck.beforeFade <= 0.0f) deck.before.reset();
     }
-    const float g = deck.gain.load();
+    const float g = deck.gain.load() * kHeadroom;
     for (int f = 0; f < frames; ++f)
         for (int ch = 0; ch < deck.channels; ++ch) {
             float v = deck.scratch[static_cast<size_t>(f) * 2 + static_cast<size_t>(ch % 2)] * g;
@@ -161,6 +195,9 @@ public:
         silentChunk_ = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(silence_.data()),
                                          static_cast<Uint32>(silence_.size() * sizeof(int16_t)));
         Mix_HookMusic(musicHook, &deck_);
+        limiter_.channels = std::max(deck_.channels, 1);
+        limiter_.release = 1.0f - std::exp(-1.0f / (0.1f * static_cast<float>(std::max(deck_.rate, 1))));
+        Mix_SetPostMix(limiterEffect, &limiter_);
         AudioMix::loadSaved();
         setAudioBackend(this);
     }
@@ -169,6 +206,7 @@ public:
         if (audioBackend() == this) setAudioBackend(nullptr);
         if (open_) {
             Mix_HookMusic(nullptr, nullptr);
+            Mix_SetPostMix(nullptr, nullptr);
             Mix_HaltChannel(-1);  // removes the live sounds' effects before their voices go
             synths_.clear();
             for (auto& [name, c] : chunks_) Mix_FreeChunk(c);
@@ -190,7 +228,7 @@ public:
         if (ch < 0) ch = Mix_GroupOldest(kClipGroup);  // all busy: the oldest sound gives way
         if (ch < 0) return 0;
         // Volume first, so the clip never starts at the last user's level.
-        Mix_Volume(ch, toMixVolume(volume));
+        Mix_Volume(ch, channelVolume(volume));
         ch = Mix_PlayChannel(ch, c, loop ? -1 : 0);
         if (ch < 0) return 0;
         voiceOf_[ch] = ++nextVoice_;
@@ -247,7 +285,7 @@ public:
             if (it == synths_.end()) return;
             it->second->pitch = pitch;
             it->second->amount = amount;
-            Mix_Volume(ch, toMixVolume(volume));
+            Mix_Volume(ch, channelVolume(volume));
             return;
         }
     }
@@ -284,6 +322,9 @@ private:
     static constexpr float kMusicFadeSeconds = 1.2f;
 
     static int toMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+    // A sound's own channel: with the headroom the limiter makes up again.
+    static int channelVolume(float v) { return toMixVolume(std::clamp(v, 0.0f, 1.0f) * kHeadroom); }
+    Limiter limiter_;
 
     std::shared_ptr<const audio::Song> loadSong(const std::string& path) {
         if (auto it = songs_.find(path); it != songs_.end()) return it->second;

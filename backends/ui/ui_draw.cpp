@@ -98,6 +98,7 @@ struct Pass {
 };
 
 void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold);
+void drawFocusRing(const Pass& pass, const GameObject& o, const Rect& r, float unit, float alpha);
 void guiButtonPass(const Pass& pass, ImFont* regular, ImFont* bold);
 
 }  // namespace
@@ -125,7 +126,7 @@ void drawWidgets(ImDrawList* dl, ImFont* regular, ImFont* bold) {
     // pressed (a new button starts so), there is nothing left to tell them until a pointer
     // comes. A scripted click brings one.
     static bool toldNoPointer = false;
-    const bool pointerKnown = pointer::state().known || pressedClickTarget();
+    const bool pointerKnown = pointer::state().known || pressedClickTarget() || focused();
     if (!dl && !pointerKnown && toldNoPointer) return;
     toldNoPointer = !pointerKnown;
     Pass pass;
@@ -147,12 +148,30 @@ namespace {
 // left corner takes (0, 1).
 const ImVec2 kImageTop(0.0f, 1.0f), kImageBottom(1.0f, 0.0f);
 
+// The keys' focus: a bright ring just outside the button, over a dark one for any background,
+// rounded as the button is.
+void drawFocusRing(const Pass& pass, const GameObject& o, const Rect& r, float unit, float alpha) {
+    const Vec4 kRing{1.0f, 0.84f, 0.25f, 1.0f};
+    float gap = 5.0f * unit, width = 4.0f * unit;
+    float round = 0.0f;
+    if (auto* img = o.GetComponent<Image>()) round = std::min(img->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
+    else if (o.GetComponent<Toggle>()) round = r.h * 0.5f;
+    Rect ring{r.x - gap, r.y - gap, r.w + gap * 2.0f, r.h + gap * 2.0f};
+    if (pass.dl) {
+        ImVec2 a = iv(ring.x, ring.y), b = iv(ring.x + ring.w, ring.y + ring.h);
+        pass.dl->AddRect(a, b, toColor({0.0f, 0.0f, 0.0f, 0.45f}, alpha), round + gap, 0, width + 3.0f * unit);
+        pass.dl->AddRect(a, b, toColor(kRing, alpha), round + gap, 0, width);
+    }
+    pass.add(o, "Focus", ring, Vec4(Vec3(kRing), kRing.a * alpha));
+}
+
 void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
     ImDrawList* dl = pass.dl;
     Component* hover = nullptr;
     const auto& p = pointer::state();
     if (p.known && !Input::blocked() && layerAt(p.position).empty()) hover = clickTargetAt(p.position);
     Component* pressing = pressedClickTarget();
+    GameObject* focus = focused();
     auto& resolve = resolver();
 
     walkAll([&](GameObject& o, const Frame& f, float alpha) {
@@ -165,8 +184,9 @@ void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
         ImVec2 a = iv(r.x, r.y), b = iv(r.x + r.w, r.y + r.h);
         Button* button = o.GetComponent<Button>();
         if (button && pass.pointer) {
+            // The keys' focus lights its button as the pointer over it would.
             bool over = hover == button;
-            button->setPointerState(over, over && p.down && pressing == button);
+            button->setPointerState(over || focus == &o, over && p.down && pressing == button);
         }
         if (!dl && !pass.record) return true;
         Vec4 tint = button && button->enabled() ? button->currentColor() : Vec4(1.0f);
@@ -208,7 +228,7 @@ void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
                 float h = r.h, w = std::min(r.w, h * 1.8f);
                 Vec4 track = tg->isOn() ? tg->onColor : tg->offColor;
                 if (!tg->isInteractable()) track.a *= 0.5f;
-                if (hover == tg) track = Vec4(glm::min(Vec3(track) * 1.12f, Vec3(1.0f)), track.a);
+                if (hover == tg || focus == &o) track = Vec4(glm::min(Vec3(track) * 1.12f, Vec3(1.0f)), track.a);
                 if (dl) {
                     dl->AddRectFilled(a, iv(r.x + w, r.y + h), toColor(track, alpha), h * 0.5f);
                     float rad = h * 0.5f - std::max(2.0f, h * 0.09f);
@@ -219,6 +239,7 @@ void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
                 pass.add(o, "Toggle", {r.x, r.y, w, h}, Vec4(Vec3(track), track.a * alpha));
             }
         }
+        if (focus == &o) drawFocusRing(pass, o, r, unit, alpha);
         if (auto* t = o.GetComponent<Text>(); t && t->enabled()) {
             float size = t->fontSize * unit;
             ImU32 shadow = t->shadow ? toColor({0, 0, 0, 0.45f * t->color.a}, alpha) : 0;

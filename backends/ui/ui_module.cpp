@@ -193,6 +193,8 @@ void UIModule::beginFrame() {
     impl_->wasBlocked = blocked;
 }
 
+void UIModule::afterInput() { ui::navigate(); }
+
 void UIModule::guiBegin() {
     impl_->useContext();
     if (impl_->frameOpen) ImGui::EndFrame();  // a frame whose render never came

@@ -76,6 +76,19 @@ std::string layerAt(Vec2 px);
 // it would. Names the reason: hidden, not interactable, covered (by what), off screen.
 std::string whyNotClickable(GameObject& obj);
 
+// The keyboard and gamepad focus (ui_focus.cpp). Once an arrow, the d-pad, the stick, Tab,
+// Return, Space or the pad's A is pressed, a ring shows on one button or toggle of those a
+// pointer could click now (what a dialog covers is out of reach), starting on the screen's
+// largest; the arrows move it to the nearest one that way, Tab to the next one drawn, and
+// Return, Space, PadA or PadStart press it. A touch or click hides it; while a bike is
+// ridden (the arrows steer) and under a full-screen ad there is none. The back key is each
+// screen's own (Escape, and the pad's B, which reads as Escape).
+GameObject* focused();  // nullptr while no ring shows
+void setFocus(GameObject* obj);
+// Acts on this frame's keys: run after the frame's input, a script's included.
+void navigate();
+void resetFocus();
+
 // Textures named by Image.sprite and RawImage.texture: the renderer maps a name to the
 // texture id ImGui draws with (a GL texture name); 0 when unknown. Without a resolver,
 // images draw as their colour.
@@ -101,6 +114,7 @@ public:
     static UIModule* instance();
 
     void beginFrame() override;
+    void afterInput() override;
     void guiBegin() override;
     void render() override;
     void sceneUnloading(Scene& scene) override;

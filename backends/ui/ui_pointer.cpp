@@ -305,6 +305,7 @@ void resetPointer() {
     pointer::mut() = pointer::State{};
     router() = Router{};
     touches() = Touches{};
+    resetFocus();
 }
 
 std::string layerAt(Vec2 px) {

@@ -20,6 +20,7 @@
 #include "engine/engine.h"
 #include "engine/graphics.h"
 #include "engine/input.h"
+#include "engine/settings.h"
 #ifdef __EMSCRIPTEN__
 #include "backends/window/web_page.h"
 #endif
@@ -32,6 +33,9 @@ WindowModule* gCurrent = nullptr;
 constexpr float kMouseAxisPerPixel = 0.1f;
 constexpr float kStickDeadZone = 0.15f;
 constexpr double kLongestFrame = 0.1;  // a stall (a breakpoint, a slow load) is not a leap in time
+#ifndef __EMSCRIPTEN__
+constexpr int kFrameWaitMs = 300;  // how long a new window waits to learn its manager's frame
+#endif
 
 const char* keyName(SDL_Keycode k) {
     static const char* const letters[26] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
@@ -42,6 +46,9 @@ const char* keyName(SDL_Keycode k) {
         case SDLK_AC_BACK:  // the phone's back key
             return "Escape";
         case SDLK_SPACE: return "Space";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return "Return";
+        case SDLK_TAB: return "Tab";
         case SDLK_BACKSPACE: return "Backspace";
         case SDLK_UP: return "Up";
         case SDLK_DOWN: return "Down";
@@ -53,13 +60,17 @@ const char* keyName(SDL_Keycode k) {
 
 const char* padButtonName(Uint8 b) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: return "Space";
-        case SDL_CONTROLLER_BUTTON_B:
+        // Named as the pad's own; the input reads B as the back key and the d-pad as the arrows.
+        case SDL_CONTROLLER_BUTTON_A: return "PadA";
+        case SDL_CONTROLLER_BUTTON_B: return "PadB";
+        case SDL_CONTROLLER_BUTTON_X: return "PadX";
+        case SDL_CONTROLLER_BUTTON_Y: return "PadY";
+        case SDL_CONTROLLER_BUTTON_START: return "PadStart";
         case SDL_CONTROLLER_BUTTON_BACK: return "Escape";
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Up";
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Down";
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Left";
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Right";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "PadUp";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "PadDown";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "PadLeft";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "PadRight";
         default: return nullptr;
     }
 }
@@ -131,13 +142,60 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    windowed_.w = std::max(width, 1);
+    windowed_.h = std::max(height, 1);
+    SDL_Rect place = windowed_;
+#ifndef __EMSCRIPTEN__
+    if (!offscreen) {
+        // The player's last window, else the size asked for; either within the usable area.
+        if (int w = std::atoi(Settings::get(kWidthKey, "").c_str()), h = std::atoi(Settings::get(kHeightKey, "").c_str());
+            w > 0 && h > 0) {
+            windowed_.w = w;
+            windowed_.h = h;
+        }
+        if (Settings::get(kFullscreenKey, "") == "true") fullscreen = fullscreen_ = true;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            Size fit = fitWindow({windowed_.w, windowed_.h}, {usable.w, usable.h});
+            windowed_.w = fit.w;
+            windowed_.h = fit.h;
+        }
+        place = windowed_;
+        SDL_Rect display{};
+        if (fullscreen && SDL_GetDisplayBounds(0, &display) == 0) place = display;
+    }
+#endif
     if (fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("ramprider", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
-                               std::max(height, 1), flags);
+    window_ = SDL_CreateWindow("ramprider", place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         error_ = std::string("SDL window: ") + SDL_GetError();
         return;
     }
+#ifndef __EMSCRIPTEN__
+    // A window manager's frame (title bar, edges) comes around the window: once it is known,
+    // the window and its frame together keep within the usable area, still 16:9.
+    // The frame is told a moment after the window shows (and never without a manager): a
+    // short wait for it, at the start only.
+    SDL_Rect usable{};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    auto framed = [&] {
+        SDL_PumpEvents();
+        return SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+    };
+    bool hasFrame = false;
+    if (!offscreen && !fullscreen)
+        for (int waited = 0; !(hasFrame = framed()) && waited < kFrameWaitMs; waited += 10) SDL_Delay(10);
+    if (hasFrame && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        Size room{usable.w - left - right, usable.h - top - bottom};
+        if (windowed_.w > room.w || windowed_.h > room.h) {
+            Size fit = fitWindow({windowed_.w, windowed_.h}, room);
+            windowed_.w = fit.w;
+            windowed_.h = fit.h;
+            SDL_SetWindowSize(window_, fit.w, fit.h);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
+#endif
 #ifndef __EMSCRIPTEN__
     // Landscape: the layouts are made for wide screens. (The page's canvas is as large as the
     // browser window, which the player turns; a smaller canvas would not fill it.)
@@ -173,6 +231,7 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
 }
 
 WindowModule::~WindowModule() {
+    rememberSize();
     if (gCurrent == this) gCurrent = nullptr;
     if (device_ && &device() == device_.get()) setDeviceBackend(nullptr);
     if (minimised_) setMinimised(false);
@@ -207,9 +266,51 @@ void WindowModule::removeEventListener(int id) {
     std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
 }
 
+WindowModule::Size WindowModule::fitWindow(Size want, Size usable) {
+    want.w = std::max(want.w, kSmallestWindow.w);
+    want.h = std::max(want.h, kSmallestWindow.h);
+    if (want.w <= usable.w && want.h <= usable.h) return want;
+    // The layouts are made for 16:9: the largest of that shape the area holds.
+    int w = std::min(usable.w, usable.h * 16 / 9);
+    Size fit{w, w * 9 / 16};
+    fit.w = std::max(fit.w, kSmallestWindow.w);
+    fit.h = std::max(fit.h, kSmallestWindow.h);
+    return fit;
+}
+
 void WindowModule::setFullscreen(bool on) {
+    if (!window_ || offscreen_ || on == fullscreen_) return;
+    int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    SDL_Rect bounds{};
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        // Covering the display by the window's own size first: without a window manager the
+        // full-screen request changes nothing on the screen, and the frame drawn at the
+        // display's size would land in a corner of a window of the old size.
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+            SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        }
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) fullscreen_ = true;
+    } else if (SDL_SetWindowFullscreen(window_, 0) == 0) {
+        fullscreen_ = false;
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    mustPresent_ = true;
+}
+
+// What the next run opens with: the window off full screen, and whether it was full screen.
+void WindowModule::rememberSize() {
+#ifndef __EMSCRIPTEN__
     if (!window_ || offscreen_) return;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+    if (!fullscreen_) SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    std::string w = std::to_string(windowed_.w), h = std::to_string(windowed_.h), f = fullscreen_ ? "true" : "false";
+    if (Settings::get(kWidthKey, "") == w && Settings::get(kHeightKey, "") == h && Settings::get(kFullscreenKey, "") == f)
+        return;
+    Settings::save({{kWidthKey, w}, {kHeightKey, h}, {kFullscreenKey, f}});
+#endif
 }
 
 // ---- events ----------------------------------------------------------------------------------
@@ -252,8 +353,13 @@ void WindowModule::handleEvent(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SHOWN: setMinimised(false); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: releaseKeys(); break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED: mustPresent_ = true; break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (!fullscreen_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+                        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+                    }
+                    mustPresent_ = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED: mustPresent_ = true; break;
                 default: break;
             }
             break;

@@ -69,8 +69,24 @@ public:
     int addEventListener(EventListener fn);
     void removeEventListener(int id);
 
+    // Full screen at the display's size (SDL's desktop full screen). The window also covers the
+    // display by its own size and place, so that a display without a window manager, which
+    // ignores the request, shows the whole frame too; leaving puts back the window as it was.
     void setFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
+
+    // The window's size on opening: the size asked for when it fits the usable area, else the
+    // largest 16:9 size that does (never below the smallest window). Sizes in window points.
+    struct Size {
+        int w = 0, h = 0;
+        bool operator==(const Size&) const = default;
+    };
+    static Size fitWindow(Size want, Size usable);
+    static constexpr Size kSmallestWindow{480, 270};
+    // Settings keys under which a window remembers its size and full-screen state between runs.
+    static constexpr const char* kWidthKey = "window.width";
+    static constexpr const char* kHeightKey = "window.height";
+    static constexpr const char* kFullscreenKey = "window.fullscreen";
     bool minimised() const { return minimised_; }
     void setFrameRateCap(int framesPerSecond) { maxFps_ = framesPerSecond; }  // 0: none
 
@@ -101,12 +117,14 @@ private:
     void setMinimised(bool on);
     void releaseKeys();
     void publishInput();
+    void rememberSize();
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::string error_;
     bool offscreen_ = false;
     bool fullscreen_ = false;
+    SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0};  // the window off full screen
     bool minimised_ = false;
     bool sdlStarted_ = false;
     int maxFps_ = 60;
