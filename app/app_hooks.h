@@ -26,6 +26,11 @@
 #include "engine/frame_pacer.h"
 #include "engine/scene_renderer.h"
 
+namespace rp {
+class UIModule;
+class WindowModule;
+}  // namespace rp
+
 namespace rp::app {
 
 struct AppOptions {
@@ -57,6 +62,10 @@ struct ModuleSpec {
 
 // The game's 3D renderer, for a window (tests that make their own window take it too).
 std::function<std::unique_ptr<SceneRenderer>()> rendererFactory();
+
+// The UI drawn over the window's scene, with the window's events and the renderer's textures
+// (tests that make their own window and UI wire them so too).
+void attachUI(UIModule& ui, WindowModule& w);
 
 // The game's modules in frame order.
 std::vector<ModuleSpec> gameModules();

@@ -1274,6 +1274,11 @@ void Renderer::Impl::leaveForOverlays() {
 
 PixelRect Renderer::redrawnRect() const { return impl_->redrawn; }
 
+bool Renderer::drewSceneInFull() const {
+    const RenderStats& st = stats();
+    return !st.cachedView && st.pixelsDrawn > 0;
+}
+
 void Renderer::redrawAlso(const PixelRect& r) {
     Impl& m = *impl_;
     if (m.framePlan == FrameCache::Plan::Direct || r.empty()) return;

@@ -48,6 +48,7 @@ public:
     // The part of the frame drawn afresh (pixels, y up): all of it unless the view is still.
     // Overlays draw there, and only there, over the scene.
     PixelRect redrawnRect() const override;
+    bool drewSceneInFull() const override;
     // An overlay that changed at `r` since the last frame: the scene there is drawn again,
     // so that the overlay can be drawn over it afresh. redrawnRect() grows to take it in.
     void redrawAlso(const PixelRect& r) override;
