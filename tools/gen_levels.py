@@ -7,8 +7,8 @@ water, bridges, slaloms) in one of three settings (tools/level_settings.py), bui
 objects by tools/level_course.py: the road on its line, scoring objects on the straights,
 pass-through gates, the end point with a run-off past it, and crash zones below the road.
 Difficulty rises with the level number by layout as well as by a higher share of the points
-needed and less spare time (the catalogue's target and time of each level). This file adds the bikes, the cameras, the level manager and the
-HUD.
+needed and less spare time (the catalogue's target and time of each level). This file adds
+the bikes, the cameras, the level manager and the HUD.
 
     python3 tools/gen_levels.py            # writes the scenes
     python3 tools/gen_levels.py --check    # exits 1 if the files are not up to date
@@ -81,10 +81,10 @@ def clock(seconds):
 # ---- targets and time ---------------------------------------------------------------------
 
 def tuning(n, course):
-    """The score target and the time allowance, as the catalogue gives them (so far ten points
-    more with every level, and a spare share of time over a brisk ride, 9 m/s, that shrinks
-    level by level: 1.65 - 0.03 n, rounded up to 5 s), checked against the course: it must
-    offer twice the target, and the time must allow at least a brisk ride."""
+    """The score target and the time allowance, as the catalogue gives them (the targets from
+    tools/derive_targets.py; the times so far a spare share of a brisk ride, 9 m/s, that
+    shrinks level by level: 1.65 - 0.03 n, rounded up to 5 s), checked against the course: it
+    must offer twice the target, and the time must allow at least a brisk ride."""
     row = catalogue.level(n)
     points = sum(POINTS[k] for k, _ in course.scoring)
     target, total = row["target"], float(row["time"])
