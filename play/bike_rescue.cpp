@@ -24,6 +24,10 @@ constexpr float kLying = 0.35f;
 constexpr float kWrongWay = -0.3f;
 // The road's line is at its surface: the bike is set down this little above it.
 constexpr float kAbove = 0.1f;
+// Farther than this from the line near its last place, the bike is looked for along the whole course.
+constexpr float kLost = 12.0f;
+
+float horizontalDistance(Vec3 a, Vec3 b) { return glm::length(Vec3(a.x - b.x, 0.0f, a.z - b.z)); }
 
 rp::GameObject* bikeOf(const FreeModeGameManager* m) { return m && m->Loader ? m->Loader.get() : nullptr; }
 
@@ -99,9 +103,12 @@ void BikeRescue::watch(float dt) {
     auto* bc = bike ? bike->GetComponent<rp::BikeController>() : nullptr;
     if (!road || !rb || !bc || road->length() <= 0.0f) return;
     Vec3 p = bike->position();
+    // Near where it was last on the road; anywhere along the course when that is far off (a
+    // long jump, a stretch off the road, a bike put elsewhere by a tester).
     float s = road->distanceAlong(p, onRoadAt);
+    if (horizontalDistance(p, road->pointAt(s)) > kLost) s = road->distanceAlong(p);
     Vec3 line = road->pointAt(s);
-    float across = glm::length(Vec3(p.x - line.x, 0.0f, p.z - line.z));
+    float across = horizontalDistance(p, line);
     bool upright = glm::dot(bike->up(), rp::kUp) >= kLying;
     // On the road: on its wheels, within the kerbs, at the road's height.
     if (bc->grounded && upright && std::abs(p.y - line.y) < 1.5f && across < 0.5f * widthAt(*road, s) + 0.3f) onRoadAt = s;

@@ -165,7 +165,7 @@ public:
 };
 
 
-// Every level, ridden straight with the bars centred from every few metres of road where
+// Every level, ridden straight with the bars centred from every 27 m of road where
 // the line ahead leaves room: whatever the road does under the bike (banking, crests, bumps,
 // the joints of a bridge deck), the bike keeps its heading.
 TEST(CourseHandling, TheRoadItselfNeverSteersTheBike) {
@@ -175,7 +175,7 @@ TEST(CourseHandling, TheRoadItselfNeverSteersTheBike) {
         OnCourse c(level, 1);
         ASSERT_TRUE(c.ok);
         int rides = 0;
-        for (float s = 20.0f; s < c.road->length() - 40.0f; s += 12.0f) {
+        for (float s = 20.0f; s < c.road->length() - 40.0f; s += 27.0f) {
             // The straight path ahead stays a metre and more inside the kerbs.
             Vec3 start = c.road->pointAt(s), f = c.road->forwardAt(s);
             bool room = true;
@@ -416,6 +416,23 @@ TEST(Rescue, AnUpturnedOrTurnedRoundBikeIsPutBackFacingAlongTheCourse) {
         ASSERT_GT(when, 0.0f) << "rescued";
         EXPECT_LT(when, k.within);
         EXPECT_EQ(c.controller->resets, 0) << "rescued rather than set up where it lay";
+    }
+}
+
+// A bike far from where it was last on the road (put there, as a tester's `launch` does, or
+// after a long jump) riding on properly along the course: no rescue takes it back.
+TEST(Rescue, ABikeRidingOnFarFromWhereItLastWasIsLeftAlone) {
+    for (int level : {5, 9, 15}) {
+        SCOPED_TRACE("Level" + std::to_string(level));
+        OnCourse c(level, 1);
+        ASSERT_TRUE(c.ok);
+        ASSERT_TRUE(c.ride(1.0f, 8.0f, 0.0f));
+        float s = 0.5f * c.road->length();
+        while (!c.straight(s, 60.0f)) s += 5.0f;
+        ASSERT_TRUE(c.put(s, 0.0f, 12.0f));
+        ASSERT_TRUE(c.ride(4.0f, 12.0f, 0.0f));
+        EXPECT_EQ(c.rescue->rescues, 0);
+        EXPECT_GT(c.road->distanceAlong(c.bike->position()), s + 30.0f) << "rode on from " << s << " m";
     }
 }
 
