@@ -241,6 +241,9 @@ class Course:
 
     def add_scorer(self, kind, s, l):
         f = self.path.sample_at(s)
+        # However far out the pattern asks, within a swerving rider's reach.
+        reach = min(REACH, f.width / 2 - KERB_ROOM)
+        l = max(-reach, min(reach, l))
         if kind == "football" and not self.path.flat(s, 1.0, level=True):
             kind = "box"  # a ball rolls away from anywhere but dead level road
         name = "%s%d" % (kind[0].upper() + kind[1:], len(self.scoring) + 1)
