@@ -28,6 +28,9 @@
 #include "engine/graphics.h"
 #include "engine/settings.h"
 #include "app/command_line.h"
+#ifdef __EMSCRIPTEN__
+#include "backends/window/web_page.h"
+#endif
 
 namespace {
 
@@ -203,6 +206,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<rp::PrefStore> store = openStore(opt);
     if (!store) return 2;
     rp::PlayerPrefs::setStore(store.get());
+#ifdef __EMSCRIPTEN__
+    // A phone's page starts its first run below full density (the frames then say how far).
+    rp::graphics::setFirstScale(rp::graphics::firstScaleFor(rp::web::devicePixelRatio()));
+#endif
     // The graphics preset and the last render scale are kept with the progress.
     rp::graphics::loadSaved();
     int status = play(opt, script);

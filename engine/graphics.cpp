@@ -136,6 +136,7 @@ struct State {
     Preset preset = Preset::Auto;
     AutoScale autoScale{1.0f, AutoScale::steps().back()};
     int height = 0;
+    float firstScale = 1.0f;
 };
 State& state() {
     static State s;
@@ -166,13 +167,14 @@ void loadSaved() {
         p = Preset::Auto;
     }
     s.preset = *p;
-    const float start = PlayerPrefs::GetFloat(kAutoScaleKey, 1.0f);
+    const bool kept = PlayerPrefs::HasKey(kAutoScaleKey);
+    const float start = PlayerPrefs::GetFloat(kAutoScaleKey, s.firstScale);
     // The screen's floor comes with the first frame drawn.
     s.autoScale = AutoScale(std::isfinite(start) ? start : 1.0f, AutoScale::steps().back());
     s.height = 0;
+    const char* why = kept ? ", the last one used here" : s.firstScale < 1.0f ? ", for the screen's pixel density" : "";
     if (s.preset == Preset::Auto)
-        log::line(fmt::format("Graphics: auto ({}), render scale starting at {:.2f}{}", from, s.autoScale.scale(),
-                              PlayerPrefs::HasKey(kAutoScaleKey) ? ", the last one used here" : ""));
+        log::line(fmt::format("Graphics: auto ({}), render scale starting at {:.2f}{}", from, s.autoScale.scale(), why));
     else
         log::line(fmt::format("Graphics: {} preset ({}), render scale {:.2f}", presetName(s.preset), from,
                               qualityOf(s.preset).renderScale));
@@ -196,6 +198,15 @@ void frameDrawn(double seconds, int drawableHeight) {
     log::line("Graphics: auto render scale " + fmt::format("{:.2f}", s.autoScale.scale()) + " (" +
               s.autoScale.reason() + ")");
     PlayerPrefs::SetFloat(kAutoScaleKey, s.autoScale.scale());
+}
+
+float firstScaleFor(double pixelRatio) {
+    if (!std::isfinite(pixelRatio) || pixelRatio <= 2.0) return 1.0f;
+    return static_cast<float>(std::max(2.0 / pixelRatio, 0.25));
+}
+
+void setFirstScale(float scale) {
+    state().firstScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
 }
 
 void reset() { state() = State{}; }

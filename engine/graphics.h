@@ -93,6 +93,13 @@ Preset preset();
 void setPreset(Preset p);
 // The preset from the store, else the settings file (after Settings::load and the store).
 void loadSaved();
+// Where Auto starts on a machine that kept no scale yet, for a screen of `pixelRatio` pixels to
+// the point: full resolution up to two, and two pixels to the point beyond that (a phone's
+// page at three has 2.25 times the pixels of two, which at arm's length show no more of the
+// scene); the measured frames move it from there. 1 for a ratio that makes no sense.
+float firstScaleFor(double pixelRatio);
+// Set by the platform before loadSaved (the browser, from its device pixel ratio).
+void setFirstScale(float scale);
 // What the renderer draws with: the preset's features; under Auto, the automatic scale.
 Quality current();
 // The window reports each frame drawn in full (`seconds` its work, the cap's wait left out)

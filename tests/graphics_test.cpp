@@ -4,8 +4,11 @@
 // and after a wait, never below the floor, and without pumping between two steps.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/graphics.h"
 #include "engine/log.h"
@@ -189,6 +192,35 @@ TEST_F(GraphicsState, ThePlayersChoiceThenTheSettingsFileThenAuto) {
     PlayerPrefs::SetString(kPresetKey, "ultra");
     loadSaved();
     EXPECT_EQ(preset(), Preset::Low);
+}
+
+// A browser tells its pixel ratio before the store is read: a phone's page (three pixels to
+// the point and more) starts lower on its first run, a desktop's does not, and a scale kept
+// from an earlier run wins over either.
+TEST_F(GraphicsState, AFirstRunAtAPhonesPixelDensityStartsLower) {
+    struct Case {
+        double ratio;
+        float start;  // the step Auto starts on
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{1.0, 1.0f}, Case{2.0, 1.0f}, Case{3.0, 0.72f}, Case{4.0, 0.5f}, Case{12.0, 0.25f},
+                          Case{0.0, 1.0f}, Case{-3.0, 1.0f}, Case{nan, 1.0f}}) {
+        SCOPED_TRACE(c.ratio);
+        reset();
+        PlayerPrefs::DeleteKey(kAutoScaleKey);
+        log::Capture log;
+        setFirstScale(firstScaleFor(c.ratio));
+        loadSaved();
+        EXPECT_FLOAT_EQ(current().renderScale, c.start);
+        EXPECT_EQ(log.contains(fmt::format("Graphics: auto (the default), render scale starting at {:.2f}, for the "
+                                           "screen's pixel density",
+                                           c.start)),
+                  c.start < 1.0f);
+    }
+    PlayerPrefs::SetFloat(kAutoScaleKey, 0.85f);
+    setFirstScale(firstScaleFor(3.0));
+    loadSaved();
+    EXPECT_FLOAT_EQ(current().renderScale, 0.85f);
 }
 
 TEST_F(GraphicsState, AutoStartsWhereItLastSettledAndSaysWhy) {

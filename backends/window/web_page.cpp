@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #include <sqlite3.h>
 
 namespace rp::web {
@@ -47,6 +48,8 @@ void pushKey(SDL_EventType type) {
 }  // namespace
 
 void waitForAnimationFrame() { awaitAnimationFrame(); }
+
+double devicePixelRatio() { return emscripten_get_device_pixel_ratio(); }
 
 }  // namespace rp::web
 

@@ -7,4 +7,7 @@ namespace rp::web {
 // animation frames to it).
 void waitForAnimationFrame();
 
+// The page's device pixel ratio: pixels of the canvas to a CSS pixel (3 on many phones).
+double devicePixelRatio();
+
 }  // namespace rp::web

@@ -430,7 +430,10 @@ describe('browser build', { timeout: 3_000_000 }, () => {
       } });
     assert.equal(run.status, '0', explain(run));
     const { fps, view } = run.ready;
+    // The render scale the page settled on, and why, as the game logged it.
+    const scale = run.lines.filter((l) => /render scale/.test(l)).slice(-3);
     t.diagnostic(`Level1 at 844 x 390 points, 3 pixels a point: ${fps.toFixed(1)} frames a second`);
+    for (const l of scale) t.diagnostic(l);
     console.log(`phone-sized page (2532 x 1170 pixels) riding Level1: ${fps.toFixed(1)} fps`);
     assert.ok(fps > 0, 'no frames drawn');
     assert.ok(view.lit > 0.5, `the middle of the screen is dark: ${Math.round(view.lit * 100)}% lit`);
