@@ -22,7 +22,8 @@ public:
     void beginFrame() override { Input::beginFrame(); }
 };
 
-// The UI draws over the window's scene, with its events and the renderer's textures.
+}  // namespace
+
 void attachUI(UIModule& ui, WindowModule& w) {
     ui.attachWindow(w.window(), w.glContext());
     UIModule* self = &ui;
@@ -37,8 +38,6 @@ void attachUI(UIModule& ui, WindowModule& w) {
         if (WindowModule::current() == window) window->removeEventListener(listener);
     });
 }
-
-}  // namespace
 
 WindowModule::RendererFactory rendererFactory() {
     return [] { return std::make_unique<render::Renderer>(dataPath("textures")); };
