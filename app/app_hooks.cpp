@@ -22,7 +22,6 @@ public:
     void beginFrame() override { Input::beginFrame(); }
 };
 
-
 }  // namespace
 
 void attachUI(UIModule& ui, WindowModule& w) {

@@ -60,6 +60,10 @@ struct ModuleSpec {
     std::function<std::unique_ptr<EngineModule>(const AppOptions&)> create;
 };
 
+// The UI draws over the window's scene, with the window's events and the renderer's textures
+// (the "ui" module when a window exists; tests that make their own of both).
+void attachUI(UIModule& ui, WindowModule& window);
+
 // The game's 3D renderer, for a window (tests that make their own window take it too).
 std::function<std::unique_ptr<SceneRenderer>()> rendererFactory();
 

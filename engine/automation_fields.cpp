@@ -211,12 +211,10 @@ std::string shownScalar(const Located& l) {
 
 // ---- TARGET ------------------------------------------------------------------------------
 
-GameObject* resolveTarget(Engine& engine, const std::string& word, std::string* why) {
-    if (word.rfind("gui:", 0) == 0) {
-        *why = fmt::format("expected a scene object, found the GUI button {} (only click takes gui: targets)", quoteAlways(word));
-        return nullptr;
-    }
-    std::vector<std::string> segs;
+namespace {
+
+// The steps of a TARGET word between its slashes; false (`why` set) when one is empty.
+bool splitPath(const std::string& word, std::vector<std::string>& segs, std::string* why) {
     for (size_t b = 0;;) {
         size_t e = word.find('/', b);
         segs.push_back(word.substr(b, e == std::string::npos ? std::string::npos : e - b));
@@ -226,8 +224,43 @@ GameObject* resolveTarget(Engine& engine, const std::string& word, std::string* 
     for (auto& s : segs)
         if (s.empty()) {
             *why = fmt::format("expected names between the slashes of {}, found an empty one", quoteAlways(word));
-            return nullptr;
+            return false;
         }
+    return true;
+}
+
+// The object a COMPONENT.FIELD step refers to (an object field, or a component's object);
+// nullptr with `why` set when it refers to none.
+GameObject* fieldObject(Engine& engine, const std::string& step, std::string* why) {
+    Access acc;
+    Located l;
+    if (!parseAccess(step, acc, why) || !locate(engine, acc, l, why)) return nullptr;
+    GameObject* start = nullptr;
+    if (l.type->kind == FieldKind::Object) {
+        start = static_cast<GameObject*>(l.type->read(l.ptr));
+    } else if (l.type->kind == FieldKind::Component) {
+        auto* c = static_cast<Component*>(l.type->read(l.ptr));
+        start = c ? c->gameObject() : nullptr;
+    } else {
+        *why = fmt::format("expected {} to refer to an object, found {}", step, l.type->describe());
+        return nullptr;
+    }
+    if (!start || start->destroyed()) {
+        *why = fmt::format("expected {} to refer to an object, found it empty", step);
+        return nullptr;
+    }
+    return start;
+}
+
+}  // namespace
+
+GameObject* resolveTarget(Engine& engine, const std::string& word, std::string* why) {
+    if (word.rfind("gui:", 0) == 0) {
+        *why = fmt::format("expected a scene object, found the GUI button {} (only click takes gui: targets)", quoteAlways(word));
+        return nullptr;
+    }
+    std::vector<std::string> segs;
+    if (!splitPath(word, segs, why)) return nullptr;
 
     // Objects matching segs[from..] below `at`; several children may share a name, so each
     // is tried in turn. `deepest` remembers how far the best attempt got, for the message.
@@ -261,23 +294,8 @@ GameObject* resolveTarget(Engine& engine, const std::string& word, std::string* 
 
     size_t dot = segs[0].find('.');
     if (dot != std::string::npos && findClass(segs[0].substr(0, dot))) {
-        Access acc;
-        Located l;
-        if (!parseAccess(segs[0], acc, why) || !locate(engine, acc, l, why)) return nullptr;
-        GameObject* start = nullptr;
-        if (l.type->kind == FieldKind::Object) {
-            start = static_cast<GameObject*>(l.type->read(l.ptr));
-        } else if (l.type->kind == FieldKind::Component) {
-            auto* c = static_cast<Component*>(l.type->read(l.ptr));
-            start = c ? c->gameObject() : nullptr;
-        } else {
-            *why = fmt::format("expected {} to refer to an object, found {}", segs[0], l.type->describe());
-            return nullptr;
-        }
-        if (!start || start->destroyed()) {
-            *why = fmt::format("expected {} to refer to an object, found it empty", segs[0]);
-            return nullptr;
-        }
+        GameObject* start = fieldObject(engine, segs[0], why);
+        if (!start) return nullptr;
         if (GameObject* g = walk(start, 1)) return g;
         *why = missing(segs[0]);
         return nullptr;

@@ -49,8 +49,8 @@ public:
     virtual bool present(bool evenUnchanged = false) = 0;
     // The texture id a scene or a widget names, made on first use; 0 when unknown.
     virtual unsigned texture(const std::string& name) = 0;
-    // Whether the latest frame drew the 3D scene afresh in full (not a still view kept from
-    // before): only such frames say what the scene costs.
+    // Whether the last frame drew its 3D scene afresh and whole (not a still view kept from
+    // before): only such frames tell what the scene costs to draw.
     virtual bool drewSceneInFull() const = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "sdks/ad_sim.h"
 
-#include "sdks/second_network.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +14,11 @@ namespace rp::adsim {
 namespace {
 AdSim* gCurrent = nullptr;
 
+std::function<void()>& secondNetworkStarted() {
+    static std::function<void()> fn;
+    return fn;
+}
+
 bool digits(const std::string& s, size_t from, size_t n) {
     if (s.size() < from + n) return false;
     return std::all_of(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(from + n),
@@ -28,6 +32,8 @@ bool idShape(const std::string& id, char sep) {
            id[p + 16] == sep && digits(id, p + 17, 10);
 }
 }  // namespace
+
+void setSecondNetworkStarted(std::function<void()> fn) { secondNetworkStarted() = std::move(fn); }
 
 bool isRewarded(FullScreenKind k) { return k == FullScreenKind::Rewarded || k == FullScreenKind::SecondRewarded; }
 
@@ -278,7 +284,7 @@ std::optional<Vec2> AdSim::targetPoint(const std::string& word, std::string* why
     if (word == "ad:banner" || word == "ad:rectangle") {
         const bool rectangle = word == "ad:rectangle";
         const std::string what = rectangle ? "a medium rectangle" : "a banner";
-        std::shared_ptr<mobileads::BannerView> found;
+        std::shared_ptr<TrackedBanner> found;
         for (auto& v : liveBanners())
             if (v->visible() && (v->size() == mobileads::AdSize::MediumRectangle()) == rectangle) found = v;
         if (!found) return fail("expected " + what + " on screen, found none");
@@ -309,13 +315,13 @@ float AdSim::rewardedProgress() const {
     return static_cast<float>(std::clamp(p, 0.0, 1.0));
 }
 
-void AdSim::track(const std::shared_ptr<mobileads::BannerView>& v) {
-    std::erase_if(banners_, [](const std::weak_ptr<mobileads::BannerView>& w) { return w.expired(); });
+void AdSim::track(const std::shared_ptr<TrackedBanner>& v) {
+    std::erase_if(banners_, [](const std::weak_ptr<TrackedBanner>& w) { return w.expired(); });
     banners_.push_back(v);
 }
 
-std::vector<std::shared_ptr<mobileads::BannerView>> AdSim::liveBanners() const {
-    std::vector<std::shared_ptr<mobileads::BannerView>> out;
+std::vector<std::shared_ptr<TrackedBanner>> AdSim::liveBanners() const {
+    std::vector<std::shared_ptr<TrackedBanner>> out;
     for (auto& w : banners_)
         if (auto v = w.lock(); v && !v->released()) out.push_back(v);
     return out;
@@ -324,7 +330,9 @@ std::vector<std::shared_ptr<mobileads::BannerView>> AdSim::liveBanners() const {
 void AdSim::startSecondNetwork() {
     if (second_.started) return;
     second_.started = true;
-    post(token_, 0.0, [] { secondads::events().didInitialize.raise(true); });
+    post(token_, 0.0, [] {
+        if (secondNetworkStarted()) secondNetworkStarted()();
+    });
 }
 
 void AdSim::checkTimers() {

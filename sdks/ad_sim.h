@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "sdks/mobile_ads.h"
+#include "sdks/ad_formats.h"
 #include "engine/engine.h"
 #include "engine/pointer_layer.h"
 
@@ -57,6 +57,22 @@ PixelRect bannerRect(mobileads::AdSize size, mobileads::AdPosition pos, int scre
 // that a tap opens.
 PixelRect closeButtonRect(int screenW, int screenH);
 PixelRect adAreaRect(int screenW, int screenH);
+
+// A banner view as the sim tracks it, to draw it and to hit it (the SDK's BannerView).
+class TrackedBanner {
+public:
+    virtual ~TrackedBanner() = default;
+    virtual mobileads::AdSize size() const = 0;
+    virtual mobileads::AdPosition position() const = 0;
+    virtual bool visible() const = 0;
+    virtual bool released() const = 0;
+    // The player tapped it.
+    virtual void simulateClick() = 0;
+};
+
+// What the second network's SDK does when the sim has it start (second_network.cpp sets it:
+// its start-up event).
+void setSecondNetworkStarted(std::function<void()> fn);
 
 enum class FullScreenKind { None, Interstitial, Rewarded, SecondInterstitial, SecondRewarded };
 bool isRewarded(FullScreenKind k);
@@ -130,8 +146,8 @@ public:
     bool covering() const { return page_.has_value() || full_.kind != FullScreenKind::None; }
 
     // ---- banners: the views that have been created, for drawing and checks
-    void track(const std::shared_ptr<mobileads::BannerView>& v);
-    std::vector<std::shared_ptr<mobileads::BannerView>> liveBanners() const;
+    void track(const std::shared_ptr<TrackedBanner>& v);
+    std::vector<std::shared_ptr<TrackedBanner>> liveBanners() const;
 
     // ---- primary SDK start-up state
     bool pauseOnBackground = false;
@@ -179,7 +195,7 @@ private:
     // What the pointer finds at a point.
     struct Spot {
         enum Kind { None, Banner, Rectangle, AdArea, Close, Cover } kind = None;
-        std::shared_ptr<mobileads::BannerView> view;  // Banner and Rectangle
+        std::shared_ptr<TrackedBanner> view;  // Banner and Rectangle
         bool operator==(const Spot&) const = default;
     };
     Spot spotAt(Vec2 px) const;
@@ -195,7 +211,7 @@ private:
     std::set<std::string> reportedBadIds_;
     FullScreenAd full_;
     std::optional<AdPage> page_;
-    std::vector<std::weak_ptr<mobileads::BannerView>> banners_;
+    std::vector<std::weak_ptr<TrackedBanner>> banners_;
     Second second_;
 };
 

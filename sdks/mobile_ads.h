@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sdks/ad_formats.h"
+#include "sdks/ad_sim.h"
 #include "sdks/sdk_event.h"
 #include "engine/ref.h"
 #include "engine/registry.h"
@@ -18,32 +20,9 @@
 namespace rp {
 class GameObject;
 }
-namespace rp::adsim {
-class AdSim;
-}
-
 namespace rp::mobileads {
 
 using adsim::SdkEvent;
-
-enum class AdPosition { Top = 0, Bottom = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4, BottomRight = 5, Center = 6 };
-
-// Sizes in density-independent units; the smart banner takes the full width and a height
-// chosen from the screen height.
-struct AdSize {
-    int width = 0;
-    int height = 0;
-    bool smart = false;
-    static AdSize SmartBanner() { return {0, 0, true}; }
-    static AdSize Banner() { return {320, 50, false}; }
-    static AdSize MediumRectangle() { return {300, 250, false}; }
-    bool operator==(const AdSize&) const = default;
-};
-
-enum class TagForChildDirectedTreatment { Unspecified, True, False };
-struct RequestConfiguration {
-    TagForChildDirectedTreatment tagForChildDirectedTreatment = TagForChildDirectedTreatment::Unspecified;
-};
 
 struct AdRequest {
     std::vector<std::string> testDevices;
@@ -97,7 +76,7 @@ RequestConfiguration GetRequestConfiguration();
 // The load/fail bookkeeping every format shares.
 enum class LoadState { Idle, Loading, Loaded, Failed };
 
-class BannerView : public std::enable_shared_from_this<BannerView> {
+class BannerView : public adsim::TrackedBanner, public std::enable_shared_from_this<BannerView> {
 public:
     static std::shared_ptr<BannerView> create(std::string adUnitId, AdSize size, AdPosition position);
     void LoadAd(const AdRequest& request);
@@ -112,18 +91,18 @@ public:
     SdkEvent<> OnAdLeavingApplication;
 
     const std::string& adUnitId() const { return unit_; }
-    AdSize size() const { return size_; }
-    AdPosition position() const { return position_; }
+    AdSize size() const override { return size_; }
+    AdPosition position() const override { return position_; }
     LoadState state() const { return state_; }
     bool hidden() const { return hidden_; }
-    bool released() const { return released_; }
+    bool released() const override { return released_; }
     // On screen: loaded, not hidden, not released.
-    bool visible() const { return state_ == LoadState::Loaded && !hidden_ && !released_; }
+    bool visible() const override { return state_ == LoadState::Loaded && !hidden_ && !released_; }
     const AdRequest& lastRequest() const { return request_; }
     // The player tapped the banner (the sim's pointer layer calls this): it reports opening
     // and leaving the application, and the advertiser's page covers the screen; closing the
     // page reports closed. Nothing happens while the banner is off screen or a page shows.
-    void simulateClick();
+    void simulateClick() override;
 
 private:
     template <class Ad>
@@ -194,16 +173,6 @@ private:
     LoadState state_ = LoadState::Idle;
     bool shown_ = false;
     int loadGeneration_ = 0;
-};
-
-// What a native ad shows; any text may be empty.
-struct NativeAdContent {
-    std::string headline = "Test Ad: Ramp Rider Sim Ads";
-    std::string advertiser = "Sim Advertiser";
-    std::string store = "Sim Store";
-    std::string body = "This is a simulated native test ad.";
-    std::string iconTexture = "sim_ad_native_icon";
-    std::string adChoicesTexture = "sim_ad_choices_logo";
 };
 
 class NativeAd {

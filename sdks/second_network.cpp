@@ -4,6 +4,12 @@
 
 namespace rp::secondads {
 namespace {
+
+// The sim starts the network; the SDK reports it to its listeners.
+[[maybe_unused]] const bool kStartReported = [] {
+    adsim::setSecondNetworkStarted([] { events().didInitialize.raise(true); });
+    return true;
+}();
 adsim::AdSim* sim() { return adsim::AdSim::current(); }
 
 enum class Format { Interstitial, Rewarded };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sdks/ad_sim.h"
+#include "sdks/mobile_ads.h"
 #include "sdks/dialog_plugin.h"
 #include "sdks/second_network.h"
 #include "engine/automation.h"

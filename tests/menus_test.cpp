@@ -20,6 +20,7 @@
 #include "menus/turntable.h"
 #include "menus/vehicle_selection.h"
 #include "sdks/ad_sim.h"
+#include "sdks/mobile_ads.h"
 #include "engine/animator.h"
 #include "engine/camera.h"
 #include "engine/audio.h"

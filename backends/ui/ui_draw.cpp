@@ -165,14 +165,77 @@ void drawFocusRing(const Pass& pass, const GameObject& o, const Rect& r, float u
     pass.add(o, "Focus", ring, Vec4(Vec3(kRing), kRing.a * alpha));
 }
 
-void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
+// One widget's rectangle in the pass (in pixels and as ImGui's corners), the size of its
+// layout unit and what its parents' alpha leaves of it.
+struct Box {
+    Rect r;
+    float unit;
+    ImVec2 a, b;
+    float alpha;
+};
+
+// An image or a raw image: its texture when the renderer knows the name, else its colour.
+void drawPicture(const Pass& pass, GameObject& o, const Box& x, const char* kind, const std::string& texture,
+                 Vec4 col, float cornerRadius) {
+    auto& resolve = resolver();
+    float round = std::min(cornerRadius * x.unit, std::min(x.r.w, x.r.h) * 0.5f);
+    std::uintptr_t tex = (resolve && !texture.empty()) ? resolve(texture) : 0;
+    if (pass.dl && tex)
+        pass.dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), x.a, x.b, kImageTop, kImageBottom,
+                                 toColor(col, x.alpha), round);
+    else if (pass.dl)
+        pass.dl->AddRectFilled(x.a, x.b, toColor(col, x.alpha), round);
+    pass.add(o, kind, x.r, Vec4(Vec3(col), col.a * x.alpha));
+}
+
+void drawProgressBar(const Pass& pass, GameObject& o, const Box& x, const ProgressBar& bar) {
     ImDrawList* dl = pass.dl;
+    const Rect& r = x.r;
+    float round = std::min(bar.cornerRadius * x.unit, std::min(r.w, r.h) * 0.5f);
+    if (dl) dl->AddRectFilled(x.a, x.b, toColor(bar.backColor, x.alpha), round);
+    float k = bar.normalizedValue();
+    if (dl && k > 0.0f) {
+        // A sliver narrower than its rounding would draw as a blob: keep the fill at least as
+        // wide as its rounded ends.
+        float w = std::max(r.w * k, std::min(r.w, round * 2.0f));
+        dl->AddRectFilled(x.a, iv(r.x + w, r.y + r.h), toColor(bar.fillColor, x.alpha), round);
+    }
+    pass.add(o, "ProgressBar", {r.x, r.y, r.w * k, r.h}, Vec4(Vec3(bar.fillColor), bar.fillColor.a * x.alpha));
+}
+
+// `lit`: under the pointer or the keys' focus.
+void drawToggle(const Pass& pass, GameObject& o, const Box& x, const Toggle& tg, bool lit) {
+    ImDrawList* dl = pass.dl;
+    const Rect& r = x.r;
+    float h = r.h, w = std::min(r.w, h * 1.8f);
+    Vec4 track = tg.isOn() ? tg.onColor : tg.offColor;
+    if (!tg.isInteractable()) track.a *= 0.5f;
+    if (lit) track = Vec4(glm::min(Vec3(track) * 1.12f, Vec3(1.0f)), track.a);
+    if (dl) {
+        dl->AddRectFilled(x.a, iv(r.x + w, r.y + h), toColor(track, x.alpha), h * 0.5f);
+        float rad = h * 0.5f - std::max(2.0f, h * 0.09f);
+        float cx = tg.isOn() ? r.x + w - h * 0.5f : r.x + h * 0.5f;
+        dl->AddCircleFilled(iv(cx + 1.0f, r.y + h * 0.5f + 2.0f), rad, toColor({0, 0, 0, 0.25f}, x.alpha), 24);
+        dl->AddCircleFilled(iv(cx, r.y + h * 0.5f), rad, toColor(tg.knobColor, x.alpha), 24);
+    }
+    pass.add(o, "Toggle", {r.x, r.y, w, h}, Vec4(Vec3(track), track.a * x.alpha));
+}
+
+void drawLabel(const Pass& pass, GameObject& o, const Box& x, const Text& t, ImFont* regular, ImFont* bold) {
+    float size = t.fontSize * x.unit;
+    ImU32 shadow = t.shadow ? toColor({0, 0, 0, 0.45f * t.color.a}, x.alpha) : 0;
+    if (pass.dl)
+        drawText(pass.dl, t.bold ? bold : regular, size, t.text, x.r, t.alignment, toColor(t.color, x.alpha), true,
+                 shadow);
+    pass.add(o, "Text", x.r, Vec4(Vec3(t.color), t.color.a * x.alpha));
+}
+
+void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
     Component* hover = nullptr;
     const auto& p = pointer::state();
     if (p.known && !Input::blocked() && layerAt(p.position).empty()) hover = clickTargetAt(p.position);
     Component* pressing = pressedClickTarget();
     GameObject* focus = focused();
-    auto& resolve = resolver();
 
     walkAll([&](GameObject& o, const Frame& f, float alpha) {
         const Rect& r = f.rect;
@@ -181,71 +244,30 @@ void widgetPass(const Pass& pass, ImFont* regular, ImFont* bold) {
         // rectangle at infinity; nothing of such a widget could be seen, and ImGui cannot
         // draw it. Its children get their own chance.
         if (!drawable(r) || !std::isfinite(unit)) return true;
-        ImVec2 a = iv(r.x, r.y), b = iv(r.x + r.w, r.y + r.h);
+        const Box x{r, unit, iv(r.x, r.y), iv(r.x + r.w, r.y + r.h), alpha};
         Button* button = o.GetComponent<Button>();
         if (button && pass.pointer) {
             // The keys' focus lights its button as the pointer over it would.
             bool over = hover == button;
             button->setPointerState(over || focus == &o, over && p.down && pressing == button);
         }
-        if (!dl && !pass.record) return true;
+        if (!pass.dl && !pass.record) return true;
         Vec4 tint = button && button->enabled() ? button->currentColor() : Vec4(1.0f);
         if (alpha <= 0.0f) return true;
 
         for (auto& c : o.components()) {
             if (!c->enabled()) continue;
-            if (auto* img = componentAs<Image>(c.get())) {
-                Vec4 col = mul(img->color, tint);
-                float round = std::min(img->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
-                std::uintptr_t tex = (resolve && !img->sprite.empty()) ? resolve(img->sprite.name) : 0;
-                if (dl && tex)
-                    dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), a, b, kImageTop, kImageBottom,
-                                        toColor(col, alpha), round);
-                else if (dl)
-                    dl->AddRectFilled(a, b, toColor(col, alpha), round);
-                pass.add(o, "Image", r, Vec4(Vec3(col), col.a * alpha));
-            } else if (auto* raw = componentAs<RawImage>(c.get())) {
-                float round = std::min(raw->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
-                std::uintptr_t tex = (resolve && !raw->texture.empty()) ? resolve(raw->texture.name) : 0;
-                if (dl && tex)
-                    dl->AddImageRounded(reinterpret_cast<ImTextureID>(tex), a, b, kImageTop, kImageBottom,
-                                        toColor(raw->color, alpha), round);
-                else if (dl)
-                    dl->AddRectFilled(a, b, toColor(raw->color, alpha), round);
-                pass.add(o, "RawImage", r, Vec4(Vec3(raw->color), raw->color.a * alpha));
-            } else if (auto* bar = componentAs<ProgressBar>(c.get())) {
-                float round = std::min(bar->cornerRadius * unit, std::min(r.w, r.h) * 0.5f);
-                if (dl) dl->AddRectFilled(a, b, toColor(bar->backColor, alpha), round);
-                float k = bar->normalizedValue();
-                if (dl && k > 0.0f) {
-                    // A sliver narrower than its rounding would draw as a blob: keep the
-                    // fill at least as wide as its rounded ends.
-                    float w = std::max(r.w * k, std::min(r.w, round * 2.0f));
-                    dl->AddRectFilled(a, iv(r.x + w, r.y + r.h), toColor(bar->fillColor, alpha), round);
-                }
-                pass.add(o, "ProgressBar", {r.x, r.y, r.w * k, r.h}, Vec4(Vec3(bar->fillColor), bar->fillColor.a * alpha));
-            } else if (auto* tg = componentAs<Toggle>(c.get())) {
-                float h = r.h, w = std::min(r.w, h * 1.8f);
-                Vec4 track = tg->isOn() ? tg->onColor : tg->offColor;
-                if (!tg->isInteractable()) track.a *= 0.5f;
-                if (hover == tg || focus == &o) track = Vec4(glm::min(Vec3(track) * 1.12f, Vec3(1.0f)), track.a);
-                if (dl) {
-                    dl->AddRectFilled(a, iv(r.x + w, r.y + h), toColor(track, alpha), h * 0.5f);
-                    float rad = h * 0.5f - std::max(2.0f, h * 0.09f);
-                    float cx = tg->isOn() ? r.x + w - h * 0.5f : r.x + h * 0.5f;
-                    dl->AddCircleFilled(iv(cx + 1.0f, r.y + h * 0.5f + 2.0f), rad, toColor({0, 0, 0, 0.25f}, alpha), 24);
-                    dl->AddCircleFilled(iv(cx, r.y + h * 0.5f), rad, toColor(tg->knobColor, alpha), 24);
-                }
-                pass.add(o, "Toggle", {r.x, r.y, w, h}, Vec4(Vec3(track), track.a * alpha));
-            }
+            if (auto* img = componentAs<Image>(c.get()))
+                drawPicture(pass, o, x, "Image", img->sprite.name, mul(img->color, tint), img->cornerRadius);
+            else if (auto* raw = componentAs<RawImage>(c.get()))
+                drawPicture(pass, o, x, "RawImage", raw->texture.name, raw->color, raw->cornerRadius);
+            else if (auto* bar = componentAs<ProgressBar>(c.get()))
+                drawProgressBar(pass, o, x, *bar);
+            else if (auto* tg = componentAs<Toggle>(c.get()))
+                drawToggle(pass, o, x, *tg, hover == tg || focus == &o);
         }
         if (focus == &o) drawFocusRing(pass, o, r, unit, alpha);
-        if (auto* t = o.GetComponent<Text>(); t && t->enabled()) {
-            float size = t->fontSize * unit;
-            ImU32 shadow = t->shadow ? toColor({0, 0, 0, 0.45f * t->color.a}, alpha) : 0;
-            if (dl) drawText(dl, t->bold ? bold : regular, size, t->text, r, t->alignment, toColor(t->color, alpha), true, shadow);
-            pass.add(o, "Text", r, Vec4(Vec3(t->color), t->color.a * alpha));
-        }
+        if (auto* t = o.GetComponent<Text>(); t && t->enabled()) drawLabel(pass, o, x, *t, regular, bold);
         return true;
     });
 }
