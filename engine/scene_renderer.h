@@ -49,6 +49,9 @@ public:
     virtual bool present(bool evenUnchanged = false) = 0;
     // The texture id a scene or a widget names, made on first use; 0 when unknown.
     virtual unsigned texture(const std::string& name) = 0;
+    // Whether the last renderScene drew the whole 3D scene afresh, rather than a still view's
+    // changes or nothing: the frames the automatic render scale (graphics.h) goes by.
+    virtual bool drewWholeScene() const { return false; }
 };
 
 }  // namespace rp

@@ -234,7 +234,7 @@ TEST_F(Gl, SunCastsShadowsOnlyWhenAsked) {
         else EXPECT_NEAR(shaded, open, 3.0f);
         // The ground and the box look the shadow map up; the tile off to the west, where no
         // caster's shadow can fall with the sun in the east, does not.
-        EXPECT_EQ(window->renderer()->stats().shadowReceivers, shadows ? 2 : 0);
+        EXPECT_EQ(rendererOf(*window).stats().shadowReceivers, shadows ? 2 : 0);
     }
 }
 
@@ -737,7 +737,9 @@ TEST_F(Gl, AntialiasingSmoothsEdges) {
 // preset's program must build.
 TEST_F(Gl, PresetsScaleTheSceneButNotTheWidgets) {
     UIModule ui;
-    ui.attachTo(*window);
+    ui.attachWindow(window->window(), window->glContext());
+    WindowModule* w = window.get();
+    ui.attachScene([w]() -> SceneRenderer* { return w->renderer(); });
     engine->addModule(&ui);
     // Waves somewhere behind the eye keep the view from being still: a still view is drawn
     // into the frame cache, at full resolution, and only where it changed.
@@ -768,7 +770,7 @@ TEST_F(Gl, PresetsScaleTheSceneButNotTheWidgets) {
         engine->runFrame();
         shots.push_back(frame());
         const Image& img = shots.back();
-        EXPECT_EQ(window->renderer()->stats().pixelsDrawn, c.pixels);
+        EXPECT_EQ(rendererOf(*window).stats().pixelsDrawn, c.pixels);
         // Under the label (rows 0 to 90 of 360 reference rows: the top quarter): the widgets'
         // pixels are the same at every preset.
         int differ = 0, lit = 0;

@@ -1128,6 +1128,7 @@ Renderer::~Renderer() { impl_->release(); }
 bool Renderer::ok() const { return impl_->ok; }
 const std::string& Renderer::error() const { return impl_->error; }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+bool Renderer::drewWholeScene() const { return !impl_->stats.cachedView && impl_->stats.pixelsDrawn > 0; }
 const GpuMeshCache& Renderer::meshCache() const { return impl_->meshes; }
 unsigned Renderer::texture(const std::string& name) { return impl_->textures.get(name); }
 

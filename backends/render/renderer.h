@@ -56,6 +56,7 @@ public:
     // so that the window may leave the screen as it is, unless `evenUnchanged`.
     bool present(bool evenUnchanged = false) override;
     const RenderStats& stats() const;
+    bool drewWholeScene() const override;
     const GpuMeshCache& meshCache() const;
     // The GL texture a scene or a widget names (texture_cache.h), made on first use.
     unsigned texture(const std::string& name) override;

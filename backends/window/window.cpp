@@ -541,8 +541,7 @@ void WindowModule::endFrame() {
 // would say nothing of the scene's cost).
 void WindowModule::reportFrameTime() {
     if (!renderer_ || frameStart_ == 0) return;
-    const render::RenderStats& st = renderer_->stats();
-    if (st.cachedView || st.pixelsDrawn == 0) return;
+    if (!renderer_->drewWholeScene()) return;
     double seconds = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) /
                      static_cast<double>(SDL_GetPerformanceFrequency());
 #ifdef __EMSCRIPTEN__
