@@ -7,6 +7,7 @@
 
 #include "engine/input.h"
 #include "backends/ui/ui_internal.h"
+#include "backends/ui/ui_module.h"
 
 namespace rp::ui {
 
