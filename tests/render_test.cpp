@@ -680,6 +680,34 @@ TEST_F(Gl, ParticlesAndSkidMarksReachTheScreen) {
     SkidMarks::clear();
 }
 
+// A big splash over the preset's particle budget is thinned to within it (every second or
+// third particle), not cut to nothing; High draws all of it.
+TEST_F(Gl, ParticleBudgetThinsABigBurst) {
+    open("Splash", R"({ "objects": [
+        { "name": "Eye", "tag": "MainCamera", "position": [0, 3, -6], "rotation": [25, 0, 0],
+          "components": [ { "type": "Camera", "clearFlags": "color", "backgroundColor": [0, 0, 0, 1], "fieldOfView": 60 } ] } ] })");
+    ParticleBurst b;
+    b.kind = ParticleKind::Spray;
+    b.position = Vec3(0, 1, 0);
+    b.count = 200;  // the most one burst throws
+    b.size = 0.2f;
+    for (int i = 0; i < 6; ++i) Particles::emit(b);
+    struct Case {
+        graphics::Preset preset;
+        int least, most;
+    };
+    const int budget = graphics::qualityOf(graphics::Preset::Low).particleBudget;
+    for (Case c : {Case{graphics::Preset::High, 1200, 1200}, Case{graphics::Preset::Low, budget / 2, budget}}) {
+        SCOPED_TRACE(graphics::presetName(c.preset));
+        graphics::setPreset(c.preset);
+        engine->runFrame();
+        const int drawn = rendererOf(*window).stats().particlesDrawn;
+        EXPECT_GE(drawn, c.least);
+        EXPECT_LE(drawn, c.most);
+    }
+    Particles::clear();
+}
+
 // Smooth edges: a white card turned on black leaves steps of pure white and black with
 // anti-aliasing off, and shades between them along its edges with four samples a pixel or
 // with FXAA (the settings file chooses; a context without multisampling gets FXAA). The

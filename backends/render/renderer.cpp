@@ -1105,6 +1105,7 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     ev.fog = look.fog;
     ev.particleBudget = quality.particleBudget;
     effects.draw(ev);
+    stats.particlesDrawn += effects.particlesDrawn();
     gl.program = nullptr;
     gl.vao = 0;
 

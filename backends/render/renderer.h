@@ -24,6 +24,7 @@ struct RenderStats {
     int programChanges = 0;   // lit program switches
     int materialChanges = 0;  // material uniforms (and texture) sent
     int shadowReceivers = 0;  // draws that look up the shadow map (a caster can reach them)
+    int particlesDrawn = 0;   // effect particles drawn, over every camera
     bool cachedView = false;  // a still view, kept in the frame cache (frame_cache.h)
     long pixelsDrawn = 0;     // pixels of the cameras' rectangles drawn this frame
     long shadowTexelsDrawn = 0;
@@ -57,7 +58,6 @@ public:
     // so that the window may leave the screen as it is, unless `evenUnchanged`.
     bool present(bool evenUnchanged = false) override;
     const RenderStats& stats() const;
-    bool drewSceneInFull() const override { return !stats().cachedView && stats().pixelsDrawn != 0; }
     const GpuMeshCache& meshCache() const;
     // The GL texture a scene or a widget names (texture_cache.h), made on first use.
     unsigned texture(const std::string& name) override;
