@@ -277,8 +277,11 @@ class Course:
             else:
                 side = 1 if group % 2 else -1
                 offsets = [(side * half * min(0.9, 0.3 + 0.05 * self.n), 0.0)]
+            # Within reach of the line whatever the level's number: a wide road of a late level
+            # would otherwise spread them past what check_scoring allows.
+            reach = min(REACH, f.width / 2 - KERB_ROOM)
             for l, ahead in offsets:
-                self.add_scorer(self.kind(), s + ahead, l)
+                self.add_scorer(self.kind(), s + ahead, max(-reach, min(reach, l)))
             group += 1
             s += 9.0 + (group % 2) * 3.0
 

@@ -165,6 +165,7 @@ def write_outputs(outputs, argv, root):
         if check:
             stale.append(path)
         else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)  # another data folder (RAMPRIDER_OUT)
             with open(path, "w", encoding="utf-8") as f:
                 f.write(content)
             print("wrote", os.path.relpath(path, root))
