@@ -10,17 +10,14 @@
 #include <fmt/format.h>
 
 namespace rp {
-namespace {
 
-std::string kindOf(mode_t mode) {
+std::string kindOfFile(mode_t mode) {
     if (S_ISDIR(mode)) return "a directory";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISSOCK(mode)) return "a socket";
     return "not a plain file";
 }
-
-}  // namespace
 
 InputRead readInputFile(const std::string& path, std::size_t limit, std::string& text, std::string& why) {
     text.clear();
@@ -37,7 +34,7 @@ InputRead readInputFile(const std::string& path, std::size_t limit, std::string&
         why = std::string("a file it cannot read (") + std::strerror(errno) + ")";
         result = InputRead::Refused;
     } else if (!S_ISREG(st.st_mode)) {
-        why = kindOf(st.st_mode);
+        why = kindOfFile(st.st_mode);
         result = InputRead::Refused;
     } else if (static_cast<unsigned long long>(st.st_size) > limit) {
         why = fmt::format("a file of {} bytes, beyond the {} this can be", st.st_size, limit);
@@ -79,7 +76,7 @@ int openOutputFile(const std::string& path, std::string& why) {
     // A terminal, /dev/null or a pipe somebody reads (a shell's >(…)) take a log as well.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-        why = kindOf(st.st_mode);
+        why = kindOfFile(st.st_mode);
         ::close(fd);
         return -1;
     }

@@ -6,9 +6,15 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 namespace rp {
 
 enum class InputRead { Ok, Missing, Refused };
+
+// What a path that is no plain file is, in words for a refusal line: "a directory", "a device",
+// "a FIFO", "a socket" or "not a plain file".
+std::string kindOfFile(mode_t mode);
 
 // On Missing and Refused `why` says what was found: "none at this path", "a directory",
 // "a FIFO", "a device", "a file of N bytes, beyond the M this can be", or "a file it cannot

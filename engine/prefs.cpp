@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/input_file.h"
 #include "engine/log.h"
 
 namespace rp {
@@ -138,14 +139,6 @@ Finding trouble(const PrefFailure& f) {
     return {damaged ? Verdict::Corrupt : Verdict::Trouble, f.text, f.code};
 }
 
-std::string kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a plain file";
-}
-
 struct PathLook {
     PrefStore::Status status = PrefStore::Status::Ok;  // Ok: a plain file, maybe empty
     std::string why;
@@ -173,7 +166,7 @@ PathLook lookAt(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         found.status = S::NotAStore;
-        found.why = std::string("it is ") + (found.link ? "a symbolic link to " : "") + kindOf(st.st_mode);
+        found.why = std::string("it is ") + (found.link ? "a symbolic link to " : "") + kindOfFile(st.st_mode);
         return found;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "backends/render/shaders.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -25,15 +26,6 @@ EM_JS(int, rampriderUnmaskedSoftwareRenderer, (), {
 namespace rp::render {
 namespace {
 
-const char* const kFxaaVertex = R"(#version 330 core
-precision highp float;
-out vec2 vUV;
-void main() {
-    vec2 ndc = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vUV = ndc * 0.5 + 0.5;
-    gl_Position = vec4(ndc, 0.0, 1.0);
-}
-)";
 
 // FXAA in its light form: where the brightness changes sharply, blend along the edge. The
 // four neighbours are read by texel number, unfiltered: on a software rasterizer a filtered
@@ -184,7 +176,7 @@ bool Antialiasing::buildFxaa() {
     if (!fxaaTried_) {
         fxaaTried_ = true;
         std::string why;
-        std::string v = gl::glslForContext(kFxaaVertex), f = gl::glslForContext(kFxaaFragment);
+        std::string v = gl::glslForContext(shaders::kScreenTriangleVertex), f = gl::glslForContext(kFxaaFragment);
         if (!fxaa_.build(v.c_str(), f.c_str(), &why)) {
             error_ = "FXAA shader: " + why;
             log::line(error_);

@@ -244,15 +244,6 @@ struct LitProgram {
 
 // The 3D scene drawn at a lower resolution, stretched over the screen with a linear filter
 // (a drawn triangle rather than a blit: WebGL cannot blit into a multisampled canvas).
-const char* const kUpscaleVertex = R"(#version 330 core
-precision highp float;
-out vec2 vUV;
-void main() {
-    vec2 ndc = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vUV = ndc * 0.5 + 0.5;
-    gl_Position = vec4(ndc, 0.0, 1.0);
-}
-)";
 const char* const kUpscaleFragment = R"(#version 330 core
 precision mediump float;
 in vec2 vUV;
@@ -513,7 +504,7 @@ void Renderer::Impl::upscale() {
     if (!t.tried) {
         t.tried = true;
         std::string why;
-        if (t.upscale.build(kUpscaleVertex, kUpscaleFragment, &why)) {
+        if (t.upscale.build(shaders::kScreenTriangleVertex, kUpscaleFragment, &why)) {
             t.upscale.use();
             t.upscale.set("uScene", 0);
         } else {

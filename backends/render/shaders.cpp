@@ -279,6 +279,16 @@ void main() {
 }
 )";
 
+const char* const kScreenTriangleVertex = R"(#version 330 core
+precision highp float;
+out vec2 vUV;
+void main() {
+    vec2 ndc = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vUV = ndc * 0.5 + 0.5;
+    gl_Position = vec4(ndc, 0.0, 1.0);
+}
+)";
+
 namespace {
 const char* const kSkyFragmentBody = R"(
 in vec3 vDirection;

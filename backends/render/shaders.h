@@ -37,6 +37,9 @@ inline constexpr unsigned kFrameBinding = 0;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;
+// One triangle over the whole view, with vUV from 0 to 1 across it: the passes that read a
+// whole picture back (the upscale of a scaled scene, FXAA) draw with it.
+extern const char* const kScreenTriangleVertex;
 // The sky with or without the sun's disc and glow (a view that cannot see the sun, nor its
 // glow, which fades out within 60 degrees of it, leaves out their pow() per pixel), and with
 // or without clouds (two fetches of the cloud texture per pixel of sky).
