@@ -387,10 +387,11 @@ describe('browser build', { timeout: 3_000_000 }, () => {
   // of the screen holds the lit, many-coloured 3D view, it moves, and the browser reports no
   // WebGL call gone wrong on the way.
   const views = [
-    { name: 'main-menu', script: 'main_menu.rps', logged: 'Renderer: anti-aliasing: off (software renderer)' },
+    // The Auto preset's: no anti-aliasing.
+    { name: 'main-menu', script: 'main_menu.rps', logged: 'Renderer: anti-aliasing: off' },
     { name: 'showroom', script: 'showroom.rps' },
-    // Multisampled, as on a phone's GPU (SwiftShader gets no anti-aliasing by itself): its
-    // samples must reach the page's screen, which has another format.
+    // Multisampled, as the High preset does on a phone's GPU: the samples must reach the
+    // page's screen, which has another format.
     { name: 'level1', script: 'ride-Level1.rps', query: '&scene=Level1', settings: 'antialiasing = msaa\n',
       logged: 'Renderer: anti-aliasing: 4x multisampling, resolved through a single-sample target' },
     { name: 'level7', script: 'ride-Level7.rps', query: '&scene=Level7' },
