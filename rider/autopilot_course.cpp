@@ -154,150 +154,186 @@ float launchSpeed(float distance, float drop, float angle) {
     return std::sqrt(kGravity * distance * distance / (2.0f * c * c * rise));
 }
 
-void analyse(CourseGrid& g, const Clearance& k) {
-    const int S = g.slices, C = g.cols;
-    g.flags.assign(static_cast<size_t>(S) * static_cast<size_t>(C), 0);
-    g.jumpSpeed.assign(static_cast<size_t>(S), 0.0f);
-    std::vector<std::uint8_t> bad(g.flags.size(), 0);
-    auto ground = [&](int i, int c) { return g.at(i, c).ground; };
-    auto height = [&](int i, int c) { return g.at(i, c).height; };
+namespace {
 
-    // Walls: a rise too steep to ride up, across or along the course; and crash zones.
-    for (int i = 0; i < S; ++i)
-        for (int c = 0; c < C; ++c) {
-            if (!ground(i, c)) continue;
-            float h = height(i, c);
-            bool wall = g.at(i, c).crash;
-            for (int nc : {c - 1, c + 1})
-                if (nc >= 0 && nc < C && ground(i, nc) && h - height(i, nc) > k.step) wall = true;
-            if (i > 0 && ground(i - 1, c) && h - height(i - 1, c) > k.step) wall = true;
-            if (wall) bad[static_cast<size_t>(g.index(i, c))] = 1;
-        }
+// A gap in one column that a ramp's lip close before it carries the bike over.
+struct ColumnJump {
+    int c, a, b;    // column, gap
+    int from, to;   // ridden straight
+    int lip;
+    float v;
+};
 
-    // Gaps, column by column: a ramp's lip close before one carries the bike over it;
-    // anything else without ground is a drop into the sea.
-    const int lipReach = static_cast<int>(std::ceil(8.0f / g.ds));
-    std::vector<std::vector<std::pair<int, int>>> straightRuns(static_cast<size_t>(C));
-    struct ColumnJump {
-        int c, a, b;    // column, gap
-        int from, to;   // ridden straight
-        int lip;
-        float v;
-    };
+// The analysis under way: the cells the bike must keep clear of (before its own size is
+// added round them), and the jumps and run-ups found so far.
+struct Analysis {
+    Analysis(CourseGrid& grid, const Clearance& clearance)
+        : g(grid), k(clearance), S(grid.slices), C(grid.cols), bad(grid.flags.size(), 0),
+          straightRuns(static_cast<size_t>(grid.cols)) {}
+    CourseGrid& g;
+    const Clearance& k;
+    const int S, C;
+    std::vector<std::uint8_t> bad;
+    std::vector<std::vector<std::pair<int, int>>> straightRuns;  // per column: slices ridden straight
     std::vector<ColumnJump> columnJumps;
-    for (int c = 0; c < C; ++c) {
+    std::vector<std::pair<int, int>> runUps;  // slices, whole width
+
+    bool ground(int i, int c) const { return g.at(i, c).ground; }
+    float height(int i, int c) const { return g.at(i, c).height; }
+    std::uint8_t& badAt(int i, int c) { return bad[static_cast<size_t>(g.index(i, c))]; }
+};
+
+// Walls: a rise too steep to ride up, across or along the course; and crash zones.
+void markWalls(Analysis& an) {
+    for (int i = 0; i < an.S; ++i)
+        for (int c = 0; c < an.C; ++c) {
+            if (!an.ground(i, c)) continue;
+            float h = an.height(i, c);
+            bool wall = an.g.at(i, c).crash;
+            for (int nc : {c - 1, c + 1})
+                if (nc >= 0 && nc < an.C && an.ground(i, nc) && h - an.height(i, nc) > an.k.step) wall = true;
+            if (i > 0 && an.ground(i - 1, c) && h - an.height(i - 1, c) > an.k.step) wall = true;
+            if (wall) an.badAt(i, c) = 1;
+        }
+}
+
+// The jump over the gap of column c from slice a to b (the first ground after it), when a
+// ramp rises to a lip within `lipReach` slices before it.
+std::optional<ColumnJump> rampBefore(Analysis& an, int c, int a, int b, int lipReach) {
+    const CourseGrid& g = an.g;
+    const Clearance& k = an.k;
+    float after = an.height(b, c);
+    int lip = -1;
+    float lipH = -kInf;
+    for (int j = a - 1; j >= 0 && a - 1 - j <= lipReach && an.ground(j, c); --j)
+        if (an.height(j, c) > lipH) lipH = an.height(j, c), lip = j;
+    int rampStart = lip;
+    if (lip >= 0)
+        // Back down the ramp while it still falls away: a plateau it stands on is
+        // road, not ramp.
+        while (rampStart > 0 && an.ground(rampStart - 1, c) && an.height(rampStart - 1, c) > after + 0.05f &&
+               an.height(rampStart - 1, c) < an.height(rampStart, c) - 1e-3f)
+            --rampStart;
+    // A ramp rises gently from the road all the way to its lip; the top of
+    // anything steeper (a cone, a post) standing near water is no way up.
+    bool ramp = lip >= 0 && lipH - after >= k.minRamp;
+    for (int j = rampStart; ramp && j <= lip; ++j) ramp = !an.badAt(j, c);
+    if (!ramp) return std::nullopt;
+    int back = std::max(lip - 2, rampStart);
+    float angle = lip > back ? std::atan((an.height(lip, c) - an.height(back, c)) / (static_cast<float>(lip - back) * g.ds))
+                             : 0.0f;
+    // Aimed a little past the far edge: a landing on the edge is a fall.
+    float distance = static_cast<float>(b - lip) * g.ds + 3.0f;
+    // Asked at the ramp's foot: the climb to the lip costs speed.
+    float atLip = launchSpeed(distance, lipH - after, angle);
+    float v = std::sqrt(atLip * atLip + 2.0f * kGravity * std::max(0.0f, lipH - an.height(rampStart, c)));
+    int from = std::max(0, rampStart - static_cast<int>(std::ceil(3.0f / g.ds)));
+    int to = std::min(an.S - 1, b + static_cast<int>(std::ceil(2.0f / g.ds)));
+    return ColumnJump{c, a, b, from, to, lip, v};
+}
+
+// Gaps, column by column: a ramp's lip close before one carries the bike over it;
+// anything else without ground is a drop into the sea.
+void findColumnJumps(Analysis& an) {
+    const int lipReach = static_cast<int>(std::ceil(8.0f / an.g.ds));
+    for (int c = 0; c < an.C; ++c) {
         int i = 0;
-        while (i < S) {
-            if (ground(i, c)) {
+        while (i < an.S) {
+            if (an.ground(i, c)) {
                 ++i;
                 continue;
             }
             int a = i;
-            while (i < S && !ground(i, c)) ++i;
+            while (i < an.S && !an.ground(i, c)) ++i;
             int b = i;  // first ground after the gap, or S
             bool jump = false;
             // A gap of a cell or two is a ray slipping past an edge, not water to jump.
-            const float gapLength = static_cast<float>(b - a) * g.ds;
-            if (a > 0 && b < S && gapLength <= k.maxJump && gapLength >= 2.0f) {
-                float after = height(b, c);
-                int lip = -1;
-                float lipH = -kInf;
-                for (int j = a - 1; j >= 0 && a - 1 - j <= lipReach && ground(j, c); --j)
-                    if (height(j, c) > lipH) lipH = height(j, c), lip = j;
-                int rampStart = lip;
-                if (lip >= 0)
-                    // Back down the ramp while it still falls away: a plateau it stands on is
-                    // road, not ramp.
-                    while (rampStart > 0 && ground(rampStart - 1, c) && height(rampStart - 1, c) > after + 0.05f &&
-                           height(rampStart - 1, c) < height(rampStart, c) - 1e-3f)
-                        --rampStart;
-                // A ramp rises gently from the road all the way to its lip; the top of
-                // anything steeper (a cone, a post) standing near water is no way up.
-                bool ramp = lip >= 0 && lipH - after >= k.minRamp;
-                for (int j = rampStart; ramp && j <= lip; ++j) ramp = !bad[static_cast<size_t>(g.index(j, c))];
-                if (ramp) {
+            const float gapLength = static_cast<float>(b - a) * an.g.ds;
+            if (a > 0 && b < an.S && gapLength <= an.k.maxJump && gapLength >= 2.0f) {
+                if (auto cj = rampBefore(an, c, a, b, lipReach)) {
                     jump = true;
-                    int back = std::max(lip - 2, rampStart);
-                    float angle = lip > back ? std::atan((height(lip, c) - height(back, c)) / (static_cast<float>(lip - back) * g.ds))
-                                             : 0.0f;
-                    // Aimed a little past the far edge: a landing on the edge is a fall.
-                    float distance = static_cast<float>(b - lip) * g.ds + 3.0f;
-                    // Asked at the ramp's foot: the climb to the lip costs speed.
-                    float atLip = launchSpeed(distance, lipH - after, angle);
-                    float v = std::sqrt(atLip * atLip + 2.0f * kGravity * std::max(0.0f, lipH - height(rampStart, c)));
-                    int from = std::max(0, rampStart - static_cast<int>(std::ceil(3.0f / g.ds)));
-                    int to = std::min(S - 1, b + static_cast<int>(std::ceil(2.0f / g.ds)));
-                    columnJumps.push_back({c, a, b, from, to, lip, v});
+                    an.columnJumps.push_back(*cj);
                 }
             }
             if (!jump)
-                for (int j = a; j < b; ++j) bad[static_cast<size_t>(g.index(j, c))] = 1;
+                for (int j = a; j < b; ++j) an.badAt(j, c) = 1;
         }
     }
+}
 
-    // One jump across the width: the columns whose lips lie together. It asks the speed of its
-    // middle column: those at the edges (a kerb's top riding up with the ramp) meet another
-    // ramp than the one the bike takes. Its run-up before it is ridden straight wherever the
-    // bike is on it: it lines up with the ramp before, not while it gathers speed.
-    std::vector<std::pair<int, int>> runUps;  // slices, whole width
-    std::sort(columnJumps.begin(), columnJumps.end(), [](const ColumnJump& a, const ColumnJump& b) { return a.lip < b.lip; });
-    const int together = static_cast<int>(std::ceil(3.0f / g.ds));
-    for (size_t first = 0; first < columnJumps.size();) {
+// One jump across the width: column jumps first to last (by their lips) of an.columnJumps.
+void takeJump(Analysis& an, size_t first, size_t last) {
+    CourseGrid& g = an.g;
+    const Clearance& k = an.k;
+    std::vector<float> v;
+    int from = an.S, lip = 0;
+    for (size_t k2 = first; k2 <= last; ++k2) {
+        v.push_back(an.columnJumps[k2].v);
+        from = std::min(from, an.columnJumps[k2].from);
+        lip = std::max(lip, an.columnJumps[k2].lip);
+    }
+    // A ramp the bike's width can take: a kerb's top alone is no jump, only a gap.
+    if (static_cast<float>(v.size()) * g.dl < 2.0f * k.halfWidth) {
+        for (size_t k2 = first; k2 <= last; ++k2)
+            for (int j = an.columnJumps[k2].a; j < an.columnJumps[k2].b; ++j) an.badAt(j, an.columnJumps[k2].c) = 1;
+        return;
+    }
+    int cmin = an.C, cmax = -1, to = 0;
+    for (size_t k2 = first; k2 <= last; ++k2) {
+        const ColumnJump& cj = an.columnJumps[k2];
+        for (int j = cj.a; j < cj.b; ++j) g.flags[static_cast<size_t>(g.index(j, cj.c))] |= kGap;
+        an.straightRuns[static_cast<size_t>(cj.c)].push_back({cj.from, cj.to});
+        cmin = std::min(cmin, cj.c);
+        cmax = std::max(cmax, cj.c);
+        to = std::max(to, cj.to);
+    }
+    // Taken near its middle: off a ramp's edge a wobble on landing is a fall off the road.
+    // The edges are out from the straight line-up before it to past the landing, so that a
+    // route comes onto the ramp's middle before it may no longer turn.
+    // The bike's middle is kept up to 2 m in from the edges, as far as leaves it a way.
+    const float rampHalf = static_cast<float>(cmax - cmin) * g.dl * 0.5f;
+    const float inFromEdge = std::min(2.0f, rampHalf - 0.25f) - k.halfWidth;  // blocked cells grow by that
+    const int edge = static_cast<int>(std::floor(std::max(inFromEdge, 0.0f) / g.dl));
+    const int lineFrom = std::max(0, from - static_cast<int>(std::ceil(k.lineUp / g.ds)) - 2);
+    if (edge > 0)
+        for (int j = lineFrom; j <= to; ++j)
+            for (int c = 0; c < an.C; ++c)
+                if (c < cmin + edge || c > cmax - edge) an.badAt(j, c) = 1;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    float speed = v[v.size() / 2];
+    for (int j = from; j <= lip; ++j) g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], speed);
+    if (k.runUp) {
+        int runFrom = std::max(0, lip - static_cast<int>(std::ceil(std::min(k.runUp(speed), k.maxRunUp) / g.ds)));
+        if (runFrom < from) an.runUps.push_back({runFrom, from});
+    }
+}
+
+// One jump across the width: the columns whose lips lie together. It asks the speed of its
+// middle column: those at the edges (a kerb's top riding up with the ramp) meet another
+// ramp than the one the bike takes. Its run-up before it is ridden straight wherever the
+// bike is on it: it lines up with the ramp before, not while it gathers speed.
+void joinJumpsAcross(Analysis& an) {
+    auto& jumps = an.columnJumps;
+    std::sort(jumps.begin(), jumps.end(), [](const ColumnJump& a, const ColumnJump& b) { return a.lip < b.lip; });
+    const int together = static_cast<int>(std::ceil(3.0f / an.g.ds));
+    for (size_t first = 0; first < jumps.size();) {
         size_t last = first;
-        while (last + 1 < columnJumps.size() && columnJumps[last + 1].lip - columnJumps[last].lip <= together) ++last;
-        std::vector<float> v;
-        int from = S, lip = 0;
-        for (size_t k2 = first; k2 <= last; ++k2) {
-            v.push_back(columnJumps[k2].v);
-            from = std::min(from, columnJumps[k2].from);
-            lip = std::max(lip, columnJumps[k2].lip);
-        }
-        const size_t begin = first;
+        while (last + 1 < jumps.size() && jumps[last + 1].lip - jumps[last].lip <= together) ++last;
+        takeJump(an, first, last);
         first = last + 1;
-        // A ramp the bike's width can take: a kerb's top alone is no jump, only a gap.
-        if (static_cast<float>(v.size()) * g.dl < 2.0f * k.halfWidth) {
-            for (size_t k2 = begin; k2 <= last; ++k2)
-                for (int j = columnJumps[k2].a; j < columnJumps[k2].b; ++j)
-                    bad[static_cast<size_t>(g.index(j, columnJumps[k2].c))] = 1;
-            continue;
-        }
-        int cmin = C, cmax = -1, to = 0;
-        for (size_t k2 = begin; k2 <= last; ++k2) {
-            const ColumnJump& cj = columnJumps[k2];
-            for (int j = cj.a; j < cj.b; ++j) g.flags[static_cast<size_t>(g.index(j, cj.c))] |= kGap;
-            straightRuns[static_cast<size_t>(cj.c)].push_back({cj.from, cj.to});
-            cmin = std::min(cmin, cj.c);
-            cmax = std::max(cmax, cj.c);
-            to = std::max(to, cj.to);
-        }
-        // Taken near its middle: off a ramp's edge a wobble on landing is a fall off the road.
-        // The edges are out from the straight line-up before it to past the landing, so that a
-        // route comes onto the ramp's middle before it may no longer turn.
-        // The bike's middle is kept up to 2 m in from the edges, as far as leaves it a way.
-        const float rampHalf = static_cast<float>(cmax - cmin) * g.dl * 0.5f;
-        const float inFromEdge = std::min(2.0f, rampHalf - 0.25f) - k.halfWidth;  // blocked cells grow by that
-        const int edge = static_cast<int>(std::floor(std::max(inFromEdge, 0.0f) / g.dl));
-        const int lineFrom = std::max(0, from - static_cast<int>(std::ceil(k.lineUp / g.ds)) - 2);
-        if (edge > 0)
-            for (int j = lineFrom; j <= to; ++j)
-                for (int c = 0; c < C; ++c)
-                    if (c < cmin + edge || c > cmax - edge) bad[static_cast<size_t>(g.index(j, c))] = 1;
-        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-        float speed = v[v.size() / 2];
-        for (int j = from; j <= lip; ++j) g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], speed);
-        if (k.runUp) {
-            int runFrom = std::max(0, lip - static_cast<int>(std::ceil(std::min(k.runUp(speed), k.maxRunUp) / g.ds)));
-            if (runFrom < from) runUps.push_back({runFrom, from});
-        }
     }
+}
 
-    // Room for the bike: grow every bad cell by its half width across and half length along.
-    const int rl = static_cast<int>(std::ceil(k.halfWidth / g.dl));
-    const int rs = static_cast<int>(std::ceil(k.halfLength / g.ds));
-    std::vector<std::uint8_t> wide(bad.size(), 0);
+// Room for the bike: grow every bad cell by its half width across and half length along.
+void growBlocked(Analysis& an) {
+    CourseGrid& g = an.g;
+    const int S = an.S, C = an.C;
+    const int rl = static_cast<int>(std::ceil(an.k.halfWidth / g.dl));
+    const int rs = static_cast<int>(std::ceil(an.k.halfLength / g.ds));
+    std::vector<std::uint8_t> wide(an.bad.size(), 0);
     for (int i = 0; i < S; ++i)
         for (int c = 0; c < C; ++c) {
-            if (!bad[static_cast<size_t>(g.index(i, c))]) continue;
+            if (!an.badAt(i, c)) continue;
             for (int nc = std::max(0, c - rl); nc <= std::min(C - 1, c + rl); ++nc) wide[static_cast<size_t>(g.index(i, nc))] = 1;
         }
     for (int i = 0; i < S; ++i)
@@ -307,22 +343,30 @@ void analyse(CourseGrid& g, const Clearance& k) {
                 b = wide[static_cast<size_t>(g.index(ni, c))] != 0;
             if (b) g.flags[static_cast<size_t>(g.index(i, c))] |= kBlocked;
         }
+}
 
-    for (int c = 0; c < C; ++c)
-        for (auto [from, to] : straightRuns[static_cast<size_t>(c)])
+// The jumps' approaches, held straight.
+void markStraightRuns(Analysis& an) {
+    CourseGrid& g = an.g;
+    for (int c = 0; c < an.C; ++c)
+        for (auto [from, to] : an.straightRuns[static_cast<size_t>(c)])
             for (int j = from; j <= to; ++j) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
     // The whole run-up asks the jump's speed; only its last stretch is held straight, so that
     // a bike coming onto it off the line still has room to line up.
-    const int lineUp = static_cast<int>(std::ceil(k.lineUp / g.ds));
-    for (auto [from, to] : runUps)
+    const int lineUp = static_cast<int>(std::ceil(an.k.lineUp / g.ds));
+    for (auto [from, to] : an.runUps)
         for (int j = from; j < to; ++j) {
             if (j >= to - lineUp)
-                for (int c = 0; c < C; ++c) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
+                for (int c = 0; c < an.C; ++c) g.flags[static_cast<size_t>(g.index(j, c))] |= kStraight;
             g.jumpSpeed[static_cast<size_t>(j)] = std::max(g.jumpSpeed[static_cast<size_t>(j)], g.jumpSpeed[static_cast<size_t>(to)]);
         }
+}
 
-    // Narrow passages (bridges): ridden straight, with a lead-in to line up and a lead-out
-    // for the rear wheel.
+// Narrow passages (bridges): ridden straight, with a lead-in to line up and a lead-out
+// for the rear wheel.
+void markBridges(CourseGrid& g, const Clearance& k) {
+    const int S = g.slices, C = g.cols;
+    auto ground = [&](int i, int c) { return g.at(i, c).ground; };
     const int leadIn = static_cast<int>(std::ceil(5.0f / g.ds));
     const int leadOut = static_cast<int>(std::ceil(2.0f / g.ds));
     std::vector<std::uint8_t> narrow(g.flags.size(), 0);
@@ -360,6 +404,20 @@ void analyse(CourseGrid& g, const Clearance& k) {
         }
 }
 
+}  // namespace
+
+void analyse(CourseGrid& g, const Clearance& k) {
+    g.flags.assign(static_cast<size_t>(g.slices) * static_cast<size_t>(g.cols), 0);
+    g.jumpSpeed.assign(static_cast<size_t>(g.slices), 0.0f);
+    Analysis an(g, k);
+    markWalls(an);
+    findColumnJumps(an);
+    joinJumpsAcross(an);
+    growBlocked(an);
+    markStraightRuns(an);
+    markBridges(g, k);
+}
+
 float Route::at(const CourseGrid& g, float s) const {
     if (lateral.empty()) return 0.0f;
     float x = (s - g.sliceS(first)) / g.ds;
@@ -377,87 +435,47 @@ struct PlanScratch {
     std::vector<std::vector<int>> inStage;
     std::vector<std::int8_t> best;
 };
-}  // namespace
 
-Route planRoute(const CourseGrid& g, int start, float l, float slope, const std::vector<Pickup>& pickups, int horizon) {
-    Route r;
-    // Jumps that need this speed (m/s) or more cannot afford a hit on their run-up.
-    constexpr float hardJump = 15.0f;
+// The route is drawn in stages of kStage slices, each a straight line across at most
+// kMaxMove columns; turning from one stage's slope to the next costs by the square of the
+// change, so the route bends early and gently, as a bike can follow it.
+constexpr int kStage = 4;
+constexpr int kMaxMove = 4;
+constexpr int kMoves = 2 * kMaxMove + 1;
+constexpr float kStep = 0.1f, kTurn = 0.5f, kNear = 0.6f;
+// Jumps that need this speed (m/s) or more cannot afford a hit on their run-up.
+constexpr float kHardJump = 15.0f;
+
+// One plan from slice `start` at offset `l` over `stages` stages, and its tables. The
+// tables are kept from call to call (`s`): a ride plans several times a second, and each
+// plan would otherwise allocate and free a few hundred kilobytes.
+struct StagePlan {
+    const CourseGrid& g;
+    const std::vector<Pickup>& pickups;
+    const int start, stages;
+    const float l;
+    PlanScratch& s;
     const int C = g.cols;
-    if (g.slices == 0 || C == 0) return r;
-    start = std::clamp(start, 0, g.slices - 1);
-    // The route is drawn in stages of kStage slices, each a straight line across at most
-    // kMaxMove columns; turning from one stage's slope to the next costs by the square of the
-    // change, so the route bends early and gently, as a bike can follow it.
-    constexpr int kStage = 4;
-    constexpr int kMaxMove = 4;
-    constexpr int kMoves = 2 * kMaxMove + 1;
-    constexpr float kStep = 0.1f, kTurn = 0.5f, kNear = 0.6f;
-    const int last = std::min({start + std::max(horizon, 1), g.endSlice + 4, g.slices - 1});
-    const int stages = (last - start) / kStage;
-    if (stages < 1) {
-        r.first = start;
-        r.lateral.assign(1, l);
-        r.reachesEnd = start >= g.endSlice;
-        return r;
-    }
     const int end = start + stages * kStage;
     const int n = end - start + 1;
+    const int c0 = g.colAt(l);
 
-    // The planner's tables are kept from call to call: a ride plans several times a second,
-    // and each plan would otherwise allocate and free a few hundred kilobytes.
-    thread_local PlanScratch scratch;
-    // Closeness to anything blocked, across, as a cost per cell.
-    std::vector<float>& near = scratch.near;
-    near.assign(static_cast<size_t>(n) * static_cast<size_t>(C), 0.0f);
-    std::vector<int>& left = scratch.left;
-    std::vector<int>& right = scratch.right;
-    left.assign(static_cast<size_t>(C), 0);
-    right.assign(static_cast<size_t>(C), 0);
-    for (int i = 0; i < n; ++i) {
-        int si = start + i, lastBad = -1000;
-        for (int c = 0; c < C; ++c) {
-            if (g.flag(si, c) & kBlocked) lastBad = c;
-            left[static_cast<size_t>(c)] = c - lastBad;
-        }
-        lastBad = 1000 + C;
-        for (int c = C - 1; c >= 0; --c) {
-            if (g.flag(si, c) & kBlocked) lastBad = c;
-            right[static_cast<size_t>(c)] = lastBad - c;
-        }
-        for (int c = 0; c < C; ++c) {
-            float d = static_cast<float>(std::min(left[static_cast<size_t>(c)], right[static_cast<size_t>(c)])) * g.dl;
-            near[static_cast<size_t>(i * C + c)] = kNear / (0.25f + d);
-        }
-    }
-    // Pickups by the stage whose slices hold them.
-    std::vector<std::vector<int>>& inStage = scratch.inStage;
-    if (inStage.size() < static_cast<size_t>(stages)) inStage.resize(static_cast<size_t>(stages));
-    for (int j = 0; j < stages; ++j) inStage[static_cast<size_t>(j)].clear();
-    for (size_t p = 0; p < pickups.size(); ++p) {
-        float s = pickups[p].at.x;
-        if (s < g.sliceS(start) + 0.5f * g.ds || s > g.sliceS(end)) continue;
-        int i = g.sliceAt(s);
-        if (i <= start || i > end) continue;
-        inStage[static_cast<size_t>((i - start - 1) / kStage)].push_back(static_cast<int>(p));
-    }
-    auto reward = [&](const Pickup& pk, float lat) {
+    float reward(const Pickup& pk, float lat) const {
         float off = std::abs(lat - pk.at.y);
         // On a run-up for a long jump a hit costs the speed the jump needs.
-        if (pk.hazard || g.jumpSpeed[static_cast<size_t>(g.sliceAt(pk.at.x))] > hardJump) return off < pk.halfWidth + 0.8f ? -40.0f : 0.0f;
+        if (pk.hazard || g.jumpSpeed[static_cast<size_t>(g.sliceAt(pk.at.x))] > kHardJump) return off < pk.halfWidth + 0.8f ? -40.0f : 0.0f;
         float reach = pk.halfWidth + 0.1f;
         return off < reach ? static_cast<float>(pk.points) * (1.0f - 0.6f * off / reach) : 0.0f;
-    };
-    // Lateral offset k slices into a stage from column c moving m columns; the first stage
+    }
+    // Lateral offset k slices into stage j from column c moving m columns; the first stage
     // starts from the bike's exact offset.
-    auto lateralAt = [&](int j, int c, int m, int k) {
+    float lateralAt(int j, int c, int m, int k) const {
         float from = j == 0 ? l : g.colL(c);
         float to = g.colL(c + m);
         return from + (to - from) * static_cast<float>(k) / static_cast<float>(kStage);
-    };
-    const int c0 = g.colAt(l);
+    }
     // Cost of one stage's segment (closeness less rewards), or infinity where it may not go.
-    auto segment = [&](int j, int c, int m) {
+    float segment(int j, int c, int m) const {
         int si = start + j * kStage;
         if ((g.flag(si, c) & kStraight) && m != 0 && j > 0) return kInf;
         float cost = 0.0f;
@@ -472,44 +490,92 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
             // already there, and has to get out.
             if (((g.flag(i, lo) | g.flag(i, hi)) & kBlocked) && (j > 0 || k == kStage)) return kInf;
             if (m != 0 && ((g.flag(i, lo) | g.flag(i, hi)) & kStraight)) return kInf;
-            cost += near[static_cast<size_t>((i - start) * C + (x - static_cast<float>(lo) < 0.5f ? lo : hi))];
+            cost += s.near[static_cast<size_t>((i - start) * C + (x - static_cast<float>(lo) < 0.5f ? lo : hi))];
         }
-        for (int p : inStage[static_cast<size_t>(j)]) {
+        for (int p : s.inStage[static_cast<size_t>(j)]) {
             const Pickup& pk = pickups[static_cast<size_t>(p)];
             int k = g.sliceAt(pk.at.x) - si;
             cost -= reward(pk, lateralAt(j, c, m, k));
         }
         return cost;
-    };
-
+    }
     // J[j][c][d]: cost from stage boundary j at column c on, having come in with move d.
-    auto jx = [&](int j, int c, int d) {
+    size_t jx(int j, int c, int d) const {
         return (static_cast<size_t>(j) * static_cast<size_t>(C) + static_cast<size_t>(c)) * kMoves + static_cast<size_t>(d);
-    };
-    std::vector<float>& J = scratch.J;
-    J.assign(static_cast<size_t>(stages + 1) * static_cast<size_t>(C) * kMoves, kInf);
-    std::vector<std::int8_t>& best = scratch.best;
+    }
+};
+
+// Closeness to anything blocked, across, as a cost per cell.
+void weighCloseness(StagePlan& p) {
+    const CourseGrid& g = p.g;
+    const int C = p.C;
+    std::vector<float>& near = p.s.near;
+    near.assign(static_cast<size_t>(p.n) * static_cast<size_t>(C), 0.0f);
+    std::vector<int>& left = p.s.left;
+    std::vector<int>& right = p.s.right;
+    left.assign(static_cast<size_t>(C), 0);
+    right.assign(static_cast<size_t>(C), 0);
+    for (int i = 0; i < p.n; ++i) {
+        int si = p.start + i, lastBad = -1000;
+        for (int c = 0; c < C; ++c) {
+            if (g.flag(si, c) & kBlocked) lastBad = c;
+            left[static_cast<size_t>(c)] = c - lastBad;
+        }
+        lastBad = 1000 + C;
+        for (int c = C - 1; c >= 0; --c) {
+            if (g.flag(si, c) & kBlocked) lastBad = c;
+            right[static_cast<size_t>(c)] = lastBad - c;
+        }
+        for (int c = 0; c < C; ++c) {
+            float d = static_cast<float>(std::min(left[static_cast<size_t>(c)], right[static_cast<size_t>(c)])) * g.dl;
+            near[static_cast<size_t>(i * C + c)] = kNear / (0.25f + d);
+        }
+    }
+}
+
+// Pickups by the stage whose slices hold them.
+void sortPickups(StagePlan& p) {
+    const CourseGrid& g = p.g;
+    std::vector<std::vector<int>>& inStage = p.s.inStage;
+    if (inStage.size() < static_cast<size_t>(p.stages)) inStage.resize(static_cast<size_t>(p.stages));
+    for (int j = 0; j < p.stages; ++j) inStage[static_cast<size_t>(j)].clear();
+    for (size_t i = 0; i < p.pickups.size(); ++i) {
+        float s = p.pickups[i].at.x;
+        if (s < g.sliceS(p.start) + 0.5f * g.ds || s > g.sliceS(p.end)) continue;
+        int slice = g.sliceAt(s);
+        if (slice <= p.start || slice > p.end) continue;
+        inStage[static_cast<size_t>((slice - p.start - 1) / kStage)].push_back(static_cast<int>(i));
+    }
+}
+
+// The cheapest way on from every stage boundary, last stage first (J and its best moves).
+void costStages(StagePlan& p) {
+    const CourseGrid& g = p.g;
+    const int C = p.C;
+    std::vector<float>& J = p.s.J;
+    J.assign(static_cast<size_t>(p.stages + 1) * static_cast<size_t>(C) * kMoves, kInf);
+    std::vector<std::int8_t>& best = p.s.best;
     best.assign(J.size(), 0);
     for (int c = 0; c < C; ++c)
-        if (!(g.flag(end, c) & kBlocked))
-            for (int d = 0; d < kMoves; ++d) J[jx(stages, c, d)] = 0.0f;
+        if (!(g.flag(p.end, c) & kBlocked))
+            for (int d = 0; d < kMoves; ++d) J[p.jx(p.stages, c, d)] = 0.0f;
     float seg[kMoves];
     // Per move: the segment with its sideways step, and the cost from where it lands. Added up
     // in the same order as before (segment, step, turn, the rest), so the plan is the same to
     // the last bit; only the look-ups are no longer repeated for every incoming move.
     float stepped[kMoves], onward[kMoves];
-    for (int j = stages - 1; j >= 0; --j) {
-        int si = start + j * kStage;
+    for (int j = p.stages - 1; j >= 0; --j) {
+        int si = p.start + j * kStage;
         for (int c = 0; c < C; ++c) {
-            if (j == 0 && c != c0) continue;
+            if (j == 0 && c != p.c0) continue;
             if (j > 0 && (g.flag(si, c) & kBlocked)) continue;
             for (int m = -kMaxMove; m <= kMaxMove; ++m) {
                 int nc = c + m;
                 int mi = m + kMaxMove;
-                seg[mi] = (nc < 0 || nc >= C || !(J[jx(j + 1, nc, mi)] < kInf)) ? kInf : segment(j, c, m);
+                seg[mi] = (nc < 0 || nc >= C || !(J[p.jx(j + 1, nc, mi)] < kInf)) ? kInf : p.segment(j, c, m);
                 if (seg[mi] < kInf) {
                     stepped[mi] = seg[mi] + kStep * static_cast<float>(std::abs(m));
-                    onward[mi] = J[jx(j + 1, nc, mi)];
+                    onward[mi] = J[p.jx(j + 1, nc, mi)];
                 }
             }
             for (int d = 0; d < kMoves; ++d) {
@@ -521,34 +587,63 @@ Route planRoute(const CourseGrid& g, int start, float l, float slope, const std:
                     float cost = stepped[mi] + kTurn * turn + onward[mi];
                     if (cost < bestCost) bestCost = cost, bestMove = static_cast<std::int8_t>(mi);
                 }
-                J[jx(j, c, d)] = bestCost;
-                best[jx(j, c, d)] = bestMove;
+                J[p.jx(j, c, d)] = bestCost;
+                best[p.jx(j, c, d)] = bestMove;
             }
         }
     }
+}
+
+// The route the best moves draw from the bike's place, coming in at `slope`; none when it
+// is boxed in.
+Route followBest(const StagePlan& p, float slope) {
+    const CourseGrid& g = p.g;
+    Route r;
     // The bike comes in on its own heading: turning off it costs like any other turn.
     const float heading = slope * g.ds * kStage / g.dl;
     const float bounded = std::isnan(heading) ? 0.0f : std::clamp(heading, float(-kMaxMove), float(kMaxMove));
     const int d0 = static_cast<int>(std::lround(bounded)) + kMaxMove;
-    if (!(J[jx(0, c0, d0)] < kInf)) return r;  // boxed in: no way on from here
-    r.first = start;
-    r.reachesEnd = end >= g.endSlice;
-    r.lateral.reserve(static_cast<size_t>(n));
-    r.lateral.push_back(l);
-    int c = c0, d = d0;
-    for (int j = 0; j < stages; ++j) {
-        int mi = best[jx(j, c, d)];
+    if (!(p.s.J[p.jx(0, p.c0, d0)] < kInf)) return r;  // boxed in: no way on from here
+    r.first = p.start;
+    r.reachesEnd = p.end >= g.endSlice;
+    r.lateral.reserve(static_cast<size_t>(p.n));
+    r.lateral.push_back(p.l);
+    int c = p.c0, d = d0;
+    for (int j = 0; j < p.stages; ++j) {
+        int mi = p.s.best[p.jx(j, c, d)];
         int m = mi - kMaxMove;
-        for (int k = 1; k <= kStage; ++k) r.lateral.push_back(lateralAt(j, c, m, k));
-        for (int p : inStage[static_cast<size_t>(j)]) {
-            const Pickup& pk = pickups[static_cast<size_t>(p)];
-            if (reward(pk, lateralAt(j, c, m, g.sliceAt(pk.at.x) - (start + j * kStage))) > 0.0f)
+        for (int k = 1; k <= kStage; ++k) r.lateral.push_back(p.lateralAt(j, c, m, k));
+        for (int i : p.s.inStage[static_cast<size_t>(j)]) {
+            const Pickup& pk = p.pickups[static_cast<size_t>(i)];
+            if (p.reward(pk, p.lateralAt(j, c, m, g.sliceAt(pk.at.x) - (p.start + j * kStage))) > 0.0f)
                 r.points += pk.points;
         }
         c += m;
         d = mi;
     }
     return r;
+}
+
+}  // namespace
+
+Route planRoute(const CourseGrid& g, int start, float l, float slope, const std::vector<Pickup>& pickups, int horizon) {
+    Route r;
+    if (g.slices == 0 || g.cols == 0) return r;
+    start = std::clamp(start, 0, g.slices - 1);
+    const int last = std::min({start + std::max(horizon, 1), g.endSlice + 4, g.slices - 1});
+    const int stages = (last - start) / kStage;
+    if (stages < 1) {
+        r.first = start;
+        r.lateral.assign(1, l);
+        r.reachesEnd = start >= g.endSlice;
+        return r;
+    }
+    thread_local PlanScratch scratch;
+    StagePlan plan{g, pickups, start, stages, l, scratch};
+    weighCloseness(plan);
+    sortPickups(plan);
+    costStages(plan);
+    return followBest(plan, slope);
 }
 
 // ---- the survey -------------------------------------------------------------------------
