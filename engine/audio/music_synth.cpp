@@ -71,60 +71,68 @@ void MusicSynth::start(const SongNote& n) {
     if (ins.wave == Wave::Tom) v->drumPitch = v->freq * 1.6f;
 }
 
-float MusicSynth::voiceSample(Voice& v) {
-    const Instrument& ins = *v.ins;
-    const float t = static_cast<float>(v.age) / rate_;
-    auto white = [&v] {
-        v.rng = v.rng * 1664525u + 1013904223u;
-        return static_cast<float>(v.rng >> 8) / static_cast<float>(1u << 23) - 1.0f;
-    };
-    float s = 0.0f;
-    if (isDrum(ins.wave)) {
-        // Drums are one-shot envelopes of their own; the note's length does not matter.
-        switch (ins.wave) {
-            case Wave::Kick: {
-                v.drumPitch = 45.0f + (v.drumPitch - 45.0f) * 0.9993f;
-                v.phase += v.drumPitch / rate_;
-                s = std::sin(kTwoPi * static_cast<float>(v.phase)) * std::exp(-t * 9.0f) +
-                    white() * std::exp(-t * 300.0f) * 0.3f;
-                if (t > 0.5f) v.on = false;
-                break;
-            }
-            case Wave::Tom: {
-                v.drumPitch = v.freq + (v.drumPitch - v.freq) * 0.9995f;
-                v.phase += v.drumPitch / rate_;
-                s = std::sin(kTwoPi * static_cast<float>(v.phase)) * std::exp(-t * 10.0f);
-                if (t > 0.45f) v.on = false;
-                break;
-            }
-            case Wave::Snare: {
-                v.phase += 185.0f / rate_;
-                s = std::sin(kTwoPi * static_cast<float>(v.phase)) * std::exp(-t * 30.0f) * 0.6f +
-                    white() * std::exp(-t * 18.0f) * 0.8f;
-                if (t > 0.3f) v.on = false;
-                break;
-            }
-            case Wave::Clap: {
-                // Three quick slaps then a tail.
-                float burst = std::fmod(t, 0.011f) < 0.004f && t < 0.033f ? 1.0f : 0.0f;
-                s = white() * (burst * 0.9f + std::exp(-t * 22.0f) * 0.6f * (t >= 0.033f ? 1.0f : 0.3f));
-                if (t > 0.3f) v.on = false;
-                break;
-            }
-            default: {  // hat: high noise, open when the note is long
-                float x = white();
-                v.lowpass += (x - v.lowpass) * 0.6f;
-                float decay = v.holdFor > samplesPerBeat_ * 0.4 ? 9.0f : 45.0f;
-                s = (x - v.lowpass) * std::exp(-t * decay);
-                if (t > 0.5f) v.on = false;
-                break;
-            }
-        }
-        ++v.age;
-        return s * ins.volume * v.velocity;
-    }
+namespace {
 
-    // Envelope.
+// The voice's own noise, -1 to 1.
+float whiteNoise(std::uint32_t& rng) {
+    rng = rng * 1664525u + 1013904223u;
+    return static_cast<float>(rng >> 8) / static_cast<float>(1u << 23) - 1.0f;
+}
+
+}  // namespace
+
+// Drums are one-shot envelopes of their own; the note's length does not matter.
+float MusicSynth::drumSample(Voice& v, float t) {
+    const Instrument& ins = *v.ins;
+    auto white = [&v] { return whiteNoise(v.rng); };
+    float s = 0.0f;
+    switch (ins.wave) {
+        case Wave::Kick: {
+            v.drumPitch = 45.0f + (v.drumPitch - 45.0f) * 0.9993f;
+            v.phase += v.drumPitch / rate_;
+            s = std::sin(kTwoPi * static_cast<float>(v.phase)) * std::exp(-t * 9.0f) +
+                white() * std::exp(-t * 300.0f) * 0.3f;
+            if (t > 0.5f) v.on = false;
+            break;
+        }
+        case Wave::Tom: {
+            v.drumPitch = v.freq + (v.drumPitch - v.freq) * 0.9995f;
+            v.phase += v.drumPitch / rate_;
+            s = std::sin(kTwoPi * static_cast<float>(v.phase)) * std::exp(-t * 10.0f);
+            if (t > 0.45f) v.on = false;
+            break;
+        }
+        case Wave::Snare: {
+            v.phase += 185.0f / rate_;
+            s = std::sin(kTwoPi * static_cast<float>(v.phase)) * std::exp(-t * 30.0f) * 0.6f +
+                white() * std::exp(-t * 18.0f) * 0.8f;
+            if (t > 0.3f) v.on = false;
+            break;
+        }
+        case Wave::Clap: {
+            // Three quick slaps then a tail.
+            float burst = std::fmod(t, 0.011f) < 0.004f && t < 0.033f ? 1.0f : 0.0f;
+            s = white() * (burst * 0.9f + std::exp(-t * 22.0f) * 0.6f * (t >= 0.033f ? 1.0f : 0.3f));
+            if (t > 0.3f) v.on = false;
+            break;
+        }
+        default: {  // hat: high noise, open when the note is long
+            float x = white();
+            v.lowpass += (x - v.lowpass) * 0.6f;
+            float decay = v.holdFor > samplesPerBeat_ * 0.4 ? 9.0f : 45.0f;
+            s = (x - v.lowpass) * std::exp(-t * decay);
+            if (t > 0.5f) v.on = false;
+            break;
+        }
+    }
+    ++v.age;
+    return s * ins.volume * v.velocity;
+}
+
+// Attack, decay, sustain while the note is held, release after: false once the voice has
+// fallen silent (it is then off).
+bool MusicSynth::advanceEnvelope(Voice& v) {
+    const Instrument& ins = *v.ins;
     if (v.stage < 3 && v.age >= v.holdFor) v.stage = 3;
     switch (v.stage) {
         case 0:
@@ -146,38 +154,49 @@ float MusicSynth::voiceSample(Voice& v) {
             v.level -= 1.0f / std::max(ins.release * rate_, 1.0f);
             if (v.level <= 0.0f) {
                 v.on = false;
-                return 0.0f;
+                return false;
             }
     }
     if (v.stage == 2 && ins.sustain <= 0.0f) {
         v.on = false;
-        return 0.0f;
+        return false;
     }
+    return true;
+}
+
+// One step of the voice's oscillator at phase `ph`, which moves on by `step` (a cycle is 1).
+float MusicSynth::oscillator(Voice& v, double& ph, double step) {
+    const Instrument& ins = *v.ins;
+    float out = 0.0f;
+    float p = static_cast<float>(ph);
+    switch (ins.wave) {
+        case Wave::Sine: out = std::sin(kTwoPi * p); break;
+        case Wave::Triangle: out = 4.0f * std::abs(p - 0.5f) - 1.0f; break;
+        case Wave::Saw: out = 2.0f * p - 1.0f - blep(ph, step); break;
+        case Wave::Square:
+        case Wave::Pulse: {
+            double duty = ins.wave == Wave::Square ? 0.5 : 0.25;
+            out = (ph < duty ? 1.0f : -1.0f) + blep(ph, step) - blep(std::fmod(ph + 1.0 - duty, 1.0), step);
+            break;
+        }
+        default: out = whiteNoise(v.rng); break;
+    }
+    ph += step;
+    if (ph >= 1.0) ph -= 1.0;
+    return out;
+}
+
+float MusicSynth::voiceSample(Voice& v) {
+    const Instrument& ins = *v.ins;
+    const float t = static_cast<float>(v.age) / rate_;
+    if (isDrum(ins.wave)) return drumSample(v, t);
+    if (!advanceEnvelope(v)) return 0.0f;
 
     float f = v.freq;
     if (ins.vibrato > 0.0f) f *= std::exp2(ins.vibrato / 1200.0f * std::sin(kTwoPi * 5.5f * t) * std::min(t * 2.0f, 1.0f));
     const double dt = f / rate_;
-    auto osc = [&](double& ph, double step) {
-        float out = 0.0f;
-        float p = static_cast<float>(ph);
-        switch (ins.wave) {
-            case Wave::Sine: out = std::sin(kTwoPi * p); break;
-            case Wave::Triangle: out = 4.0f * std::abs(p - 0.5f) - 1.0f; break;
-            case Wave::Saw: out = 2.0f * p - 1.0f - blep(ph, step); break;
-            case Wave::Square:
-            case Wave::Pulse: {
-                double duty = ins.wave == Wave::Square ? 0.5 : 0.25;
-                out = (ph < duty ? 1.0f : -1.0f) + blep(ph, step) - blep(std::fmod(ph + 1.0 - duty, 1.0), step);
-                break;
-            }
-            default: out = white(); break;
-        }
-        ph += step;
-        if (ph >= 1.0) ph -= 1.0;
-        return out;
-    };
-    s = osc(v.phase, dt);
-    if (ins.detune != 0.0f) s = 0.5f * (s + osc(v.phase2, dt * std::exp2(ins.detune / 1200.0f)));
+    float s = oscillator(v, v.phase, dt);
+    if (ins.detune != 0.0f) s = 0.5f * (s + oscillator(v, v.phase2, dt * std::exp2(ins.detune / 1200.0f)));
     float a = 1.0f - std::exp(-kTwoPi * std::min(ins.cutoff, rate_ * 0.45f) / rate_);
     v.lowpass += (s - v.lowpass) * a;
     ++v.age;

@@ -37,7 +37,11 @@ private:
         float panL = 0.7f, panR = 0.7f;
     };
     void start(const SongNote& n);
+    // The voice's next sample; a voice whose sound has ended turns itself off.
     float voiceSample(Voice& v);
+    float drumSample(Voice& v, float t);
+    bool advanceEnvelope(Voice& v);
+    float oscillator(Voice& v, double& ph, double step);
 
     std::shared_ptr<const Song> song_;
     float rate_;
