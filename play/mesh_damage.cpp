@@ -209,42 +209,80 @@ size_t pushStraightScaled(float* v, float* nrm, size_t count, float sigma, rp::V
 }
 #endif
 
-void pushStraight(rp::Vec3* v, rp::Vec3* nrm, size_t count, const glm::mat3& A, rp::Vec3 c, float range,
-                  float fullMove, rp::Vec3& lo, rp::Vec3& hi) {
-    const float invRange = range > 0.0f ? 1.0f / range : 0.0f;
+// Whether A is σ times the identity (to a millionth of σ): an object scaled alike on every
+// axis, as nearly all are, whose normals turn by the short formula.
+bool isScaledIdentity(const glm::mat3& A) {
     const float sigma = A[0][0];
     const float tol = 1e-6f * std::abs(sigma);
-    const bool scaledIdentity = std::abs(A[1][1] - sigma) <= tol && std::abs(A[2][2] - sigma) <= tol &&
-                                std::abs(A[0][1]) <= tol && std::abs(A[0][2]) <= tol && std::abs(A[1][0]) <= tol &&
-                                std::abs(A[1][2]) <= tol && std::abs(A[2][0]) <= tol && std::abs(A[2][1]) <= tol;
-#if defined(__SSE2__)
-    // The usual case, four vertices at a time; the few left over go through the loops below.
-    if (scaledIdentity) {
-        const size_t done = pushStraightScaled(&v->x, nrm ? &nrm->x : nullptr, count, sigma, c, range, fullMove, lo, hi);
-        v += done;
-        if (nrm) nrm += done;
-        count -= done;
-    }
-#endif
-    const float a00 = A[0][0], a01 = A[0][1], a02 = A[0][2], a10 = A[1][0], a11 = A[1][1], a12 = A[1][2];
-    const float a20 = A[2][0], a21 = A[2][1], a22 = A[2][2];
-    float px[kBlock], py[kBlock], pz[kBlock], ex[kBlock], ey[kBlock], ez[kBlock], kk[kBlock], dk[kBlock];
-    float nx[kBlock], ny[kBlock], nz[kBlock];
-    // Four of each bound, so that the comparisons of neighbouring vertices need not wait on
-    // each other.
+    return std::abs(A[1][1] - sigma) <= tol && std::abs(A[2][2] - sigma) <= tol && std::abs(A[0][1]) <= tol &&
+           std::abs(A[0][2]) <= tol && std::abs(A[1][0]) <= tol && std::abs(A[1][2]) <= tol && std::abs(A[2][0]) <= tol &&
+           std::abs(A[2][1]) <= tol;
+}
+
+// Four of each bound, so that the comparisons of neighbouring vertices need not wait on
+// each other.
+struct RunningBounds {
     float lx[4], ly[4], lz[4], hx[4], hy[4], hz[4];
-    for (int j = 0; j < 4; ++j) {
-        lx[j] = lo.x, ly[j] = lo.y, lz[j] = lo.z;
-        hx[j] = hi.x, hy[j] = hi.y, hz[j] = hi.z;
+
+    RunningBounds(rp::Vec3 lo, rp::Vec3 hi) {
+        for (int j = 0; j < 4; ++j) {
+            lx[j] = lo.x, ly[j] = lo.y, lz[j] = lo.z;
+            hx[j] = hi.x, hy[j] = hi.y, hz[j] = hi.z;
+        }
     }
-    for (size_t base = 0; base < count; base += kBlock) {
-        const size_t n = std::min(kBlock, count - base);
-        rp::Vec3* bv = v + base;
+    void take(const float* px, const float* py, const float* pz, size_t n) {
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int j = 0; j < 4; ++j) {
+                lx[j] = std::min(lx[j], px[i + j]);
+                ly[j] = std::min(ly[j], py[i + j]);
+                lz[j] = std::min(lz[j], pz[i + j]);
+                hx[j] = std::max(hx[j], px[i + j]);
+                hy[j] = std::max(hy[j], py[i + j]);
+                hz[j] = std::max(hz[j], pz[i + j]);
+            }
+        for (; i < n; ++i) {
+            lx[0] = std::min(lx[0], px[i]);
+            ly[0] = std::min(ly[0], py[i]);
+            lz[0] = std::min(lz[0], pz[i]);
+            hx[0] = std::max(hx[0], px[i]);
+            hy[0] = std::max(hy[0], py[i]);
+            hz[0] = std::max(hz[0], pz[i]);
+        }
+    }
+    void result(rp::Vec3& lo, rp::Vec3& hi) {
+        for (int j = 1; j < 4; ++j) {
+            lx[0] = std::min(lx[0], lx[j]), ly[0] = std::min(ly[0], ly[j]), lz[0] = std::min(lz[0], lz[j]);
+            hx[0] = std::max(hx[0], hx[j]), hy[0] = std::max(hy[0], hy[j]), hz[0] = std::max(hz[0], hz[j]);
+        }
+        lo = {lx[0], ly[0], lz[0]};
+        hi = {hx[0], hy[0], hz[0]};
+    }
+};
+
+// One block of up to kBlock vertices on its way through a straight push: their places, moved;
+// their offsets from the impact; the push factor k and its derivative (for the normals).
+struct PushBlock {
+    float px[kBlock], py[kBlock], pz[kBlock], ex[kBlock], ey[kBlock], ez[kBlock], kk[kBlock], dk[kBlock];
+
+    void load(const rp::Vec3* bv, size_t n) {
         for (size_t i = 0; i < n; ++i) {
             px[i] = bv[i].x;
             py[i] = bv[i].y;
             pz[i] = bv[i].z;
         }
+    }
+    void store(rp::Vec3* bv, size_t n) const {
+        for (size_t q = 0; q < n; ++q) {
+            bv[q].x = px[q];
+            bv[q].y = py[q];
+            bv[q].z = pz[q];
+        }
+    }
+    // Pushes the n vertices loaded; whether any was within range.
+    bool push(size_t n, const glm::mat3& A, rp::Vec3 c, float range, float invRange, float fullMove) {
+        const float a00 = A[0][0], a01 = A[0][1], a02 = A[0][2], a10 = A[1][0], a11 = A[1][1], a12 = A[1][2];
+        const float a20 = A[2][0], a21 = A[2][1], a22 = A[2][2];
         float movedAny = 0.0f;
         for (size_t i = 0; i < n; ++i) {
             const float x = a00 * px[i] + a10 * py[i] + a20 * pz[i] + c.x;
@@ -265,37 +303,11 @@ void pushStraight(rp::Vec3* v, rp::Vec3* nrm, size_t count, const glm::mat3& A, 
             pz[i] += z * k;
             movedAny += in;
         }
-        size_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int j = 0; j < 4; ++j) {
-                lx[j] = std::min(lx[j], px[i + j]);
-                ly[j] = std::min(ly[j], py[i + j]);
-                lz[j] = std::min(lz[j], pz[i + j]);
-                hx[j] = std::max(hx[j], px[i + j]);
-                hy[j] = std::max(hy[j], py[i + j]);
-                hz[j] = std::max(hz[j], pz[i + j]);
-            }
-        for (; i < n; ++i) {
-            lx[0] = std::min(lx[0], px[i]);
-            ly[0] = std::min(ly[0], py[i]);
-            lz[0] = std::min(lz[0], pz[i]);
-            hx[0] = std::max(hx[0], px[i]);
-            hy[0] = std::max(hy[0], py[i]);
-            hz[0] = std::max(hz[0], pz[i]);
-        }
-        if (movedAny == 0.0f) continue;
-        for (size_t q = 0; q < n; ++q) {
-            bv[q].x = px[q];
-            bv[q].y = py[q];
-            bv[q].z = pz[q];
-        }
-        if (!nrm) continue;
-        rp::Vec3* bn = nrm + base;
-        if (!scaledIdentity) {
-            for (size_t q = 0; q < n; ++q)
-                if (kk[q] != 0.0f) bn[q] = cofactorNormal(bn[q], {ex[q], ey[q], ez[q]}, kk[q], dk[q], A);
-            continue;
-        }
+        return movedAny != 0.0f;
+    }
+    // The normals of the block's vertices turned with the dent, A being σ times the identity.
+    void turnNormalsScaled(rp::Vec3* bn, size_t n, float sigma) const {
+        float nx[kBlock], ny[kBlock], nz[kBlock];
         for (size_t q = 0; q < n; ++q) {
             nx[q] = bn[q].x;
             ny[q] = bn[q].y;
@@ -322,12 +334,44 @@ void pushStraight(rp::Vec3* v, rp::Vec3* nrm, size_t count, const glm::mat3& A, 
             bn[q].z = nz[q];
         }
     }
-    for (int j = 1; j < 4; ++j) {
-        lx[0] = std::min(lx[0], lx[j]), ly[0] = std::min(ly[0], ly[j]), lz[0] = std::min(lz[0], lz[j]);
-        hx[0] = std::max(hx[0], hx[j]), hy[0] = std::max(hy[0], hy[j]), hz[0] = std::max(hz[0], hz[j]);
+    // The same for any A, by the cofactor formula.
+    void turnNormals(rp::Vec3* bn, size_t n, const glm::mat3& A) const {
+        for (size_t q = 0; q < n; ++q)
+            if (kk[q] != 0.0f) bn[q] = cofactorNormal(bn[q], {ex[q], ey[q], ez[q]}, kk[q], dk[q], A);
     }
-    lo = {lx[0], ly[0], lz[0]};
-    hi = {hx[0], hy[0], hz[0]};
+};
+
+void pushStraight(rp::Vec3* v, rp::Vec3* nrm, size_t count, const glm::mat3& A, rp::Vec3 c, float range,
+                  float fullMove, rp::Vec3& lo, rp::Vec3& hi) {
+    const float invRange = range > 0.0f ? 1.0f / range : 0.0f;
+    const float sigma = A[0][0];
+    const bool scaledIdentity = isScaledIdentity(A);
+#if defined(__SSE2__)
+    // The usual case, four vertices at a time; the few left over go through the loops below.
+    if (scaledIdentity) {
+        const size_t done = pushStraightScaled(&v->x, nrm ? &nrm->x : nullptr, count, sigma, c, range, fullMove, lo, hi);
+        v += done;
+        if (nrm) nrm += done;
+        count -= done;
+    }
+#endif
+    PushBlock block;
+    RunningBounds bounds(lo, hi);
+    for (size_t base = 0; base < count; base += kBlock) {
+        const size_t n = std::min(kBlock, count - base);
+        rp::Vec3* bv = v + base;
+        block.load(bv, n);
+        const bool moved = block.push(n, A, c, range, invRange, fullMove);
+        bounds.take(block.px, block.py, block.pz, n);
+        if (!moved) continue;
+        block.store(bv, n);
+        if (!nrm) continue;
+        if (scaledIdentity)
+            block.turnNormalsScaled(nrm + base, n, sigma);
+        else
+            block.turnNormals(nrm + base, n, A);
+    }
+    bounds.result(lo, hi);
 }
 
 // Whether a dent at `c` (A, c as above) can reach any vertex within `bounds`: the box's image
