@@ -60,85 +60,99 @@ std::optional<std::string> defaultPrefsPath(std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Where an option that takes no value is recorded, or nullptr when `opt` is none of them.
+bool* flagOf(const std::string& opt, Options& o, bool& noFrameCap) {
+    if (opt == "--headless") return &o.app.headless;
+    if (opt == "--offscreen") return &o.app.offscreen;
+    if (opt == "--fullscreen") return &o.app.fullscreen;
+    if (opt == "--no-frame-cap") return &noFrameCap;
+    if (opt == "--print-prefs") return &o.printPrefs;
+    if (opt == "--has-window") return &o.hasWindow;
+    if (opt == "--help" || opt == "-h") return &o.help;
+    if (opt == "--version") return &o.version;
+    return nullptr;
+}
+
+bool takesValue(const std::string& opt) {
+    for (const char* name : {"--frame-time", "--seed", "--prefs", "--log", "--settings", "--data", "--scene", "--script",
+                             "--ads-fill", "--ads-latency"})
+        if (opt == name) return true;
+    return false;
+}
+
+// Records the value `v` of option `opt` (one takesValue names); the line to print when it
+// is not one the option takes.
+std::optional<std::string> takeValue(const std::string& opt, const std::string& v, Options& o, bool& prefsGiven) {
+    if (opt == "--frame-time") {
+        double s = 0;
+        // Above a second the fixed physics steps of one frame would be cut short.
+        if (!rp::automation::parseSeconds(v, s) || s < kMinFrameTime || s > 1.0)
+            return fmt::format("--frame-time needs seconds from 0.001 to 1, found '{}'", typed(v));
+        o.app.frameTime = s;
+    } else if (opt == "--seed") {
+        std::uint32_t n = 0;
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (v.empty() || ec != std::errc() || p != v.data() + v.size())
+            return fmt::format("--seed needs a whole number from 0 to 4294967295, found '{}'", typed(v));
+        o.seed = n;
+    } else if (opt == "--ads-fill") {
+        if (v != "ok" && v != "fail") return fmt::format("--ads-fill needs ok or fail, found '{}'", typed(v));
+        o.adsFill = v;
+    } else if (opt == "--ads-latency") {
+        double s = 0;
+        if (!rp::automation::parseSeconds(v, s) || s < 0.0 || s > 3600.0)
+            return fmt::format("--ads-latency needs seconds from 0 to 3600, found '{}'", typed(v));
+        o.adsLatency = v;
+    } else if (v.empty()) {
+        return fmt::format("{} needs a value", typed(opt));
+    } else if (opt == "--prefs") {
+        o.prefsPath = v;
+        prefsGiven = true;
+    } else if (opt == "--log") {
+        o.logPath = v;
+    } else if (opt == "--settings") {
+        o.settingsPath = v;
+    } else if (opt == "--data") {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(std::filesystem::path(v) / "scenes", ec))
+            return fmt::format("--data needs a folder holding the game's scenes/, found '{}'", typed(v));
+        o.dataDir = v;
+    } else if (opt == "--scene") {
+        o.scene = v;
+    } else {
+        o.script = v;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
     o.settingsPath = rp::Settings::defaultPath();
     bool prefsGiven = false;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
+        // "--name=value" is "--name value".
         std::string opt = args[i];
         std::optional<std::string> inlineValue;
         if (size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
             inlineValue = opt.substr(eq + 1);
             opt = opt.substr(0, eq);
         }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < args.size()) return args[++i];
-            return std::nullopt;
-        };
-        auto flag = [&](bool& b) -> std::optional<std::string> {
+        bool noFrameCap = false;
+        if (bool* flag = flagOf(opt, o, noFrameCap)) {
             if (inlineValue) return fmt::format("{} takes no value", typed(opt));
-            b = true;
-            return std::nullopt;
-        };
-        std::optional<std::string> bad;
-        if (opt == "--headless") bad = flag(o.app.headless);
-        else if (opt == "--offscreen") bad = flag(o.app.offscreen);
-        else if (opt == "--fullscreen") bad = flag(o.app.fullscreen);
-        else if (opt == "--no-frame-cap") {
-            bool off = false;
-            bad = flag(off);
-            if (off) o.app.frameCap = false;
-        }
-        else if (opt == "--print-prefs") bad = flag(o.printPrefs);
-        else if (opt == "--has-window") bad = flag(o.hasWindow);
-        else if (opt == "--help" || opt == "-h") bad = flag(o.help);
-        else if (opt == "--version") bad = flag(o.version);
-        else if (opt == "--frame-time" || opt == "--seed" || opt == "--prefs" || opt == "--log" ||
-                 opt == "--settings" || opt == "--data" || opt == "--scene" || opt == "--script" ||
-                 opt == "--ads-fill" || opt == "--ads-latency") {
-            auto v = value();
-            if (!v) return fmt::format("{} needs a value", typed(opt));
-            if (opt == "--frame-time") {
-                double s = 0;
-                // Above a second the fixed physics steps of one frame would be cut short.
-                if (!rp::automation::parseSeconds(*v, s) || s < kMinFrameTime || s > 1.0)
-                    return fmt::format("--frame-time needs seconds from 0.001 to 1, found '{}'", typed(*v));
-                o.app.frameTime = s;
-            } else if (opt == "--seed") {
-                std::uint32_t n = 0;
-                auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
-                if (v->empty() || ec != std::errc() || p != v->data() + v->size())
-                    return fmt::format("--seed needs a whole number from 0 to 4294967295, found '{}'", typed(*v));
-                o.seed = n;
-            } else if (opt == "--ads-fill") {
-                if (*v != "ok" && *v != "fail") return fmt::format("--ads-fill needs ok or fail, found '{}'", typed(*v));
-                o.adsFill = *v;
-            } else if (opt == "--ads-latency") {
-                double s = 0;
-                if (!rp::automation::parseSeconds(*v, s) || s < 0.0 || s > 3600.0)
-                    return fmt::format("--ads-latency needs seconds from 0 to 3600, found '{}'", typed(*v));
-                o.adsLatency = *v;
-            } else if (v->empty()) {
-                return fmt::format("{} needs a value", typed(opt));
-            } else if (opt == "--prefs") {
-                o.prefsPath = *v;
-                prefsGiven = true;
-            }
-            else if (opt == "--log") o.logPath = *v;
-            else if (opt == "--settings") o.settingsPath = *v;
-            else if (opt == "--data") {
-                std::error_code ec;
-                if (!std::filesystem::is_directory(std::filesystem::path(*v) / "scenes", ec))
-                    return fmt::format("--data needs a folder holding the game's scenes/, found '{}'", typed(*v));
-                o.dataDir = *v;
-            }
-            else if (opt == "--scene") o.scene = *v;
-            else o.script = *v;
+            *flag = true;
+            if (noFrameCap) o.app.frameCap = false;
+        } else if (takesValue(opt)) {
+            if (!inlineValue && i + 1 < args.size()) inlineValue = args[++i];
+            if (!inlineValue) return fmt::format("{} needs a value", typed(opt));
+            if (auto bad = takeValue(opt, *inlineValue, o, prefsGiven)) return bad;
         } else {
             return fmt::format("unknown option '{}' (see --help)", typed(args[i]));
         }
-        if (bad) return bad;
     }
     // Offscreen drawing is a headless run that also draws.
     if (o.app.offscreen) o.app.headless = true;
@@ -146,6 +160,5 @@ std::optional<std::string> parseCommandLine(int argc, char** argv, Options& o) {
     if (!prefsGiven && !o.help && !o.version && !o.hasWindow) return defaultPrefsPath(o.prefsPath);
     return std::nullopt;
 }
-
 
 }  // namespace cli
