@@ -1,59 +1,37 @@
 #include "engine/component.h"
 
-#include "engine/engine.h"
-#include "engine/log.h"
-#include "engine/registry.h"
+#include <cassert>
+
+#include "engine/object_host.h"
+
+// What a component is (its class), and what it does to its object (enabling), are the class
+// registry's (registry.cpp) and the object's (game_object.cpp); here is what it asks of the
+// run it is in.
 
 namespace rp {
+
+namespace {
+ObjectHost& host() {
+    ObjectHost* h = ObjectHost::current();
+    assert(h && "create an Engine first");
+    return *h;
+}
+}  // namespace
 
 Component::~Component() {
     lifetime_.end();
     // A phase under way must not call a component that is gone.
-    if (Engine* e = Engine::tryCurrent()) e->forgetDuringPhase(this);
+    if (ObjectHost* host = ObjectHost::current()) host->forgetDuringPhase(this);
 }
 
-const std::string& Component::className() const {
-    static const std::string unknown = "Component";
-    if (!info_) info_ = classInfoFor(typeid(*this));
-    return info_ ? info_->name : unknown;
-}
+void Component::StartCoroutine(Sequence seq) { host().startSequence(*this, std::move(seq)); }
 
-void Component::setEnabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
-    if (gameObject_ && gameObject_->activeInHierarchy() && awoken_) {
-        if (on)
-            OnEnable();
-        else
-            OnDisable();
-    }
-    if (gameObject_) gameObject_->markDirty();
-}
-
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !gameObject_->destroyed();
-}
-
-void Component::StartCoroutine(Sequence seq) { Engine::current().startSequence(*this, std::move(seq)); }
-
-void Component::StopAllCoroutines() { Engine::current().cancelSequences(*this); }
+void Component::StopAllCoroutines() { host().cancelSequences(*this); }
 
 void Component::Invoke(std::string_view method, float seconds) {
-    Engine::current().invoke(*this, method, seconds);
+    host().invoke(*this, method, seconds);
 }
 
-void Component::CancelInvoke() { Engine::current().cancelInvokes(*this); }
+void Component::CancelInvoke() { host().cancelInvokes(*this); }
 
-}  // namespace rp
-
-namespace rp {
-const ClassInfo* Component::classInfo() const {
-    if (!info_) info_ = classInfoFor(typeid(*this));
-    return info_;
-}
-
-void Component::resolveClassIndex() const {
-    const ClassInfo* info = classInfo();
-    classIndex_ = info ? info->index : -1;
-}
 }  // namespace rp

@@ -22,63 +22,6 @@ Engine* gCurrent = nullptr;
 constexpr double kWaitEpsilon = 1e-5;
 }  // namespace
 
-// ---- Scene ----------------------------------------------------------------------------------
-
-Scene::Scene(std::string name) : name_(std::move(name)) {}
-Scene::~Scene() = default;
-
-GameObject* Scene::addRoot(std::unique_ptr<GameObject> obj) {
-    GameObject* raw = obj.get();
-    raw->parent_ = nullptr;
-    roots_.push_back(std::move(obj));
-    raw->setScene(this);
-    raw->updateActive(true, false);
-    dirty_ = true;
-    return raw;
-}
-
-std::unique_ptr<GameObject> Scene::takeRoot(GameObject* obj) {
-    for (auto it = roots_.begin(); it != roots_.end(); ++it) {
-        if (it->get() == obj) {
-            auto owned = std::move(*it);
-            roots_.erase(it);
-            dirty_ = true;
-            return owned;
-        }
-    }
-    return nullptr;
-}
-
-GameObject* Scene::find(std::string_view path) const {
-    size_t slash = path.find('/');
-    std::string_view first = path.substr(0, slash);
-    for (auto& r : roots_) {
-        if (r->name() != first || r->destroyed()) continue;
-        if (slash == std::string_view::npos) return r.get();
-        if (GameObject* g = r->findChild(path.substr(slash + 1))) return g;
-    }
-    return nullptr;
-}
-
-const std::vector<Component*>& Scene::componentsFor(Moment m) {
-    if (dirty_) {
-        lists_.clear();
-        for (auto& r : roots_)
-            r->visit([this](GameObject& o) {
-                for (auto& c : o.components()) {
-                    const ClassInfo* info = c->classInfo();
-                    unsigned moments = (info ? info->moments : ~0u) | kMomentAll;
-                    for (unsigned bit = 1; bit <= kMomentAll; bit <<= 1)
-                        if (moments & bit) lists_[bit].push_back(c.get());
-                }
-            });
-        dirty_ = false;
-    }
-    static const std::vector<Component*> none;
-    auto it = lists_.find(m);
-    return it == lists_.end() ? none : it->second;
-}
-
 // ---- Engine: set-up ---------------------------------------------------------------------------
 
 struct Engine::SeqEntry {
@@ -112,6 +55,7 @@ struct AsyncLoad::Work {
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
     assert(!gCurrent && "only one engine at a time");
     gCurrent = this;
+    setCurrent(this);
     if (cfg_.sceneDir.empty()) cfg_.sceneDir = dataPath("scenes");
 }
 
@@ -119,6 +63,7 @@ Engine::~Engine() {
     modules_.clear();
     shutdown();
     gCurrent = nullptr;
+    setCurrent(nullptr);
 }
 
 void Engine::shutdown() {

@@ -31,32 +31,10 @@
 
 #include "engine/component.h"
 #include "engine/game_object.h"
+#include "engine/object_host.h"
 #include "engine/registry.h"
 
 namespace rp {
-
-class Scene {
-public:
-    explicit Scene(std::string name);
-    ~Scene();
-    const std::string& name() const { return name_; }
-    GameObject* addRoot(std::unique_ptr<GameObject> obj);
-    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
-    GameObject* find(std::string_view path) const;
-    // Components that take part in a moment, in hierarchy order; rebuilt after a change.
-    const std::vector<Component*>& componentsFor(Moment m);
-    void markDirty() { dirty_ = true; }
-    std::map<std::string, TemplateRef, std::less<>> templates;
-
-private:
-    friend class GameObject;
-    friend class Engine;
-    std::unique_ptr<GameObject> takeRoot(GameObject* obj);
-    std::string name_;
-    std::vector<std::unique_ptr<GameObject>> roots_;
-    bool dirty_ = true;
-    std::map<unsigned, std::vector<Component*>> lists_;
-};
 
 // A background scene load: progress 0 to 1, a done flag and the activation switch.
 class AsyncLoad {
@@ -104,7 +82,7 @@ struct EngineConfig {
     std::string sceneDir;  // where "NAME.json" scene files live; empty: the built-in default
 };
 
-class Engine {
+class Engine final : public ObjectHost {
 public:
     explicit Engine(EngineConfig cfg = {});
     ~Engine();
@@ -123,9 +101,7 @@ public:
     double frameTime() const { return cfg_.frameTime; }
     long frameCount() const { return frameCount_; }
     void addModule(EngineModule* m);
-    // A component going away while a phase runs (a handler ended a scene, removed a
-    // component): the phase skips it. Called by ~Component.
-    void forgetDuringPhase(const Component* c) {
+    void forgetDuringPhase(const Component* c) override {
         for (size_t d = 0; d < phaseDepth_; ++d)
             for (Component*& p : phaseScratch_[d].list)
                 if (p == c) p = nullptr;
@@ -152,7 +128,7 @@ public:
     bool openScene(const std::string& name);
     Scene* activeScene() { return active_.get(); }
     const std::string& activeSceneName() const;
-    Scene& persistentScene() { return *persistent_; }
+    Scene& persistentScene() override { return *persistent_; }
     // Background load. Loads never stack: asking for a scene that is already on its way
     // returns that same load (a countdown that has run out asks again every frame); a load of
     // another scene waits until the one in flight has landed, then runs, since a started load
@@ -163,9 +139,8 @@ public:
     void loadSceneImmediate(const std::string& name);
     // Scene text given by a test instead of a file.
     void registerSceneText(const std::string& name, std::string json);
-    std::string sceneFilePath(const std::string& name) const;
-    // The text of scene NAME (a registered one, else its file); `found` says whether there is one.
-    std::string sceneText(const std::string& name, bool* found) const;
+    std::string sceneFilePath(const std::string& name) const override;
+    std::string sceneText(const std::string& name, bool* found) const override;
     // The colour the scene's first camera clears the screen to, read from its file without
     // building it: what a window can show at once while everything else is still loading.
     // Empty when the scene has no camera that clears to a colour (or no file).
@@ -182,17 +157,17 @@ public:
     // Brings newly placed objects to life: Awake, then OnEnable where active, in hierarchy order.
     void bringUp(GameObject& root);
     // First component of the class named, in hierarchy order: active scene, then persistent.
-    Component* findComponentByClass(std::string_view className) const;
+    Component* findComponentByClass(std::string_view className) const override;
     template <class T>
     T* findComponent() const;
-    void forEachObject(const std::function<void(GameObject&)>& fn) const;
-    GameObject* findObject(std::string_view path) const;
+    void forEachObject(const std::function<void(GameObject&)>& fn) const override;
+    GameObject* findObject(std::string_view path) const override;
 
     // ---- sequences and delayed calls
-    void startSequence(Component& owner, Sequence seq);
-    void invoke(Component& owner, std::string_view method, float seconds);
-    void cancelSequences(const Component& owner);
-    void cancelInvokes(const Component& owner);
+    void startSequence(Component& owner, Sequence seq) override;
+    void invoke(Component& owner, std::string_view method, float seconds) override;
+    void cancelSequences(const Component& owner) override;
+    void cancelInvokes(const Component& owner) override;
     size_t runningSequences(const Component& owner) const;
 
     // ---- contacts (the physics module reports through these)
@@ -204,10 +179,9 @@ public:
     bool quitRequested() const { return quitRequested_; }
 
 private:
-    friend class GameObject;
     struct SeqEntry;
     struct InvokeEntry;
-    void destroyLater(GameObject& obj);
+    void destroyLater(GameObject& obj) override;
     void flushDestroyed();
     void destroyNow(GameObject& obj);
     static void collectComponents(GameObject& root, std::vector<Component*>& out);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/engine.h"
+#include "engine/object_host.h"
 
 namespace rp {
 
@@ -52,7 +52,7 @@ void GameObject::updateActive(bool parentActive, bool notify) {
         if (notify) {
             for (size_t i = 0; i < components_.size(); ++i) {
                 Component* c = components_[i].get();
-                if (Engine* e = Engine::tryCurrent()) e->cancelSequences(*c);
+                if (ObjectHost* host = ObjectHost::current()) host->cancelSequences(*c);
                 if (c->awoken_ && c->enabled_) c->OnDisable();
             }
         }
@@ -181,7 +181,7 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c, const ClassInf
     components_.push_back(std::move(c));
     markDirty();
     // Added at run time to a live object: it comes to life at once.
-    if (scene_ && Engine::tryCurrent() && !raw->awoken_) {
+    if (scene_ && ObjectHost::current() && !raw->awoken_) {
         raw->awoken_ = true;
         raw->Awake();
         if (activeInHierarchy_ && raw->enabled_) raw->OnEnable();
@@ -198,12 +198,12 @@ Component* GameObject::GetComponent(std::string_view className) const {
 void GameObject::Destroy() {
     if (destroyed_) return;
     visit([](GameObject& o) { o.destroyed_ = true; });
-    if (Engine* e = Engine::tryCurrent()) e->destroyLater(*this);
+    if (ObjectHost* host = ObjectHost::current()) host->destroyLater(*this);
 }
 
 void GameObject::DontDestroyOnLoad() {
     if (persistent_) return;
-    Engine* e = Engine::tryCurrent();
+    ObjectHost* e = ObjectHost::current();
     assert(e && "DontDestroyOnLoad needs an engine");
     // Only a root can move to the persistent objects; a child takes its root along.
     GameObject* root = this;
@@ -226,15 +226,15 @@ void GameObject::visit(const std::function<void(GameObject&)>& fn) {
 }
 
 GameObject* GameObject::Find(std::string_view path) {
-    Engine* e = Engine::tryCurrent();
-    return e ? e->findObject(path) : nullptr;
+    ObjectHost* host = ObjectHost::current();
+    return host ? host->findObject(path) : nullptr;
 }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {
-    Engine* e = Engine::tryCurrent();
-    if (!e) return nullptr;
+    ObjectHost* host = ObjectHost::current();
+    if (!host) return nullptr;
     GameObject* found = nullptr;
-    e->forEachObject([&](GameObject& o) {
+    host->forEachObject([&](GameObject& o) {
         if (!found && o.activeInHierarchy() && !o.destroyed() && o.CompareTag(tag)) found = &o;
     });
     return found;
@@ -242,11 +242,86 @@ GameObject* GameObject::FindWithTag(std::string_view tag) {
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
     std::vector<GameObject*> out;
-    if (Engine* e = Engine::tryCurrent())
-        e->forEachObject([&](GameObject& o) {
+    if (ObjectHost* host = ObjectHost::current())
+        host->forEachObject([&](GameObject& o) {
             if (o.activeInHierarchy() && !o.destroyed() && o.CompareTag(tag)) out.push_back(&o);
         });
     return out;
+}
+
+// ---- the component's side of its object -----------------------------------------------------
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (gameObject_ && gameObject_->activeInHierarchy() && awoken_) {
+        if (on)
+            OnEnable();
+        else
+            OnDisable();
+    }
+    if (gameObject_) gameObject_->markDirty();
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !gameObject_->destroyed();
+}
+
+// ---- Scene ----------------------------------------------------------------------------------
+
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+Scene::~Scene() = default;
+
+GameObject* Scene::addRoot(std::unique_ptr<GameObject> obj) {
+    GameObject* raw = obj.get();
+    raw->parent_ = nullptr;
+    roots_.push_back(std::move(obj));
+    raw->setScene(this);
+    raw->updateActive(true, false);
+    dirty_ = true;
+    return raw;
+}
+
+std::unique_ptr<GameObject> Scene::takeRoot(GameObject* obj) {
+    for (auto it = roots_.begin(); it != roots_.end(); ++it) {
+        if (it->get() == obj) {
+            auto owned = std::move(*it);
+            roots_.erase(it);
+            dirty_ = true;
+            return owned;
+        }
+    }
+    return nullptr;
+}
+
+GameObject* Scene::find(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (auto& r : roots_) {
+        if (r->name() != first || r->destroyed()) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (GameObject* g = r->findChild(path.substr(slash + 1))) return g;
+    }
+    return nullptr;
+}
+
+const std::vector<Component*>& Scene::componentsFor(Moment m) {
+    if (dirty_) {
+        lists_.clear();
+        for (auto& r : roots_)
+            r->visit([this](GameObject& o) {
+                for (auto& c : o.components()) {
+                    const ClassInfo* info = c->classInfo();
+                    unsigned moments = (info ? info->moments : ~0u) | kMomentAll;
+                    for (unsigned bit = 1; bit <= kMomentAll; bit <<= 1)
+                        if (moments & bit) lists_[bit].push_back(c.get());
+                }
+            });
+        dirty_ = false;
+    }
+    static const std::vector<Component*> none;
+    auto it = lists_.find(m);
+    return it == lists_.end() ? none : it->second;
 }
 
 }  // namespace rp

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -138,8 +139,34 @@ private:
 }  // namespace rp
 
 #include "engine/component.h"
+#include "engine/registry.h"
 
 namespace rp {
+
+// The root objects of one scene, in order, and the templates its file holds. The engine has
+// the active scene and the persistent objects (engine.h).
+class Scene {
+public:
+    explicit Scene(std::string name);
+    ~Scene();
+    const std::string& name() const { return name_; }
+    GameObject* addRoot(std::unique_ptr<GameObject> obj);
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    GameObject* find(std::string_view path) const;
+    // Components that take part in a moment, in hierarchy order; rebuilt after a change.
+    const std::vector<Component*>& componentsFor(Moment m);
+    void markDirty() { dirty_ = true; }
+    std::map<std::string, TemplateRef, std::less<>> templates;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    std::unique_ptr<GameObject> takeRoot(GameObject* obj);
+    std::string name_;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    bool dirty_ = true;
+    std::map<unsigned, std::vector<Component*>> lists_;
+};
 
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {

@@ -190,3 +190,23 @@ void EventList::removeBindingsTo(const Component* target) {
 }
 
 }  // namespace rp
+
+namespace rp {
+
+const std::string& Component::className() const {
+    static const std::string unknown = "Component";
+    if (!info_) info_ = classInfoFor(typeid(*this));
+    return info_ ? info_->name : unknown;
+}
+
+const ClassInfo* Component::classInfo() const {
+    if (!info_) info_ = classInfoFor(typeid(*this));
+    return info_;
+}
+
+void Component::resolveClassIndex() const {
+    const ClassInfo* info = classInfo();
+    classIndex_ = info ? info->index : -1;
+}
+
+}  // namespace rp

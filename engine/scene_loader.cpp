@@ -233,8 +233,8 @@ void SceneLoader::includeTemplates(const json& list, Scene& scene) {
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) fail(w, "'" + log::excerpt(name) + "' is included twice");
         seen.push_back(name);
         bool found = false;
-        std::string text = engine_.sceneText(name, &found);
-        const std::string file = engine_.sceneFilePath(name);
+        std::string text = host_.sceneText(name, &found);
+        const std::string file = host_.sceneFilePath(name);
         if (!found) fail(w, "no scene file '" + log::excerpt(name) + "' to include");
         json inc;
         std::string error;
@@ -391,7 +391,7 @@ GameObject* SceneLoader::resolvePath(const std::string& text, const std::string&
                 found = templateRoot_->findChild(path.substr(templateRoot_->name().size() + 1));
         }
         if (!found && scene_) found = scene_->find(path);
-        if (!found) found = engine_.persistentScene().find(path);
+        if (!found) found = host_.persistentScene().find(path);
     }
     if (!found) fail(where, "no object at '" + log::excerpt(path) + "'");
     return found;
@@ -537,7 +537,7 @@ void SceneLoader::bindExternal(const json& doc, Scene& scene) {
         std::string ev = e["event"].get<std::string>();
         size_t dot = ev.find('.');
         std::string cls = ev.substr(0, dot);
-        Component* owner = engine_.findComponentByClass(cls);
+        Component* owner = host_.findComponentByClass(cls);
         if (!owner) {
             log::line(fmt::format("{}: /bindings/{}: no {} is loaded; {} stays unbound", file_, i, cls, ev));
             continue;

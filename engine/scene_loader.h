@@ -33,7 +33,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/math.h"
+#include "engine/object_host.h"
+#include "engine/registry.h"
 
 namespace rp {
 
@@ -58,7 +61,7 @@ public:
     // the parser had reached (a syntax error, a number beyond a double, too deep a nesting).
     static bool parse(const std::string& file, const std::string& text, nlohmann::json& doc, std::string* error);
 
-    SceneLoader(Engine& engine, std::string file) : engine_(engine), file_(std::move(file)) {}
+    SceneLoader(ObjectHost& host, std::string file) : host_(host), file_(std::move(file)) {}
     // Builds every object of `doc` into `scene` (not yet brought to life). False with `error`
     // set on any problem; the scene is then left partly built and must be dropped.
     bool buildScene(const nlohmann::json& doc, Scene& scene, std::string* error);
@@ -88,7 +91,7 @@ private:
     void fillEvents(EventList& list, const nlohmann::json& v, const std::string& where, GameObject& self);
     [[noreturn]] void fail(const std::string& where, const std::string& reason);
 
-    Engine& engine_;
+    ObjectHost& host_;
     std::string file_;
     Scene* scene_ = nullptr;
     GameObject* templateRoot_ = nullptr;  // while building a template copy
