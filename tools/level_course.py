@@ -27,6 +27,10 @@ KERB_WIDTH = 0.5
 # little meets it, and KERB_ROOM or more from a kerb, so that one who does keeps off the kerb.
 REACH = 3.0
 KERB_ROOM = 1.2
+# The river or pool under a jump away from the sea: across the course and along it, m; its
+# crash zone is a layer this thick on top of the dry floor's.
+RIVER = (60.0, 30.0)
+RIVER_ABOVE = 1.0
 # A gate's trigger counts the first body that touches it: nothing stands within this of one.
 GATE_CLEAR = 3.0
 
@@ -431,13 +435,26 @@ class Course:
         return obj("Barrier", [], tyres + [wall])
 
     def crash_zones(self):
+        """Where a fall ends the ride: a zone under the whole course, some metres below its
+        lowest road. In the harbour that is the sea, which splashes; elsewhere it is dry ground,
+        and only the rivers under the jumps splash, each in a zone of its own lying on top of
+        the floor's, so that a bike falling into one meets it first."""
         ys = [f.y for f in self.path.samples]
         top = min(min(ys) - 3.0, max(self.setting.ground + 0.5, min(ys) - 6.0))
         xs = [f.x for f in self.path.samples]
         zs = [f.z for f in self.path.samples]
         cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
         size = [max(xs) - min(xs) + 400, 4, max(zs) - min(zs) + 400]
-        return [look.with_splash(zone("OutOfBounds", size, [cx, top - 2, cz], "GameOver"))]
+        floor = zone("OutOfBounds", size, [cx, top - 2, cz], "GameOver")
+        if self.setting.name == "harbour":
+            return [look.with_splash(floor)]
+        rivers = [look.with_splash(zone("River%d" % (k + 1), [RIVER[0], RIVER_ABOVE, RIVER[1]],
+                                        [m.x, top + RIVER_ABOVE / 2, m.z], "GameOver", rot=[0, m.heading, 0]))
+                  for k, m in enumerate(self.gap_middles())]
+        return [floor] + rivers
+
+    def gap_middles(self):
+        return [self.path.sample_at((a + b) / 2) for kind, a, b in self.path.features if kind == "gap"]
 
     def water(self):
         xs = [f.x for f in self.path.samples]
@@ -449,9 +466,8 @@ class Course:
             out.append(look.sea(prop("Sea", "plane", [1200, 1, 1200], [cx, st.ground, cz], st.water)))
         else:
             # A river or a pool under every gap, where a short jump ends.
-            for k, (kind, a, b) in enumerate(f for f in self.path.features if f[0] == "gap"):
-                m = self.path.sample_at((a + b) / 2)
-                out.append(look.sea(prop("Water%d" % (k + 1), "plane", [60, 1, 30], [m.x, st.ground + 0.1, m.z],
+            for k, m in enumerate(self.gap_middles()):
+                out.append(look.sea(prop("Water%d" % (k + 1), "plane", [RIVER[0], 1, RIVER[1]], [m.x, st.ground + 0.1, m.z],
                                          st.water, rot=[0, m.heading, 0])))
         return out
 
