@@ -23,9 +23,10 @@ from scene_json import ORANGE, WHITE, YELLOW, obj
 POINTS = catalogue.POINTS
 KINDS = ["box", "football", "bottle", "egg", "coca", "block", "plan", "bottlePref", "plus"]
 KERB_WIDTH = 0.5
-# Where a scoring object may stand: within REACH of the road's line, so a rider swerving a
-# little meets it, and KERB_ROOM or more from a kerb, so that one who does keeps off the kerb.
-REACH = 3.0
+# Where a scoring object may stand: within REACH of the road's line, so a rider who keeps to
+# the line and swerves a little meets it (a bike and rider are about 0.9 m wide), and
+# KERB_ROOM or more from a kerb, so that one who does keeps off the kerb.
+REACH = 0.8
 KERB_ROOM = 1.2
 # The river or pool under a jump away from the sea: across the course and along it, m; its
 # crash zone is a layer this thick on top of the dry floor's.
