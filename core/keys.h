@@ -40,7 +40,8 @@ inline constexpr const char* LevelSkipped = "LevelSkipped";
 namespace reason {
 inline constexpr const char* Complete = "complete";    // the end point with the target met
 inline constexpr const char* TooFewPoints = "points";  // the end point below the target
-inline constexpr const char* Water = "water";          // a crash zone: the sea under the course
+inline constexpr const char* Water = "water";          // a crash zone that splashes: the sea, a river
+inline constexpr const char* Fall = "fall";            // a crash zone over dry ground: a canyon floor, a yard
 inline constexpr const char* TimeUp = "time";
 }  // namespace reason
 

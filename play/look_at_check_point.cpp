@@ -3,6 +3,7 @@
 #include "core/attempt_outcome.h"
 #include "core/keys.h"
 #include "core/scene_refs.h"
+#include "bike/splash_zone.h"
 #include "play/free_mode_game_manager.h"
 #include "play/get_points.h"
 #include "engine/log.h"
@@ -52,11 +53,16 @@ void LookAtCheckPoint::OnTriggerEnter(rp::GameObject& other) {
     }
     if (other.CompareTag("GameOver")) {
         rp::log::line("okie");
-        Crash(reason::Water);
+        // Water splashes (its zone says so); any other crash zone lies over dry ground.
+        Crash(other.GetComponent<rp::SplashZone>() ? reason::Water : reason::Fall);
     }
 }
 
 void LookAtCheckPoint::Crash(const char* why) {
+    // The first zone met tells the story: a bike dropping through a river's zone into the
+    // floor's beneath it in the same frame fell into the water.
+    if (crashed_) return;
+    crashed_ = true;
     FreeModeGameManager* manager = FreeModeGameManager::instance.get();
     outcome::save(outcome::Crash, 0, 0, manager ? manager->why(why) : outcome::Why{why});
     rp::SceneManager::LoadScene(scenes::GameOver);

@@ -3,7 +3,8 @@
 
 // On the player's bike: keeps the guide arrow aimed at the level's end point, and decides the
 // arrival: too low a score is a crash, enough score plays the finish view for 2 seconds and
-// completes the level. A "GameOver" zone is a crash whatever the score.
+// completes the level. A "GameOver" zone is a crash whatever the score: into the water where
+// the zone splashes (a SplashZone), a fall onto dry ground where it does not.
 class LookAtCheckPoint : public rp::Component {
 public:
     static void Reflect(rp::ClassBuilder<LookAtCheckPoint>& c);
@@ -16,6 +17,7 @@ public:
     rp::Sequence waitforlevelComplete();
 
 private:
-    // Ends the attempt as a crash, for the reason given (reason::...).
-    static void Crash(const char* why);
+    // Ends the attempt as a crash, for the reason given (reason::...), once.
+    void Crash(const char* why);
+    bool crashed_ = false;
 };

@@ -18,6 +18,7 @@ void OutcomeReason::Start() {
     std::string line;
     if (why == reason::TooFewPoints) line = fmt::format("Not enough points: {} / {}", points, target);
     else if (why == reason::Water) line = "Fell into the water";
+    else if (why == reason::Fall) line = "Fell off the road";
     else if (why == reason::TimeUp || result == outcome::TimeUp) line = "Time up: the clock ran out before the finish";
     else if (why == reason::Complete) line = "Target reached: on to the next level";
     else if (result == outcome::Crash) line = "Crashed";

@@ -1,5 +1,6 @@
-"""The level generator's own checks: it refuses a bridge too narrow for its speed, a scoring
-object out of a rider's reach and a body standing in a gate, each with a line naming it; and
+"""The level generator's own checks: it refuses a bridge too narrow for its speed, a jump
+landing on too short a straight, a scoring object out of a rider's reach and a body standing
+in a gate, each with a line naming it; and
 what it builds keeps to them (railed decks where the early levels cross water)."""
 import os
 import sys
@@ -30,9 +31,11 @@ class Bridges(unittest.TestCase):
             # level, bridge piece, the refusal's words (None: accepted)
             (3, ("bridge", 30), None),
             (3, ("bridge", 30, 8.0), "before Level 7 a bridge keeps its road's width"),
-            (3, ("bridge", 30, None, 0.0), "kerbless"),
-            (9, ("bridge", 30, 6.0, 0.0), None),
-            (9, ("bridge", 30, 4.0, 0.0), "4.0 m wide; a bike reaching it at 130 km/h needs 5.7 m"),
+            (3, ("bridge", 30, None, 0.0), "kerbless; every deck has kerbs and railings"),
+            (9, ("bridge", 30, 6.0), None),
+            (9, ("bridge", 30, 6.0, 0.0), "kerbless"),
+            (14, ("bridge", 30, 10.0, 0.0), "kerbless"),
+            (9, ("bridge", 30, 4.0), "4.0 m wide; a bike reaching it at 130 km/h needs 5.7 m"),
         ]
         for n, piece, words in cases:
             with self.subTest(level=n, piece=piece), tiny(n, piece):
@@ -43,32 +46,62 @@ class Bridges(unittest.TestCase):
                         Course(n)
 
     def test_a_bend_close_before_a_bridge_holds_its_speed_down(self):
-        pieces = [("straight", 40), ("bend", 90, 15), ("straight", 5), ("bridge", 30, 4.5, 0.0), ("straight", 60)]
+        pieces = [("straight", 40), ("bend", 90, 15), ("straight", 5), ("bridge", 30, 4.5), ("straight", 60)]
         with course(9, pieces, 9.0):
             c = Course(9)
         (a, _, deck, _), = c.bridges()
         self.assertLess(c.approach_speed(a), 0.8 * max(b["tuning"]["topSpeed"] for b in catalogue.BIKES) / 3.6)
         self.assertGreaterEqual(deck, courses.bridge_min_width(c.approach_speed(a)))
 
-    def test_kerbed_decks_are_railed_end_to_end_on_both_sides(self):
+    def test_every_deck_is_railed_end_to_end_on_both_sides_and_a_narrow_one_announced(self):
         for n in range(1, 16):
             c = Course(n)
             rails = c.railings()
-            for k, (a, b, _, kerbed) in enumerate(c.bridges()):
+            signs = [o["name"] for o in c.bridge_marks() if o["name"].startswith("NarrowBridgeSign")]
+            for k, (a, b, deck, kerbed) in enumerate(c.bridges()):
                 with self.subTest(level=n, bridge=k + 1):
-                    if n < courses.FIRST_NARROW_LEVEL:
-                        self.assertTrue(kerbed)
+                    self.assertTrue(kerbed)
                     for side in ("Left", "Right"):
                         mine = [r for r in rails if r["name"].startswith("Rail%d%s" % (k + 1, side))]
-                        if not kerbed:
-                            self.assertEqual(mine, [])
-                            continue
                         length = sum(r["components"][0]["size"][2] for r in mine)
                         self.assertGreater(length, (b - a) - 0.5)
                         self.assertTrue(all(r["components"][0]["size"][1] >= 1.0 for r in mine))
-            if any(not kerbed for _, _, _, kerbed in c.bridges()):
-                names = [o["name"] for o in c.bridge_marks()]
-                self.assertTrue(any(name.startswith("NarrowBridgeSign") for name in names), n)
+                    narrow = deck < c.path.sample_at(a - 1.0).width - 1e-6
+                    self.assertEqual("NarrowBridgeSign%d" % (k + 1) in signs, narrow)
+
+
+class Landings(unittest.TestCase):
+    def test_a_jump_lands_on_a_straight_long_enough_or_is_named(self):
+        jump = [("straight", 60), ("kicker", 8, 1.2), ("gap", 6, 0.0)]
+        need = courses.landing_runout(2 * 1.2 / 8, 1.2, 6)
+        cases = [
+            # what follows the gap, the refusal's words (None: accepted)
+            ([("straight", 80), ("bend", 90, 40)], None),
+            ([("straight", 30), ("bend", 90, 40)], "lands on 30 m of straight road past its gap"),
+            ([("straight", 30), ("bend", -90, 40)], "lands on 30 m"),
+            ([("straight", 20), ("bridge", 40), ("straight", 30)], "lands on 20 m"),
+            ([("straight", 25), ("slalom", 4, 20)], "lands on 24 m"),  # the cones' first row counts
+            ([("straight", 10), ("kicker", 8, 1.2), ("gap", 6, 0.0), ("straight", 80)], "lands on 10 m"),
+        ]
+        for after, words in cases:
+            with self.subTest(after=after), course(2, jump + after + [("straight", 30)], 11.0):
+                if words is None:
+                    c = Course(2)
+                    (lip, _, needed, straight), = c.jumps()
+                    self.assertAlmostEqual(needed, need)
+                    self.assertGreaterEqual(straight, needed)
+                else:
+                    with self.assertRaisesRegex(ValueError, "Level2: the jump at 68 m %s.*; a bike leaving it at "
+                                                            "90 km/h needs %.0f m" % (words, need)):
+                        Course(2)
+
+    def test_a_harder_landing_needs_a_longer_runout(self):
+        # Steeper, further down, or a wider gap that the flight spends itself over.
+        base = courses.landing_runout(0.3, 1.2, 6)
+        self.assertGreater(courses.landing_runout(0.4, 1.2, 6), base)
+        self.assertGreater(courses.landing_runout(0.3, 5.0, 6), base)
+        self.assertLess(courses.landing_runout(0.3, 1.2, 12), base)
+        self.assertGreaterEqual(courses.landing_runout(0.3, 1.2, 500), courses.JUMP_SPEED * courses.LANDING_SETTLE)
 
 
 class Placement(unittest.TestCase):

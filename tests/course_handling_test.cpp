@@ -78,6 +78,9 @@ public:
         controller = bike->GetComponent<rp::BikeController>();
         body = bike->GetComponent<rp::Rigidbody>();
         rescue = engine->findComponent<BikeRescue>();
+        // The scoring objects stand on the line: what these rides measure is the road, so
+        // nothing to smash is left in the way.
+        if (rp::GameObject* scoring = engine->findObject("Scoring")) scoring->SetActive(false);
         ok = controller && body && rescue;
         rp::Input::setScriptDrive(rp::Input::DriveInput{});
     }
@@ -229,8 +232,17 @@ TEST(CourseHandling, AKerbMetAtAShallowAngleTurnsTheBikeAlongTheRoad) {
         OnCourse c(10, bike);
         ASSERT_TRUE(c.ok);
         const float top = c.controller->topSpeed / 3.6f;
+        // A straight clear of the slalom's cones: a cone met on the way turns the bike too.
+        std::vector<float> cones;
+        if (rp::GameObject* track = c.engine->findObject("Track"))
+            for (const auto& o : track->children())
+                if (o->name().rfind("Cone", 0) == 0) cones.push_back(c.road->distanceAlong(o->position()));
+        auto clear = [&](float from) {
+            return std::none_of(cones.begin(), cones.end(), [&](float t) { return t > from - 5.0f && t < from + 75.0f; });
+        };
         float s = 20.0f;
-        while (s < c.road->length() && !(c.straight(s, 70.0f, 6.0f) && c.road->kerb[c.frameAt(s + 20.0f)] > 0.0f)) s += 5.0f;
+        while (s < c.road->length() &&
+               !(c.straight(s, 70.0f, 6.0f) && clear(s) && c.road->kerb[c.frameAt(s + 20.0f)] > 0.0f)) s += 5.0f;
         ASSERT_LT(s, c.road->length()) << "Level10 has a kerbed straight";
         for (float angle : {10.0f, 20.0f, 30.0f}) {
             for (float side : {1.0f, -1.0f}) {

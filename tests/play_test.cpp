@@ -62,6 +62,7 @@ std::string levelText() {
     {"name": "P3", "active": false}, {"name": "P4", "active": false},
     {"name": "End", "tag": "EndPoint", "position": [0, 0, 100]},
     {"name": "Crash", "tag": "GameOver"},
+    {"name": "Sea", "tag": "GameOver", "components": [{"type": "SplashZone"}]},
     {"name": "Canvas", "children": [
       {"name": "Objective"}, {"name": "Skip", "active": false}, {"name": "Controls", "active": false},
       {"name": "Pause", "active": false},
@@ -550,17 +551,31 @@ TEST_F(PlayTest, EndPointBelowTargetIsACrashAtOrAboveItFinishes) {
     }
 }
 
-TEST_F(PlayTest, CrashZoneEndsTheAttemptWhateverTheScore) {
-    open();
-    play();
-    holder().score = 999;
-    rp::log::Capture log;
-    frame([&] { trigger(*find("Crash")); });
-    EXPECT_TRUE(log.contains("okie"));
-    EXPECT_EQ(engine->activeSceneName(), scenes::GameOver);
-    EXPECT_EQ(GetString(keys::GameOver), outcome::Crash);
-    EXPECT_EQ(GetString(keys::EndReason), reason::Water);
-    EXPECT_EQ(GetInt(keys::Score), 999);
+TEST_F(PlayTest, CrashZoneEndsTheAttemptWhateverTheScoreAndSaysWhereTheBikeFell) {
+    struct Case {
+        std::vector<const char*> zones;  // entered in this order, in one frame
+        const char* why;
+    } cases[] = {
+        {{"Sea"}, reason::Water},
+        {{"Crash"}, reason::Fall},  // a dry floor: no splash, no water
+        {{"Sea", "Crash"}, reason::Water},
+        {{"Crash", "Sea"}, reason::Fall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zones.front() + std::string(c.zones.size() > 1 ? " first" : ""));
+        open();
+        play();
+        holder().score = 999;
+        rp::log::Capture log;
+        frame([&] {
+            for (const char* zone : c.zones) trigger(*find(zone));
+        });
+        EXPECT_TRUE(log.contains("okie"));
+        EXPECT_EQ(engine->activeSceneName(), scenes::GameOver);
+        EXPECT_EQ(GetString(keys::GameOver), outcome::Crash);
+        EXPECT_EQ(GetString(keys::EndReason), c.why);
+        EXPECT_EQ(GetInt(keys::Score), 999);
+    }
 }
 
 TEST_F(PlayTest, ArrowFollowsTheEndPointAlsoWhilePausedFinishWaitsThen) {

@@ -143,6 +143,7 @@ TEST_F(ResultsTest, SaysWhyTheAttemptEndedAndItsScoreInLinesOfTheirOwn) {
     } cases[] = {
         {outcome::Crash, reason::TooFewPoints, 20, 40, "Not enough points: 20 / 40", "20 / 40"},
         {outcome::Crash, reason::Water, 60, 40, "Fell into the water", "60 / 40"},
+        {outcome::Crash, reason::Fall, 60, 40, "Fell off the road", "60 / 40"},
         {outcome::TimeUp, reason::TimeUp, 30, 40, "Time up: the clock ran out before the finish", "30 / 40"},
         {outcome::LevelComplete, reason::Complete, 70, 40, "Target reached: on to the next level", "70 / 40"},
         // A scene that gives no reason (the checkpoint levels): the outcome speaks for itself.

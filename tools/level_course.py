@@ -23,10 +23,15 @@ from scene_json import ORANGE, WHITE, YELLOW, obj
 POINTS = catalogue.POINTS
 KINDS = ["box", "football", "bottle", "egg", "coca", "block", "plan", "bottlePref", "plus"]
 KERB_WIDTH = 0.5
-# Where a scoring object may stand: within REACH of the road's line, so a rider swerving a
-# little meets it, and KERB_ROOM or more from a kerb, so that one who does keeps off the kerb.
-REACH = 3.0
+# Where a scoring object may stand: within REACH of the road's line, so a rider who keeps to
+# the line and swerves a little meets it (a bike and rider are about 0.9 m wide), and
+# KERB_ROOM or more from a kerb, so that one who does keeps off the kerb.
+REACH = 0.8
 KERB_ROOM = 1.2
+# The river or pool under a jump away from the sea: across the course and along it, m; its
+# crash zone is a layer this thick on top of the dry floor's.
+RIVER = (60.0, 30.0)
+RIVER_ABOVE = 1.0
 # A gate's trigger counts the first body that touches it: nothing stands within this of one.
 GATE_CLEAR = 3.0
 
@@ -149,6 +154,7 @@ class Course:
         self.grid = Grid(p.samples)
         self.check_layout()
         self.check_bridges()
+        self.check_landings()
         self.obstacles = []
         self.scoring = []
         self.bodies = []  # (course distance, name, position) of everything loose on the road
@@ -189,8 +195,8 @@ class Course:
         return courses.approach_speed(curv, max(b["tuning"]["topSpeed"] for b in catalogue.BIKES) / 3.6)
 
     def check_bridges(self):
-        """Every deck as wide as a person needs at the speed a bike gets onto it; before the
-        narrow bridges begin, every one as wide as its road and kerbed (so railed)."""
+        """Every deck as wide as a person needs at the speed a bike gets onto it, and kerbed (so
+        railed); before the narrow bridges begin, every one as wide as its road."""
         for a, b, deck, kerbed in self.bridges():
             road = self.path.sample_at(a - 1.0).width
             v = self.approach_speed(a)
@@ -198,10 +204,56 @@ class Course:
             if deck < need - 1e-6:
                 raise ValueError("Level%d: the bridge at %.0f m is %.1f m wide; a bike reaching it at %.0f km/h needs %.1f m"
                                  % (self.n, a, deck, v * 3.6, need))
-            if self.n < courses.FIRST_NARROW_LEVEL and (deck < road - 1e-6 or not kerbed):
-                raise ValueError("Level%d: the bridge at %.0f m is %.1f m wide%s on a %.1f m road; before Level %d a "
-                                 "bridge keeps its road's width and its kerbs" % (
-                                     self.n, a, deck, "" if kerbed else " and kerbless", road, courses.FIRST_NARROW_LEVEL))
+            if not kerbed:
+                raise ValueError("Level%d: the bridge at %.0f m is kerbless; every deck has kerbs and railings a bike "
+                                 "cannot cross" % (self.n, a))
+            if self.n < courses.FIRST_NARROW_LEVEL and deck < road - 1e-6:
+                raise ValueError("Level%d: the bridge at %.0f m is %.1f m wide on a %.1f m road; before Level %d a "
+                                 "bridge keeps its road's width" % (self.n, a, deck, road, courses.FIRST_NARROW_LEVEL))
+
+    def jumps(self):
+        """(lip, far edge, runout needed, straight there) of every jump, in course order."""
+        p = self.path
+        out = []
+        feats = p.features
+        for i, (kind, a, b) in enumerate(feats):
+            if kind != "gap" or i == 0 or feats[i - 1][0] != "kicker":
+                continue
+            ka, kb = feats[i - 1][1], feats[i - 1][2]
+            foot, lip, far = p.sample_at(ka), p.sample_at(kb), p.sample_at(b + 0.5)
+            # The kicker rises as the square of the way along it: its slope at the lip is twice
+            # its mean.
+            slope = 2.0 * (lip.y - foot.y) / (kb - ka)
+            need = courses.landing_runout(slope, lip.y - far.y, b - a)
+            out.append((kb, b, need, self.straight_from(b, need)))
+        return out
+
+    def straight_from(self, s0, most):
+        """How far the road runs on from s0, up to `most` metres, straight, level across, as
+        wide as the course's road, and neither a bridge, a slalom nor another jump."""
+        width = self.path.width
+        slaloms = [(a, a + n) for a, n, _ in self.slaloms]
+        prev = None
+        for f in self.path.samples:
+            if f.s <= s0:
+                prev = f
+                continue
+            turned = prev is not None and abs(f.heading - prev.heading) > 1e-3
+            if (turned or abs(f.bank) > 1e-3 or f.width < width - 1e-6 or f.material != cl.ROAD
+                    or f.feature in ("kicker", "gap", "bridge") or any(a <= f.s <= b for a, b in slaloms)):
+                return max(0.0, (prev.s if prev else s0) - s0)
+            if f.s - s0 >= most:
+                return f.s - s0
+            prev = f
+        return self.path.length - s0
+
+    def check_landings(self):
+        """Every jump lands on a straight as long as a bike's flight and its settling need."""
+        for lip, far, need, straight in self.jumps():
+            if straight < need - 1e-6:
+                raise ValueError("Level%d: the jump at %.0f m lands on %.0f m of straight road past its gap; a bike "
+                                 "leaving it at %.0f km/h needs %.0f m" % (self.n, lip, straight,
+                                                                            courses.JUMP_SPEED * 3.6, need))
 
     def clear(self, x, z, r):
         """Whether a circle of radius r at (x, z) keeps off the road and its edges."""
@@ -431,13 +483,26 @@ class Course:
         return obj("Barrier", [], tyres + [wall])
 
     def crash_zones(self):
+        """Where a fall ends the ride: a zone under the whole course, some metres below its
+        lowest road. In the harbour that is the sea, which splashes; elsewhere it is dry ground,
+        and only the rivers under the jumps splash, each in a zone of its own lying on top of
+        the floor's, so that a bike falling into one meets it first."""
         ys = [f.y for f in self.path.samples]
         top = min(min(ys) - 3.0, max(self.setting.ground + 0.5, min(ys) - 6.0))
         xs = [f.x for f in self.path.samples]
         zs = [f.z for f in self.path.samples]
         cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
         size = [max(xs) - min(xs) + 400, 4, max(zs) - min(zs) + 400]
-        return [look.with_splash(zone("OutOfBounds", size, [cx, top - 2, cz], "GameOver"))]
+        floor = zone("OutOfBounds", size, [cx, top - 2, cz], "GameOver")
+        if self.setting.name == "harbour":
+            return [look.with_splash(floor)]
+        rivers = [look.with_splash(zone("River%d" % (k + 1), [RIVER[0], RIVER_ABOVE, RIVER[1]],
+                                        [m.x, top + RIVER_ABOVE / 2, m.z], "GameOver", rot=[0, m.heading, 0]))
+                  for k, m in enumerate(self.gap_middles())]
+        return [floor] + rivers
+
+    def gap_middles(self):
+        return [self.path.sample_at((a + b) / 2) for kind, a, b in self.path.features if kind == "gap"]
 
     def water(self):
         xs = [f.x for f in self.path.samples]
@@ -449,9 +514,8 @@ class Course:
             out.append(look.sea(prop("Sea", "plane", [1200, 1, 1200], [cx, st.ground, cz], st.water)))
         else:
             # A river or a pool under every gap, where a short jump ends.
-            for k, (kind, a, b) in enumerate(f for f in self.path.features if f[0] == "gap"):
-                m = self.path.sample_at((a + b) / 2)
-                out.append(look.sea(prop("Water%d" % (k + 1), "plane", [60, 1, 30], [m.x, st.ground + 0.1, m.z],
+            for k, m in enumerate(self.gap_middles()):
+                out.append(look.sea(prop("Water%d" % (k + 1), "plane", [RIVER[0], 1, RIVER[1]], [m.x, st.ground + 0.1, m.z],
                                          st.water, rot=[0, m.heading, 0])))
         return out
 
@@ -502,12 +566,12 @@ class Course:
         return out
 
     def bridge_marks(self):
-        """A deck without kerbs says so: its edges painted in yellow and black, and a sign
-        beside the road before it."""
+        """A deck narrower than its road says so: its edges painted in yellow and black inside
+        the railings, and a sign beside the road before it."""
         out = []
         yellow, black = [1.0, 0.78, 0.05, 1], [0.08, 0.08, 0.08, 1]
-        for k, (a, b, _, kerbed) in enumerate(self.bridges()):
-            if kerbed:
+        for k, (a, b, deck, _) in enumerate(self.bridges()):
+            if deck >= self.path.sample_at(a - 1.0).width - 1e-6:
                 continue
             n = int(math.ceil(b - a))
             for side, sign in (("Left", -1), ("Right", 1)):

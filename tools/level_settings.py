@@ -132,8 +132,16 @@ class Harbour:
                 prop("Mast", "cylinder", [0.15, 6, 0.15], [0, 1.0, 1.5], [0.6, 0.6, 0.6, 1]),
             ], position=r3([x, 0, z]), rotation=[0, round(rng.uniform(0, 360), 1), 0]))
         for k, (x, z) in enumerate(spots(path, rng, 10, 9, 30, clear, 1)):
-            out.append(prop("Buoy%d" % k, "cylinder", [0.8, 1.4, 0.8], [x, -2.6, z],
-                            [0.85, 0.15, 0.1, 1] if k % 2 else [0.1, 0.6, 0.25, 1]))
+            # A round float riding low in the water with a thin mast and its lamp: a red or
+            # green bottle standing upright on the sea looked like a scoring object out of reach.
+            colour = [0.85, 0.15, 0.1, 1] if k % 2 else [0.1, 0.6, 0.25, 1]
+            sea = Harbour.ground
+            out.append(obj("Buoy%d" % k, [], [
+                prop("Float", "sphere", [1.5, 0.9, 1.5], [0, sea + 0.15, 0], colour),
+                prop("Band", "cylinder", [1.2, 0.12, 1.2], [0, sea + 0.5, 0], [0.95, 0.95, 0.92, 1]),
+                prop("Mast", "cylinder", [0.1, 1.4, 0.1], [0, sea + 1.2, 0], [0.2, 0.2, 0.22, 1]),
+                prop("Lamp", "sphere", [0.22, 0.22, 0.22], [0, sea + 1.95, 0], [1.0, 0.9, 0.6, 1], emissive=1.0),
+            ], position=r3([x, 0, z])))
         # Sandbanks with palms out in the bay.
         for k, (x, z) in enumerate(spots(path, rng, 8, 20, 70, clear, 7)):
             out.append(look.island("Island%d" % k, [x, 0, z], seed=int(1000 + k + 37 * len(path.samples)),
