@@ -96,7 +96,7 @@ GLuint TextureCache::normalMap(const std::string& name) {
 
 void TextureCache::made(const std::string& name) {
     // Both maps at once: a generated texture always has its relief.
-    GeneratedTexture t = generateTexture(name, seed_);
+    GeneratedTexture t = store_.get(name, seed_);
     textures_.emplace(name, make(t.width, t.height, t.rgba.data(), true));
     normals_.emplace(name, make(t.width, t.height, t.normal.data(), true));
 }
