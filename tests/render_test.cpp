@@ -44,6 +44,7 @@
 #include "backends/render/draw_list.h"
 #include "backends/render/gpu_mesh_cache.h"
 #include "backends/render/renderer.h"
+#include "backends/render/texture_generator.h"
 #include "engine/settings.h"
 #include "backends/window/window.h"
 #include "tests/engine_fixture.h"
@@ -628,6 +629,43 @@ TEST_F(Gl, GeneratedTexturesAndTheirReliefReachTheScreen) {
     };
     EXPECT_LT(spread(R"("color": [0.6, 0.6, 0.6, 1])"), 3.0f);
     EXPECT_GT(spread(R"("color": [1, 1, 1, 1], "texture": "metal")"), 25.0f);
+}
+
+// Every mipmap level of a generated texture is there down to one texel (a missing one leaves
+// the texture incomplete, drawn black) and is what the GL's own mipmaps would be.
+TEST_F(Gl, GeneratedTexturesCarryEveryMipmapLevel) {
+    ASSERT_NE(window->renderer(), nullptr);
+    for (const char* name : {"rock", "kerb", "cone"}) {
+        SCOPED_TRACE(name);
+        render::GeneratedTexture t = render::generateTexture(name, 1);
+        GLuint made = window->renderer()->texture(name), reference = 0;
+        ASSERT_NE(made, 0u);
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_2D, reference);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        int levels = 0;
+        for (int size = t.width, level = 0; size >= 1; size /= 2, ++level, ++levels) {
+            std::vector<unsigned char> ours(static_cast<size_t>(size) * size * 4), theirs(ours.size());
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glBindTexture(GL_TEXTURE_2D, made);
+            GLint w = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+            ASSERT_EQ(w, size) << "level " << level;
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, ours.data());
+            glBindTexture(GL_TEXTURE_2D, reference);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, theirs.data());
+            int worst = 0;
+            for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+            // Drivers round the means their own way: a step or two of 255 is theirs to take.
+            EXPECT_LE(worst, 2) << "level " << level;
+        }
+        EXPECT_GT(levels, 6);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &reference);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The sea moves: the same view a second of game time later is not the same picture.

@@ -1,12 +1,21 @@
 // The generated surface textures: every name makes a texture, the same one every time, that
 // tiles without a seam, with a normal map of unit normals; a few features sit where the
-// renderer's materials expect them.
+// renderer's materials expect them. And their copies kept on disk between runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
+#include <vector>
+
+#include <stdlib.h>
 
 #include "backends/render/texture_generator.h"
+#include "backends/render/texture_store.h"
 
 using namespace rp::render;
 
@@ -82,4 +91,114 @@ TEST(TextureGenerator, FeaturesWhereTheMaterialsExpectThem) {
     EXPECT_GT(white[1], 180);
     // Paintable surfaces stay light, so an object's colour shows through them.
     for (const char* name : {"barrel", "container", "metal", "water", "sandstone"}) EXPECT_GT(brightnessAt(generateTexture(name), 0.3f, 0.3f), 150) << name;
+}
+
+// ---- kept between runs -------------------------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    fs::path path;
+    Folder() {
+        std::string tmpl = (fs::temp_directory_path() / "texture_store_XXXXXX").string();
+        if (mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+
+}  // namespace
+
+TEST(TextureStore, KeepsWhatItMadeAndReadsItBack) {
+    Folder f;
+    ASSERT_FALSE(f.path.empty());
+    TextureStore store((f.path / "textures").string());
+    const GeneratedTexture made = generateTexture("cone", 3);
+    GeneratedTexture first = store.get("cone", 3);
+    EXPECT_FALSE(store.lastWasRead());
+    EXPECT_TRUE(fs::exists(store.pathOf("cone", 3))) << "the folder is made when missing";
+    GeneratedTexture again = store.get("cone", 3);
+    EXPECT_TRUE(store.lastWasRead());
+    for (const GeneratedTexture* t : {&first, &again}) {
+        EXPECT_EQ(t->width, made.width);
+        EXPECT_EQ(t->rgba, made.rgba);
+        EXPECT_EQ(t->normal, made.normal);
+    }
+    // Another seed is another file, never the first one read back.
+    EXPECT_EQ(store.get("cone", 4).rgba, generateTexture("cone", 4).rgba);
+    EXPECT_FALSE(store.lastWasRead());
+    EXPECT_EQ(store.get("no such texture", 3).width, 0);
+    EXPECT_FALSE(fs::exists(store.pathOf("no such texture", 3)));
+    // No folder: made every time, nothing written.
+    TextureStore none("");
+    EXPECT_EQ(none.get("cone", 3).rgba, made.rgba);
+    EXPECT_FALSE(none.lastWasRead());
+}
+
+TEST(TextureStore, ADamagedFileIsMadeAgainAndWrittenOver) {
+    const GeneratedTexture made = generateTexture("kerb", 1);
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+    };
+    auto setWord = [](std::string b, size_t at, std::uint32_t v) {
+        std::memcpy(b.data() + at, &v, 4);
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](std::string) { return std::string(); }},
+        {"cut short", [](std::string b) { return b.substr(0, b.size() / 2); }},
+        {"one byte longer", [](std::string b) { return b + "x"; }},
+        {"a texel changed", [](std::string b) { b[b.size() / 3] ^= 0x10; return b; }},
+        {"not our kind of file", [](std::string b) { b[0] = 'P'; return b; }},
+        {"says it is wider than anything", [&](std::string b) { return setWord(b, 4, 1u << 30); }},
+        {"says it is not square", [&](std::string b) { return setWord(b, 8, 64); }},
+        {"says it is not a power of two", [&](std::string b) { return setWord(setWord(b, 4, 96), 8, 96); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        TextureStore store(f.path.string());
+        store.get("kerb", 1);
+        const std::string path = store.pathOf("kerb", 1), sound = bytesOf(path);
+        put(path, c.damage(sound));
+        GeneratedTexture t = store.get("kerb", 1);
+        EXPECT_FALSE(store.lastWasRead());
+        EXPECT_EQ(t.width, made.width);
+        EXPECT_EQ(t.rgba, made.rgba);
+        EXPECT_EQ(t.normal, made.normal);
+        EXPECT_EQ(bytesOf(path), sound) << "written over with a sound copy";
+    }
+}
+
+TEST(TextureStore, DropsOlderGeneratorsFilesAndCarriesOnWithoutAFolder) {
+    Folder f;
+    TextureStore store(f.path.string());
+    const std::string old = (f.path / "rock-1-0000000000000000.rgba").string();
+    const std::string otherSeed = (f.path / "rock-2-0000000000000000.rgba").string();
+    const std::string otherName = (f.path / "rocky-1-0000000000000000.rgba").string();
+    for (const auto& p : {old, otherSeed, otherName}) put(p, "old");
+    store.get("rock", 1);
+    EXPECT_FALSE(fs::exists(old)) << "the same texture from an older generator";
+    EXPECT_TRUE(fs::exists(otherSeed));
+    EXPECT_TRUE(fs::exists(otherName));
+    EXPECT_TRUE(fs::exists(store.pathOf("rock", 1)));
+    for (const auto& e : fs::directory_iterator(f.path))
+        EXPECT_EQ(e.path().extension(), ".rgba") << "a half-written file left: " << e.path();
+
+    // A plain file where the folder should be: the texture is made all the same.
+    put((f.path / "blocked").string(), "x");
+    TextureStore blocked((f.path / "blocked" / "textures").string());
+    EXPECT_EQ(blocked.get("rock", 1).rgba, generateTexture("rock", 1).rgba);
+    EXPECT_FALSE(blocked.lastWasRead());
 }

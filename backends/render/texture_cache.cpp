@@ -4,6 +4,7 @@
 
 #include "backends/render/texture_generator.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace rp::render {
@@ -26,6 +27,28 @@ std::vector<unsigned char> pattern(int size, bool grid) {
             p[3] = 255;
         }
     return px;
+}
+
+// The next smaller mipmap level of a power-of-two texture: each texel the mean of the four
+// under it.
+std::vector<unsigned char> halved(int w, int h, const unsigned char* rgba) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    std::vector<unsigned char> out(static_cast<size_t>(nw) * nh * 4);
+    const int x1 = w > 1 ? 1 : 0;
+    const size_t row = h > 1 ? static_cast<size_t>(w) * 4 : 0;
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x) {
+            const unsigned char* a = rgba + (static_cast<size_t>(y) * 2 * w + static_cast<size_t>(x) * 2) * 4;
+            const unsigned char* b = a + x1 * 4;
+            unsigned char* o = &out[(static_cast<size_t>(y) * nw + x) * 4];
+            // Pairs across, then the two pairs, each rounded half up: the software rasterizer's
+            // own mipmaps to the texel, so the picture stays as it was.
+            for (int c = 0; c < 4; ++c) {
+                const int top = (a[c] + b[c] + 1) >> 1, bottom = (a[row + c] + b[row + c] + 1) >> 1;
+                o[c] = static_cast<unsigned char>((top + bottom + 1) >> 1);
+            }
+        }
+    return out;
 }
 
 // File names come from scene data: keep them inside the texture folder.
@@ -73,7 +96,7 @@ GLuint TextureCache::normalMap(const std::string& name) {
 
 void TextureCache::made(const std::string& name) {
     // Both maps at once: a generated texture always has its relief.
-    GeneratedTexture t = generateTexture(name, seed_);
+    GeneratedTexture t = store_.get(name, seed_);
     textures_.emplace(name, make(t.width, t.height, t.rgba.data(), true));
     normals_.emplace(name, make(t.width, t.height, t.normal.data(), true));
 }
@@ -99,7 +122,19 @@ GLuint TextureCache::make(int w, int h, const unsigned char* rgba, bool mipmaps)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmaps) {
+    const bool powerOfTwo = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+    if (mipmaps && powerOfTwo) {
+        // Each level the mean of the four texels under it, made here: a software rasterizer
+        // takes milliseconds a texture for glGenerateMipmap, the level's start forty times.
+        std::vector<unsigned char> level;
+        for (int lw = w, lh = h, n = 1; lw > 1 || lh > 1; ++n) {
+            level = halved(lw, lh, level.empty() ? rgba : level.data());
+            lw = std::max(1, lw / 2);
+            lh = std::max(1, lh / 2);
+            glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else if (mipmaps) {
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {

@@ -5,6 +5,7 @@
 // when it is not there, drawn as the checker so that a missing file is easy to spot.
 #include "backends/gl.h"
 #include "backends/render/texture_generator.h"
+#include "backends/render/texture_store.h"
 
 #include <cstdint>
 #include <map>
@@ -14,7 +15,9 @@ namespace rp::render {
 
 class TextureCache {
 public:
-    explicit TextureCache(std::string textureDir) : dir_(std::move(textureDir)) {}
+    // `storeDir`: where generated textures are kept between runs (texture_store.h).
+    explicit TextureCache(std::string textureDir, std::string storeDir = TextureStore::defaultDir())
+        : dir_(std::move(textureDir)), store_(std::move(storeDir)) {}
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -29,6 +32,7 @@ private:
     GLuint make(int w, int h, const unsigned char* rgba, bool mipmaps);
     GLuint load(const std::string& name);
     std::string dir_;
+    TextureStore store_;
     std::map<std::string, GLuint, std::less<>> textures_;
     std::map<std::string, GLuint, std::less<>> normals_;
     std::uint32_t seed_ = 1;
