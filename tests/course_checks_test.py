@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import catalogue  # noqa: E402
 import courses  # noqa: E402
 import level_course  # noqa: E402
+import level_settings  # noqa: E402
 from level_course import Course  # noqa: E402
 
 
@@ -102,6 +103,49 @@ class Landings(unittest.TestCase):
         self.assertGreater(courses.landing_runout(0.3, 5.0, 6), base)
         self.assertLess(courses.landing_runout(0.3, 1.2, 12), base)
         self.assertGreaterEqual(courses.landing_runout(0.3, 1.2, 500), courses.JUMP_SPEED * courses.LANDING_SETTLE)
+
+
+class CameraProps(unittest.TestCase):
+    """The chase camera's sphere cast meets only what has a collider: a pole beside the road
+    without one is named, and the generator gives one to what stands in the camera's way."""
+
+    def pole(self, c, s, out, height=6.0, y=0.0):
+        f = c.path.sample_at(s)
+        x, _, z = f.at(f.width / 2 + level_course.KERB_WIDTH + out)
+        return level_settings.prop("Pole", "cylinder", [0.2, height, 0.2], [x, f.y + y + height / 2, z], [1, 1, 1, 1])
+
+    def test_what_stands_in_the_cameras_way_is_made_solid_and_the_rest_left_as_it_is(self):
+        c = Course(4)
+        cases = [
+            # metres out from the kerb, height of the foot over the road, solid afterwards
+            (1.0, 0.0, True),
+            (level_course.CAMERA_SIDE - 1.0, 0.0, True),
+            (level_course.CAMERA_SIDE + 2.0, 0.0, False),  # beyond where the camera goes
+            (2.0, -8.0, False),  # wholly under the road
+            (2.0, level_course.CAMERA_TOP + 1.0, False),  # wholly over the camera
+        ]
+        for out, y, solid in cases:
+            with self.subTest(out=out, y=y):
+                o = self.pole(c, 120.0, out, y=y)
+                c.solid_for_camera([o])
+                types = [k["type"] for k in o["components"]]
+                self.assertEqual("MeshCollider" in types, solid)
+                c.check_camera([o])
+
+    def test_a_part_in_the_cameras_way_without_a_collider_is_named(self):
+        c = Course(4)
+        lamp = level_settings.obj("Lamp7", [], [self.pole(c, 200.0, 0.5)])
+        with self.assertRaisesRegex(ValueError, "Level4: Lamp7/Pole stands in the chase camera's way with no collider"):
+            c.check_camera([lamp])
+        # A collider on the object it belongs to covers it, as a railing's covers its posts.
+        lamp.setdefault("components", []).append({"type": "BoxCollider", "size": [0.3, 6, 0.3]})
+        c.check_camera([lamp])
+
+    def test_every_level_leaves_nothing_in_the_cameras_way_without_a_collider(self):
+        for n in range(1, 16):
+            with self.subTest(level=n):
+                c = Course(n)
+                c.check_camera(c.scenery() + c.gates + [c.end_point(), c.barrier()] + c.railings() + c.obstacles)
 
 
 class Placement(unittest.TestCase):

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bike/bike_controller.h"
+#include "bike/bike_follow_camera.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
 #include "engine/engine.h"
@@ -505,3 +506,30 @@ TEST(Rescue, NotBeforeTheRideHasBegun) {
 }
 
 }  // namespace
+
+// The thin things beside the road (a works lamp post, a canyon cactus, a gate's post) stop the
+// chase camera's sphere: swept through one at head height, it comes to rest short of it.
+TEST(CameraProps, TheChaseCamerasSphereMeetsThePostsBesideTheRoad) {
+    struct Case {
+        int level;
+        std::string parent, part;  // the first child of `parent` whose `part` is solid
+    } cases[] = {{15, "Scenery", "Pole"}, {10, "Scenery", "Stem"}, {1, "Gates", "PostLeft"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("Level" + std::to_string(k.level) + " " + k.part);
+        OnCourse c(k.level, 1);
+        ASSERT_TRUE(c.ok);
+        rp::GameObject* found = nullptr;
+        for (const auto& o : c.engine->findObject(k.parent)->children())
+            for (const auto& part : o->children())
+                if (!found && part->name() == k.part && part->GetComponent<rp::Collider>()) found = part.get();
+        ASSERT_NE(found, nullptr) << "a solid " << k.part;
+        Vec3 p = found->position();
+        // Head height over the road, or lower where the part is short (a cactus on its shelf).
+        float y = std::min(c.road->pointAt(c.road->distanceAlong(p)).y + 2.0f, p.y + 1.0f);
+        for (Vec3 across : {Vec3(1, 0, 0), Vec3(0, 0, 1)}) {
+            Vec3 from = Vec3(p.x, y, p.z) - across * 3.0f, to = Vec3(p.x, y, p.z) + across * 3.0f;
+            Vec3 got = rp::camera::clearPlace(from, to, 0.3f, -1e6f);
+            EXPECT_LT(glm::length(got - from), 3.0f - 0.3f) << "the sphere stopped short of the post";
+        }
+    }
+}

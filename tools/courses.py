@@ -44,7 +44,7 @@ COURSES = {
     ]),
     "Harbour Loop": (10.0, [
         ("straight", 40), ("bend", 90, 40, 8), ("straight", 25), ("slalom", 4, 20), ("bend", -90, 40, 8),
-        ("straight", 35), ("kicker", 8, 1.3), ("gap", 7, 0.0), ("straight", 75), ("bend", 45, 50),
+        ("straight", 50), ("kicker", 8, 1.3), ("gap", 7, 0.0), ("straight", 75), ("bend", 45, 50),
         ("straight", 30), ("bridge", 35), ("straight", 30), ("hill", 40, 2.0),
     ]),
     "Container Yard": (10.0, [

@@ -342,6 +342,7 @@ def level_scene(n):
         scene_json.sound_settings_holder("Canvas/SoundPanel"),
         scene_json.music(look.song_for(course.setting.song)),
     ]
+    course.check_camera([o for o in objects if o["name"] in ("Track", "Gates", "Scenery", "EndPoint")])
     spark = solid("PlusSpark", "sphere", [0.5] * 3, [0, 0, 0], [0.5, 1.0, 0.6, 1], None, emissive=1.0)
     return {"include": [SHARED_BIKES], "templates": {"PlusSpark": spark}, "objects": objects}
 

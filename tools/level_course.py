@@ -13,6 +13,7 @@ import random
 import catalogue
 import course_layout as cl
 import look
+import props
 from course_layout import Path
 import courses
 from courses import COURSES, FINISH_STRAIGHT, RUNOFF
@@ -32,6 +33,12 @@ KERB_ROOM = 1.2
 # crash zone is a layer this thick on top of the dry floor's.
 RIVER = (60.0, 30.0)
 RIVER_ABOVE = 1.0
+# The chase camera keeps a sphere clear round itself by a cast against what is solid. It rides
+# up to CAMERA_SIDE metres beyond a kerb (round a bend, after a slide) and from the road up
+# to CAMERA_TOP above it: whatever is drawn in that space has a collider, or the view passes
+# through it.
+CAMERA_SIDE = 6.0
+CAMERA_TOP = 4.5
 # A gate's trigger counts the first body that touches it: nothing stands within this of one.
 GATE_CLEAR = 3.0
 
@@ -344,7 +351,7 @@ class Course:
             f = p.sample_at(s)
             if (f.width >= 5 and not p.near(s, ("kicker", "gap"), 8, 12)
                     and not any(abs(b - s) < GATE_CLEAR + 1.0 for b, _, _ in self.bodies)):
-                self.gates.append(self.gate_arch("Gate%d" % (len(self.gates) + 1), f))
+                self.gates.append(self.solid_for_camera([self.gate_arch("Gate%d" % (len(self.gates) + 1), f)])[0])
                 s += 75.0
             else:
                 s += 5.0
@@ -383,12 +390,64 @@ class Course:
                     raise ValueError("Level%d: %s stands %.1f m from %s; nothing stands within %.1f m of a gate"
                                      % (self.n, name, abs(along), g["name"], GATE_CLEAR))
 
+    # -- what the camera meets
+
+    def camera_parts(self, objects):
+        """Every drawn part of `objects` that stands where the chase camera goes, with its name
+        and whether it or what it belongs to is solid (a collider that is no trigger) or loose
+        (a body: the camera's cast leaves those out, they move)."""
+        def walk(o, origin, yaw, path, covered):
+            px, py, pz = o.get("position", [0, 0, 0])
+            h = math.radians(yaw)
+            pos = (origin[0] + px * math.cos(h) + pz * math.sin(h), origin[1] + py,
+                   origin[2] - px * math.sin(h) + pz * math.cos(h))
+            turn = yaw + (o.get("rotation") or [0, 0, 0])[1]
+            comps = o.get("components", [])
+            covered = covered or any(c.get("type", "").endswith("Collider") and not c.get("isTrigger") or
+                                     c.get("type") == "Rigidbody" for c in comps)
+            name = path + "/" + o.get("name", "?") if path else o.get("name", "?")
+            box = props.extent(o)
+            if box:
+                (cx, cy, _), size = box
+                mid = (pos[0], pos[1] + cy, pos[2])
+                if self.in_camera_space(mid, max(size[0], size[2]) / 2, size[1] / 2):
+                    yield name, covered, o
+            for child in o.get("children", []):
+                yield from walk(child, pos, turn, name, covered)
+        for o in objects:
+            yield from walk(o, (0.0, 0.0, 0.0), 0.0, "", False)
+
+    def in_camera_space(self, mid, radius, half_height):
+        x, y, z = mid
+        for f in self.grid.near(x, z, CAMERA_SIDE + radius + 10):
+            edge = max(f.width, 0.0) / 2 + KERB_WIDTH
+            if math.hypot(f.x - x, f.z - z) - radius < edge + CAMERA_SIDE and \
+                    y + half_height > f.y + 0.3 and y - half_height < f.y + CAMERA_TOP:
+                return True
+        return False
+
+    def solid_for_camera(self, objects):
+        """Gives every part the camera can meet a collider of its own box."""
+        for _, covered, part in list(self.camera_parts(objects)):
+            if not covered:
+                props.collider(part)
+        return objects
+
+    def check_camera(self, objects):
+        """Nothing the camera can meet is without a collider."""
+        for name, covered, _ in self.camera_parts(objects):
+            if not covered:
+                raise ValueError("Level%d: %s stands in the chase camera's way with no collider; the view would pass "
+                                 "through it" % (self.n, name))
+
     def gate_arch(self, name, f):
         """A gate: an arch over the road, posts at the kerbs and a beam striped in the kerbs'
         colours. It marks the way (the guide arrow points through it) and scores nothing, so it
         does not glow like something to hit or collect."""
         height = 5.5
-        half = f.width / 2 + KERB_WIDTH
+        # The posts stand clear of the kerbs: solid, they must not catch the bars of a bike
+        # riding along a kerb.
+        half = f.width / 2 + KERB_WIDTH + 0.4
         g = zone(name, [f.width + 1.0, height, 1.0], f.at(0), None, [{"type": "NextPosition"}], rot=[0, f.heading, 0],
                  center=[0, height / 2, 0])
         posts = [solid("Post%s" % side, "box", [0.4, height, 0.4], [sign * half, height / 2, 0], [0.55, 0.56, 0.6, 1], None)
@@ -460,27 +519,26 @@ class Course:
 
     def end_point(self):
         f = self.path.sample_at(self.end_s)
-        return self.arch("EndPoint", f, YELLOW, 5.0, [], tag="EndPoint", depth=3.0)
+        return self.solid_for_camera([self.arch("EndPoint", f, YELLOW, 5.0, [], tag="EndPoint", depth=3.0)])[0]
 
     def finish_approach(self):
         f = self.path.sample_at(self.end_s - 40.0)
         return obj("FinishApproach", [], position=r3(f.at(0)), rotation=[0, round(f.heading, 2), 0])
 
     def barrier(self):
-        """Tyres stacked across the far end of the run-off."""
+        """Tyres stacked across the far end of the run-off, in front of one solid wall: a bike
+        meets a flat face, not a row of posts."""
         f = self.path.sample_at(self.path.length - 4.0)
         tyres = []
         half = f.width / 2 - 0.5
         k = 0
         l = -half
         while l <= half + 1e-6:
-            tyres.append(solid("Tyre%d" % k, "cylinder", [0.9, 1.2, 0.9], f.at(l, 0.6), [0.08, 0.08, 0.08, 1], None))
+            tyres.append(solid("Tyre%d" % k, "cylinder", [0.9, 1.2, 0.9], [l, 0, 0], [0.08, 0.08, 0.08, 1], None))
             l += 0.95
             k += 1
-        # One solid wall behind the drawn tyres: a bike meets a flat face, not a row of posts.
-        wall = obj("Wall", [{"type": "BoxCollider", "size": r3([f.width, 1.2, 1.0])}], position=r3(f.at(0, 0.6)),
-                   rotation=[0, round(f.heading, 2), 0])
-        return obj("Barrier", [], tyres + [wall])
+        return obj("Barrier", [{"type": "BoxCollider", "size": r3([f.width, 1.2, 1.0])}], tyres,
+                   position=r3(f.at(0, 0.6)), rotation=[0, round(f.heading, 2), 0])
 
     def crash_zones(self):
         """Where a fall ends the ride: a zone under the whole course, some metres below its
@@ -613,8 +671,9 @@ class Course:
         return out
 
     def scenery(self):
-        return (look.dress_scenery(self.setting.scenery(self.path, self.rng, self.clear), self.setting.name) +
-                self.pillars() + self.roadside() + self.bridge_marks())
+        return self.solid_for_camera(
+            look.dress_scenery(self.setting.scenery(self.path, self.rng, self.clear), self.setting.name) +
+            self.pillars() + self.roadside() + self.bridge_marks())
 
     def flight(self):
         """The intro camera's way over the course: from behind the start, beside the line,

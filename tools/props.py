@@ -9,7 +9,9 @@
 Each returns one object (with children where it has parts), standing on y = 0 at
 `position`. Colliders, bodies and denting are the caller's: these are looks only, except
 that `dress(obj, kind)` gives an object the generator already built (a box crate, a
-cylinder barrel) its model and material in place, keeping its collider's size.
+cylinder barrel) its model and material in place, keeping its collider's size, and
+`extent(part)` says what box a drawn part fills and `collider(part)` makes it solid (for what
+the chase camera must not pass through).
 
     python3 tools/props.py    # prints the names of what it makes
 """
@@ -194,6 +196,35 @@ def water_tower(name, position, yaw=0):
 # A steel drum's profile, radius and height as shares of the cylinder it stands for.
 BARREL_PROFILE = [[0.44, 0.0], [0.48, 0.03], [0.47, 0.3], [0.5, 0.33], [0.47, 0.36], [0.47, 0.64], [0.5, 0.67],
                   [0.47, 0.7], [0.48, 0.97], [0.44, 1.0]]
+
+
+# ---- solid extents ------------------------------------------------------------------------------
+
+def extent(o):
+    """The box a drawn part fills in its own frame: (centre, size), or None for a part with no
+    mesh of its own or none to stand in the way (a plane, a frond crown)."""
+    mf = next((c for c in o.get("components", []) if c.get("type") == "MeshFilter"), None)
+    if not mf or "size" not in mf or mf.get("primitive") in (None, "plane", "crown"):
+        return None
+    size = list(mf["size"])
+    if mf["primitive"] == "lathe":
+        # A profile of (radius, height) turned about the part's foot, scaled by its size.
+        pts = mf.get("points", [[0.5, 0.0], [0.5, 1.0]])
+        r = max(abs(q[0]) for q in pts)
+        lo, hi = min(q[1] for q in pts), max(q[1] for q in pts)
+        return [0.0, size[1] * (lo + hi) / 2, 0.0], [2 * r * size[0], size[1] * (hi - lo), 2 * r * size[2]]
+    return [0.0, 0.0, 0.0], size
+
+
+def collider(o):
+    """`o` solid where it is drawn, unless it has a collider already: a box its own box, any
+    other shape its mesh (a box round a broad cylinder or a rock would reach out of it)."""
+    comps = o.setdefault("components", [])
+    if any(c.get("type", "").endswith("Collider") for c in comps) or not extent(o):
+        return o
+    mf = next(c for c in comps if c.get("type") == "MeshFilter")
+    comps.append({"type": "BoxCollider", "size": r3(mf["size"])} if mf["primitive"] == "box" else {"type": "MeshCollider"})
+    return o
 
 
 def dress(o, kind):
