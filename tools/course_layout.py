@@ -12,7 +12,7 @@ right-hand bend banks positive.
     p.bend(60, radius=40, bank=8)       # a banked right-hander
     lip = p.kicker(8, 1.4)              # a ramp rising 1.4 m to its lip
     p.gap(7, below=0.5)                 # water, landing 0.5 m below the ramp's foot
-    p.straight(30, rise=-2)
+    p.landing(60, rise=-2)              # the run-out: straight, wider where the bike comes down
 """
 import math
 
@@ -141,6 +141,17 @@ class Path:
         drop = self.y - (foot - below)
         s0 = self._run(length, "gap", height=lambda t: -drop * t, width=lambda t: 0.0, kerb=lambda t: 0.0)
         return s0
+
+    def landing(self, length, rise=0.0, widen=1.5, keep=0.6):
+        """A jump's landing run-out: a straight that starts `widen` metres wider each side than
+        the road, for a bike that comes down a little off the line, holds that over `keep` of
+        its length and narrows back to the road's width by its end."""
+        full = self.width
+
+        def w(t):
+            return full + 2.0 * widen * (1.0 - smooth((t - keep) / (1.0 - keep)))
+
+        return self._run(length, "straight", height=lambda t: rise * smooth(t), width=w)
 
     def bridge(self, length, width=None, kerb=0.15, lead=4.0):
         """A deck: the road narrows to `width` (None: it keeps its own) over `lead` metres, runs

@@ -19,9 +19,10 @@ edges are marked and a sign stands before it. Either way no deck is narrower tha
 itself where that is narrower still; the level generator fails on one that is, and on a deck
 without kerbs.
 
-Jumps: every gap is followed by a straight landing run-out as wide as the road, as long as
-`landing_runout` says (a bike's flight past the gap and then time to settle); the level
-generator fails on a jump whose landing turns, banks, narrows or reaches a bridge or a slalom
+Jumps: every gap is followed by a landing run-out ("landing": a straight wider than the road
+where the bike comes down, narrowing back to it at its end) as long as `landing_runout` says
+(a bike's flight past the gap and then time to settle); the level generator fails on a jump
+whose landing turns, banks, narrows below the road's width or reaches a bridge or a slalom
 sooner.
 """
 import math
@@ -34,77 +35,77 @@ COURSES = {
     ]),
     "Quay Jumps": (11.0, [
         ("straight", 40), ("bend", 45, 60), ("straight", 40), ("kicker", 8, 1.0), ("gap", 5, 0.0),
-        ("straight", 70), ("bend", -60, 50), ("straight", 40), ("kicker", 8, 1.2), ("gap", 6, 0.0),
-        ("straight", 75), ("bend", 30, 70),
+        ("landing", 70), ("bend", -60, 50), ("straight", 40), ("kicker", 8, 1.2), ("gap", 6, 0.0),
+        ("landing", 75), ("bend", 30, 70),
     ]),
     "Pier Bridge": (11.0, [
         ("straight", 40), ("bend", -45, 60), ("straight", 25), ("bridge", 30), ("straight", 30),
         ("bend", 60, 50), ("straight", 50, 4.0), ("straight", 40), ("bend", -40, 60), ("straight", 50, -4.0),
-        ("straight", 25), ("kicker", 8, 1.2), ("gap", 6, 0.0), ("straight", 45),
+        ("straight", 25), ("kicker", 8, 1.2), ("gap", 6, 0.0), ("landing", 45),
     ]),
     "Harbour Loop": (10.0, [
         ("straight", 40), ("bend", 90, 40, 8), ("straight", 25), ("slalom", 4, 20), ("bend", -90, 40, 8),
-        ("straight", 50), ("kicker", 8, 1.3), ("gap", 7, 0.0), ("straight", 75), ("bend", 45, 50),
+        ("straight", 50), ("kicker", 8, 1.3), ("gap", 7, 0.0), ("landing", 75), ("bend", 45, 50),
         ("straight", 30), ("bridge", 35), ("straight", 30), ("hill", 40, 2.0),
     ]),
     "Container Yard": (10.0, [
         ("straight", 40), ("bend", -60, 45), ("straight", 50, 5.0), ("straight", 25), ("kicker", 8, 1.2),
-        ("gap", 9, 3.0), ("straight", 75, -2.0), ("bend", 120, 35, 10), ("straight", 35), ("bridge", 40),
+        ("gap", 9, 3.0), ("landing", 75, -2.0), ("bend", 120, 35, 10), ("straight", 35), ("bridge", 40),
         ("straight", 25), ("slalom", 5, 19), ("bend", -45, 50),
     ]),
     "Canyon Road": (10.0, [
         ("straight", 40), ("bend", 70, 45, 6), ("bend", -70, 45, 6), ("straight", 30), ("hill", 50, 3.0),
-        ("straight", 30), ("kicker", 9, 1.4), ("gap", 8, 0.0), ("straight", 75), ("bend", 100, 35, 10),
+        ("straight", 30), ("kicker", 9, 1.4), ("gap", 8, 0.0), ("landing", 75), ("bend", 100, 35, 10),
         ("straight", 60, 6.0), ("straight", 30), ("bend", -60, 40),
     ]),
     "Switchbacks": (9.0, [
         ("straight", 40), ("bend", 60, 50), ("straight", 30), ("bend", -180, 16, 10, 3.0), ("straight", 50, 4.0),
-        ("bend", 180, 16, 10, 3.0), ("straight", 40), ("kicker", 8, 1.4), ("gap", 8, 0.0), ("straight", 75),
+        ("bend", 180, 16, 10, 3.0), ("straight", 40), ("kicker", 8, 1.4), ("gap", 8, 0.0), ("landing", 75),
         ("bend", -90, 30, 8), ("straight", 40, -4.0),
     ]),
     "Rope Bridges": (9.0, [
         ("straight", 40), ("bend", -50, 50), ("straight", 15), ("bridge", 40, 5.8), ("straight", 30),
-        ("bend", 90, 30, 8), ("straight", 50), ("kicker", 9, 1.5), ("gap", 10, 0.0), ("straight", 75),
+        ("bend", 90, 30, 8), ("straight", 50), ("kicker", 9, 1.5), ("gap", 10, 0.0), ("landing", 75),
         ("bend", -120, 28, 10), ("straight", 20), ("bridge", 45, 5.8), ("straight", 20), ("hill", 40, 2.5),
     ]),
     "Dust Slalom": (9.0, [
         ("straight", 40), ("slalom", 6, 18), ("bend", 90, 30, 10), ("bend", -90, 30, 10), ("straight", 35),
-        ("kicker", 9, 1.5), ("gap", 10, 0.0), ("straight", 75), ("slalom", 5, 18), ("bend", -150, 20, 12),
-        ("straight", 50, 5.0), ("straight", 20), ("kicker", 8, 1.3), ("gap", 9, 3.0), ("straight", 45, -2.0),
+        ("kicker", 9, 1.5), ("gap", 10, 0.0), ("landing", 75), ("slalom", 5, 18), ("bend", -150, 20, 12),
+        ("straight", 50, 5.0), ("straight", 20), ("kicker", 8, 1.3), ("gap", 9, 3.0), ("landing", 45, -2.0),
     ]),
     "Mesa Run": (9.0, [
         ("straight", 40), ("hill", 40, 3.0), ("hill", 40, 3.0), ("bend", 120, 25, 10), ("straight", 60, 7.0),
         ("bend", -180, 15, 10), ("straight", 30), ("bridge", 40, 5.8), ("straight", 25), ("kicker", 9, 1.5),
-        ("gap", 11, 4.0), ("straight", 80, -3.0), ("bend", 60, 40), ("slalom", 5, 17),
+        ("gap", 11, 4.0), ("landing", 80, -3.0), ("bend", 60, 40), ("slalom", 5, 17),
     ]),
     "Pipe Yard": (8.0, [
         ("straight", 40), ("bend", -90, 22, 6), ("straight", 20), ("bridge", 40, 5.2), ("straight", 10),
-        ("bend", 90, 22), ("straight", 50), ("kicker", 9, 1.6), ("gap", 11, 0.0), ("straight", 75),
+        ("bend", 90, 22), ("straight", 50), ("kicker", 9, 1.6), ("gap", 11, 0.0), ("landing", 75),
         ("bend", -135, 20, 10), ("straight", 20), ("slalom", 5, 16), ("bend", 90, 25), ("hill", 40, 2.5),
     ]),
     "Gantry": (8.0, [
         ("straight", 40), ("bend", 60, 35), ("straight", 60, 8.0), ("bend", -90, 25, 8), ("straight", 15),
-        ("bridge", 50, 5.2), ("straight", 20), ("bend", 90, 25), ("straight", 30), ("kicker", 9, 1.4),
-        ("gap", 12, 5.0), ("straight", 80, -3.0), ("bend", -180, 15, 10), ("straight", 30), ("slalom", 6, 16),
+        ("bridge", 50, 5.2), ("straight", 20), ("bend", 90, 25), ("straight", 45), ("kicker", 9, 1.4),
+        ("gap", 12, 5.0), ("landing", 80, -3.0), ("bend", -180, 15, 10), ("straight", 30), ("slalom", 6, 16),
     ]),
     "Refinery": (7.5, [
         ("straight", 40), ("bend", 180, 14, 10), ("straight", 30), ("bend", -180, 14, 10), ("straight", 20),
-        ("slalom", 7, 15), ("straight", 50), ("kicker", 10, 1.7), ("gap", 11, 0.0), ("straight", 75),
+        ("slalom", 7, 15), ("straight", 50), ("kicker", 10, 1.7), ("gap", 11, 0.0), ("landing", 75),
         ("bend", 90, 20, 10), ("straight", 15), ("bridge", 50, 5.8), ("straight", 30), ("bend", -120, 18, 10),
-        ("straight", 40, 4.0), ("straight", 15), ("kicker", 9, 1.5), ("gap", 12, 4.0), ("straight", 45),
+        ("straight", 40, 4.0), ("straight", 15), ("kicker", 9, 1.5), ("gap", 12, 4.0), ("landing", 45),
     ]),
     "Smelter": (7.5, [
         ("straight", 40), ("bend", 90, 20), ("straight", 10), ("bridge", 40, 4.8), ("straight", 10),
-        ("bend", -90, 20, 8), ("straight", 60), ("kicker", 10, 1.6), ("gap", 10, 0.0), ("straight", 70),
-        ("kicker", 9, 1.5), ("gap", 10, 0.0), ("straight", 75), ("bend", 180, 14, 10, 3.0), ("straight", 50, 5.0),
+        ("bend", -90, 20, 8), ("straight", 60), ("kicker", 10, 1.6), ("gap", 10, 0.0), ("landing", 70),
+        ("kicker", 9, 1.5), ("gap", 10, 0.0), ("landing", 75), ("bend", 180, 14, 10, 3.0), ("straight", 50, 5.0),
         ("straight", 10), ("bridge", 50, 5.8), ("straight", 15), ("bend", -150, 16, 10), ("slalom", 8, 15),
-        ("straight", 40), ("kicker", 10, 1.8), ("gap", 13, 5.0), ("straight", 80, -2.0), ("bend", 90, 22),
+        ("straight", 55), ("kicker", 10, 1.8), ("gap", 13, 5.0), ("landing", 80, -2.0), ("bend", 90, 22),
     ]),
     "The Works": (7.5, [
         ("straight", 40), ("slalom", 6, 14), ("bend", 180, 13, 12), ("straight", 50, 6.0), ("straight", 10),
         ("bridge", 40, 5.8), ("straight", 10), ("bend", -90, 18, 8), ("straight", 30), ("kicker", 10, 1.8),
-        ("gap", 13, 4.0), ("straight", 80), ("bend", 150, 15, 12), ("hill", 40, 3.0), ("bend", -180, 13, 12),
-        ("slalom", 7, 14), ("straight", 35), ("kicker", 9, 1.6), ("gap", 10, 0.0), ("straight", 75),
+        ("gap", 13, 4.0), ("landing", 80), ("bend", 150, 15, 12), ("hill", 40, 3.0), ("bend", -180, 13, 12),
+        ("slalom", 7, 14), ("straight", 35), ("kicker", 9, 1.6), ("gap", 10, 0.0), ("landing", 75),
         ("bridge", 50, 5.8), ("straight", 10), ("bend", 90, 20),
     ]),
 }
