@@ -49,12 +49,21 @@ MATERIALS = {
 def textures_drawn(root=ROOT):
     """Whether the renderer draws the generated textures yet: until it does, a texture name
     it cannot find would draw as a checkerboard, so the generators leave them out."""
-    path = os.path.join(root, "backends", "render", "texture_cache.cpp")
+    # Asked of the render backend as a whole: which of its files calls the generator moves as
+    # the backend is reworked.
+    folder = os.path.join(root, "backends", "render")
     try:
-        with open(path, encoding="utf-8") as f:
-            return "generateTexture" in f.read()
+        names = sorted(n for n in os.listdir(folder) if n.endswith(".cpp"))
     except OSError:
         return False
+    for name in names:
+        try:
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                if "generateTexture(" in f.read():
+                    return True
+        except OSError:
+            pass
+    return False
 
 
 TEXTURED = textures_drawn()
