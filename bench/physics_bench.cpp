@@ -20,12 +20,17 @@ static void BM_StepBikeAnd200Bodies(benchmark::State& state) {
     Engine engine(cfg);
     PhysicsModule physics;
     engine.addModule(&physics);
-    std::ifstream in(std::string(RAMPRIDER_SOURCE_DIR) + "/scenes/Bike Test.json");
+    // Bike 1 as "Bike Test" places it: a copy of its shared template.
+    std::ifstream in(std::string(RAMPRIDER_SOURCE_DIR) + "/scenes/_level_bikes.json");
     json src = json::parse(in);
     json doc;
     doc["objects"].push_back(json::parse(R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [2000, 1, 2000]}]})"));
-    for (auto& o : src["objects"])
-        if (o["name"] == "Bike1") doc["objects"].push_back(o);
+    json bike = src["templates"]["PlainBike1"];
+    bike["name"] = "Bike1";
+    bike["active"] = true;
+    bike["position"] = {0, 0, 0};
+    bike["rotation"] = {0, 0, 0};
+    doc["objects"].push_back(bike);
     for (int i = 0; i < 200; ++i) {
         float x = static_cast<float>(i % 20) * 1.6f - 16.0f, z = static_cast<float>(i / 20) * 1.6f + 8.0f;
         json body = {{"name", "Body" + std::to_string(i)}, {"position", {x, 0.5f + (i % 3) * 0.6f, z}}};

@@ -252,42 +252,38 @@ void SceneLoader::includeTemplates(const json& list, Scene& scene) {
 }
 
 const json& SceneLoader::instanceOf(const json& j, const std::string& where) {
+    instances_.push_back(copyOf(j, where, 0));
+    return instances_.back();
+}
+
+json SceneLoader::copyOf(const json& j, const std::string& where, int depth) {
     const json& t = j["template"];
     if (!t.is_string()) fail(where + "/template", "template is the name of a template");
     const std::string name = t.get<std::string>();
     auto it = scene_ ? scene_->templates.find(name) : decltype(scene_->templates.end()){};
     if (!scene_ || it == scene_->templates.end())
         fail(where + "/template", "no template named '" + log::excerpt(name) + "'");
-    json def = it->second.def->def;
+    // A template may itself be a copy of another, with more added: it is worked out first.
+    const json& base = it->second.def->def;
+    json def;
+    if (base.is_object() && base.contains("template")) {
+        if (depth >= 8) fail(where + "/template", "templates name templates more than 8 deep");
+        def = copyOf(base, where, depth + 1);
+    } else {
+        def = base;
+    }
     for (auto& [key, v] : j.items()) {
-        if (key == "template" || key == "set") continue;
+        if (key == "template" || key == "set" || key == "add") continue;
         if (key == "components" || key == "children")
-            fail(where + "/" + key, "a copy of a template takes its components and children from it (\"set\" changes fields)");
+            fail(where + "/" + key,
+                 "a copy of a template takes its components and children from it (\"set\" changes fields, \"add\" adds)");
         def[key] = v;
     }
     if (auto set = j.find("set"); set != j.end()) {
         if (!set->is_object()) fail(where + "/set", "set is a JSON object of \"CHILD/PATH\": { \"Class\": { field: value } }");
         for (auto& [path, classes] : set->items()) {
             std::string w = where + "/set/" + pointerKey(path);
-            json* o = &def;
-            if (path != ".") {
-                size_t from = 0;
-                while (from <= path.size()) {
-                    size_t to = path.find('/', from);
-                    if (to == std::string::npos) to = path.size();
-                    const std::string part = path.substr(from, to - from);
-                    json* next = nullptr;
-                    if (auto kids = o->find("children"); kids != o->end() && kids->is_array())
-                        for (json& k : *kids)
-                            if (k.is_object() && k.value("name", std::string()) == part) {
-                                next = &k;
-                                break;
-                            }
-                    if (!next) fail(w, "template '" + log::excerpt(name) + "' has no child '" + log::excerpt(part) + "' there");
-                    o = next;
-                    from = to + 1;
-                }
-            }
+            json* o = childOf(def, path, w, name);
             if (!classes.is_object()) fail(w, "a JSON object of \"Class\": { field: value }");
             for (auto& [type, fields] : classes.items()) {
                 json* comp = nullptr;
@@ -303,8 +299,46 @@ const json& SceneLoader::instanceOf(const json& j, const std::string& where) {
             }
         }
     }
-    instances_.push_back(std::move(def));
-    return instances_.back();
+    if (auto add = j.find("add"); add != j.end()) {
+        if (!add->is_object())
+            fail(where + "/add", "add is a JSON object of \"CHILD/PATH\": { \"components\": [...], \"children\": [...] }");
+        for (auto& [path, more] : add->items()) {
+            std::string w = where + "/add/" + pointerKey(path);
+            json* o = childOf(def, path, w, name);
+            if (!more.is_object()) fail(w, "a JSON object of \"components\": [...], \"children\": [...]");
+            for (auto& [key, list] : more.items()) {
+                if (key != "components" && key != "children") fail(w + "/" + pointerKey(key), "a copy adds components and children only");
+                if (!list.is_array()) fail(w + "/" + key, key + " are a JSON array");
+                json& to = (*o)[key];
+                if (to.is_null()) to = json::array();
+                if (!to.is_array()) fail(w + "/" + key, "template '" + log::excerpt(name) + "' has no list of " + key + " there");
+                for (const json& item : list) to.push_back(item);
+            }
+        }
+    }
+    return def;
+}
+
+json* SceneLoader::childOf(json& def, const std::string& path, const std::string& where, const std::string& name) {
+    json* o = &def;
+    if (path == ".") return o;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t to = path.find('/', from);
+        if (to == std::string::npos) to = path.size();
+        const std::string part = path.substr(from, to - from);
+        json* next = nullptr;
+        if (auto kids = o->find("children"); kids != o->end() && kids->is_array())
+            for (json& k : *kids)
+                if (k.is_object() && k.value("name", std::string()) == part) {
+                    next = &k;
+                    break;
+                }
+        if (!next) fail(where, "template '" + log::excerpt(name) + "' has no child '" + log::excerpt(part) + "' there");
+        o = next;
+        from = to + 1;
+    }
+    return o;
 }
 
 std::unique_ptr<GameObject> SceneLoader::buildObject(const json& j, const std::string& where) {

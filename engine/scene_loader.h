@@ -15,10 +15,13 @@
 //           "rotation": [pitch, yaw, roll] (degrees), "scale": [x, y, z] or one number,
 //           "components": [ { "type": "Class", FIELD: VALUE, ... } ], "children": [ OBJECT ] }
 // An OBJECT may instead be { "template": "NAME", KEY: VALUE ..., "set": { "CHILD/PATH":
-// { "Class": { FIELD: VALUE } } } }: a copy of template NAME's definition with its own name,
-// tag, active, position, rotation or scale, and fields of components set anew ("." is the
-// copy's root, "A/B" its child B of child A; the first component of that class). Everything
-// else comes from the template: a shared file writes a thing many scenes hold once.
+// { "Class": { FIELD: VALUE } } }, "add": { "CHILD/PATH": { "components": [ ... ],
+// "children": [ OBJECT ] } } }: a copy of template NAME's definition with its own name,
+// tag, active, position, rotation or scale, fields of components set anew ("." is the
+// copy's root, "A/B" its child B of child A; the first component of that class), and
+// components and children added after the template's own there. Everything else comes from
+// the template: a shared file writes a thing many scenes hold once. A template may itself
+// be such a copy of another (a bike as a level has it: the bike, and the level's parts).
 // Field values: numbers, booleans, strings, arrays for vectors and lists, objects for records;
 // "@a/b/c" names an object by its path from a root of this scene (or of the persistent
 // objects), "@." the component's own object and "@./a" a descendant of it; a reference to a
@@ -83,6 +86,10 @@ private:
                      const std::string& where);
     // The definition an object naming a template stands for, kept for the fields to read.
     const nlohmann::json& instanceOf(const nlohmann::json& j, const std::string& where);
+    // The definition of copy `j`: its template's, with the copy's own keys, fields and additions.
+    nlohmann::json copyOf(const nlohmann::json& j, const std::string& where, int depth);
+    // The object at "CHILD/PATH" ("." itself) of definition `def`, a copy of template `name`.
+    nlohmann::json* childOf(nlohmann::json& def, const std::string& path, const std::string& where, const std::string& name);
     void fillFields(const Pending& p);
     void fillValue(const FieldType& t, void* field, const nlohmann::json& v, const std::string& where,
                    GameObject& self);

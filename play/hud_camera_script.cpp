@@ -131,7 +131,7 @@ void HudCameraScript::TimeCalcultion() {
 
 void HudCameraScript::switchCameraFunction() {
     playClickSound();
-    rp::GameObject* onboard = Loader ? Loader->child(0) : nullptr;
+    rp::GameObject* onboard = Loader ? Loader->findChild("Onboard") : nullptr;
     switch (cameraPosition) {
     case 1:
         setActive(OutSideCamera, true);

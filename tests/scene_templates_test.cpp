@@ -45,6 +45,41 @@ TEST(SceneTemplates, CopiesTakeTheTemplateWithTheirOwnPlaceAndFields) {
     ASSERT_NE(it, engine.activeScene()->templates.end());
 }
 
+// A template that is a copy of another with parts added, as a level's bike is the bike with
+// the level's parts: the additions go after the template's own, where the copy says, and a
+// field set on the outer copy reaches into the inner template's children.
+TEST(SceneTemplates, ACopyAddsComponentsAndChildrenAndATemplateMayBeACopyItself) {
+    rp::Engine engine;
+    engine.registerSceneText("Parts", kParts);
+    engine.registerSceneText("Level", R"({"include": ["Parts"],
+        "templates": {"RigCam": {"template": "Cam", "name": "Rig", "add": {
+            ".": {"components": [{"type": "Light"}], "children": [{"name": "Mount"}]},
+            "Lens": {"children": [{"name": "Cap"}]}}}},
+        "objects": [
+            {"template": "RigCam", "name": "A", "set": {"Lens": {"Camera": {"near": 3.0}}},
+             "add": {"Mount": {"components": [{"type": "Camera", "near": 0.25}]}}},
+            {"template": "RigCam", "name": "B"}]})");
+    ASSERT_TRUE(engine.openScene("Level"));
+    rp::GameObject* a = engine.findObject("A");
+    rp::GameObject* b = engine.findObject("B");
+    ASSERT_TRUE(a && b);
+    // The template's children first, then the added ones; the template's components first too.
+    ASSERT_EQ(a->childCount(), 2u);
+    EXPECT_EQ(a->child(0)->name(), "Lens");
+    EXPECT_EQ(a->child(1)->name(), "Mount");
+    ASSERT_EQ(a->components().size(), 2u);
+    EXPECT_EQ(a->components()[0]->className(), "Camera");
+    EXPECT_EQ(a->components()[1]->className(), "Light");
+    ASSERT_TRUE(engine.findObject("A/Lens/Cap") && engine.findObject("B/Lens/Cap"));
+    EXPECT_FLOAT_EQ(cameraOf(a->child(0))->nearClip, 3.0f);
+    ASSERT_TRUE(cameraOf(a->child(1)));
+    EXPECT_FLOAT_EQ(cameraOf(a->child(1))->nearClip, 0.25f);
+    // What one copy adds or sets reaches neither the templates nor the other copy.
+    EXPECT_FLOAT_EQ(cameraOf(b->child(0))->nearClip, 0.5f);
+    EXPECT_EQ(cameraOf(b->child(1)), nullptr);
+    EXPECT_FALSE(a->activeSelf()) << "what neither copy says comes from the innermost template";
+}
+
 TEST(SceneTemplates, ABadIncludeOrCopyIsOneLineAndTheGameStaysWhereItWas) {
     const struct {
         const char* name;
@@ -62,7 +97,18 @@ TEST(SceneTemplates, ABadIncludeOrCopyIsOneLineAndTheGameStaysWhereItWas) {
          "/templates/Cam: template 'Cam' is defined twice"},
         {"a copy of no template", R"({"objects": [{"template": "Nope"}]})", "/objects/0/template: no template named 'Nope'"},
         {"a copy with components of its own", R"({"include": ["Parts"], "objects": [{"template": "Cam", "components": []}]})",
-         "/objects/0/components: a copy of a template takes its components and children from it (\"set\" changes fields)"},
+         "/objects/0/components: a copy of a template takes its components and children from it (\"set\" changes fields, "
+         "\"add\" adds)"},
+        {"additions that are no object", R"({"include": ["Parts"], "objects": [{"template": "Cam", "add": []}]})",
+         "/objects/0/add: add is a JSON object of \"CHILD/PATH\": { \"components\": [...], \"children\": [...] }"},
+        {"additions to no child", R"({"include": ["Parts"], "objects": [{"template": "Cam", "add": {"Lens/Glass": {"children": []}}}]})",
+         "/objects/0/add/Lens~1Glass: template 'Cam' has no child 'Glass' there"},
+        {"an addition of a field", R"({"include": ["Parts"], "objects": [{"template": "Cam", "add": {".": {"tag": "X"}}}]})",
+         "/objects/0/add/./tag: a copy adds components and children only"},
+        {"added children that are no list", R"({"include": ["Parts"], "objects": [{"template": "Cam", "add": {".": {"children": {}}}}]})",
+         "/objects/0/add/./children: children are a JSON array"},
+        {"a template that is a copy of itself", R"({"templates": {"Self": {"template": "Self"}}, "objects": [{"template": "Self"}]})",
+         "/objects/0/template: templates name templates more than 8 deep"},
         {"a field set on no child", R"({"include": ["Parts"], "objects": [{"template": "Cam", "set": {"Lens/Glass": {"Camera": {}}}}]})",
          "/objects/0/set/Lens~1Glass: template 'Cam' has no child 'Glass' there"},
         {"a field set on no component", R"({"include": ["Parts"], "objects": [{"template": "Cam", "set": {".": {"Light": {}}}}]})",

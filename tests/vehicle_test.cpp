@@ -31,15 +31,21 @@ using nlohmann::json;
 
 namespace {
 
-// The bikes exactly as the shipped scenes have them (written by tools/bike_models.py).
+// The bikes exactly as the shipped scenes have them: the templates every scene's bikes are
+// copies of (scenes/_level_bikes.json, written by tools/gen_levels.py from tools/bike_models.py),
+// active, as "Bike Test" places them.
 json bikeFromScenes(int n) {
-    std::ifstream in(std::string(RAMPRIDER_SOURCE_DIR) + "/scenes/Bike Test.json");
+    std::ifstream in(std::string(RAMPRIDER_SOURCE_DIR) + "/scenes/_level_bikes.json");
     EXPECT_TRUE(in.good());
     json doc = json::parse(in);
-    for (auto& o : doc["objects"])
-        if (o["name"] == "Bike" + std::to_string(n)) return o;
-    ADD_FAILURE() << "no Bike" << n;
-    return {};
+    const std::string name = "PlainBike" + std::to_string(n);
+    if (!doc["templates"].contains(name)) {
+        ADD_FAILURE() << "no template " << name;
+        return {};
+    }
+    json bike = doc["templates"][name];
+    bike["active"] = true;
+    return bike;
 }
 
 // Big enough for a minute at top speed, not so big that Bullet's ray test against it loses

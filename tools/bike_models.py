@@ -3,8 +3,10 @@
 catalogue (data/catalogue.json) lists them.
 
 Scene generators import this module and put `bike_object(n, ...)` into their object lists
-(a level's CarsList, the showroom); every bike object is self-contained: body, colliders,
-BikeController with its tuning, and a model built from primitives. Its first child is the
+(the showroom), or copies of the shared templates (`bike_copy`, the file `SHARED_FILE` that
+gen_levels.py writes: the levels, "Game Play", "Bike Test"); every bike object is
+self-contained: body, colliders, BikeController with its tuning, and a model built from
+primitives. Its first child is the
 empty guide-arrow slot "Arrow" and its second the empty finish-view slot "FinishView", for
 the level scenes to fill.
 
@@ -128,6 +130,31 @@ def bike_object(n, name=None, position=(0, 0, 0), rotation=(0, 0, 0), active=Tru
     }
 
 
+# The bikes as shared templates: every level's bikes, "Game Play"'s and "Bike Test"'s are copies
+# of them (a level's with its own parts added), all kept in one file the scenes include.
+SHARED_FILE = "_level_bikes"
+
+
+def template_name(n):
+    return f"PlainBike{n}"
+
+
+def bike_template(n):
+    """Bike n as its shared template: the bike, inactive, standing wherever its copy puts it."""
+    b = bike_object(n, name=f"Bike{n}", active=False)
+    del b["position"], b["rotation"]
+    return b
+
+
+def bike_copy(n, position=(0, 0, 0), rotation=(0, 0, 0), active=True, add=None):
+    """A scene's copy of bike n's template, named "Bike<n>"; `add` as the scene format's."""
+    copy = {"template": template_name(n), "name": f"Bike{n}", "position": list(position), "rotation": list(rotation),
+            "active": active}
+    if add:
+        copy["add"] = add
+    return copy
+
+
 def ground(name="Ground", size=(200, 1, 200), position=(0, -0.5, 0), color=(0.35, 0.55, 0.3, 1)):
     return {"name": name, "position": list(position),
             "components": [{"type": "MeshFilter", "primitive": "box", "size": list(size)},
@@ -154,9 +181,9 @@ def bike_test_scene():
     """A ride-about: flat ground, a jump ramp ahead, the bikes in a row (bike 1 ridden)."""
     objects = [ground(), ramp("Ramp", [0, 0, 30], [6, 1.6, 8])]
     for n in catalogue.numbers(BIKES):
-        objects.append(bike_object(n, position=[(n - 1) * 4.0, 0, 0], active=True))
+        objects.append(bike_copy(n, position=[(n - 1) * 4.0, 0, 0]))
     objects += camera_and_light("@Bike1")
-    return {"objects": objects}
+    return {"include": [SHARED_FILE], "objects": objects}
 
 
 def physics_test_scene():

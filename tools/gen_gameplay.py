@@ -8,8 +8,8 @@ Each level is a group "Levels/Level<n>", hidden until the manager shows the chos
     "StartPoint", "CheckPoint<k>" markers, and last "EndPoint", whose trigger raises the
     level's completion (LevelFinishTrigger -> HudCameraScript.LevelComplete).
 Spawn point n ("SpawnPoints/Spawn<n>") has the level's start spot as its first child. There is
-a group for each level of the catalogue (data/catalogue.json), and its bikes come from
-bike_models.py, each with its onboard camera put in as the first child.
+a group for each level of the catalogue (data/catalogue.json), and its bikes are copies of
+the shared bike templates (bike_models.py), each with its onboard camera "Onboard" added.
 
     python3 tools/gen_gameplay.py            # writes the scene
     python3 tools/gen_gameplay.py --check    # exits 1 if the file is not up to date
@@ -20,7 +20,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-from bike_models import BIKES, bike_object  # noqa: E402
+import bike_models  # noqa: E402
+from bike_models import BIKES  # noqa: E402
 import catalogue  # noqa: E402
 import scene_json  # noqa: E402
 from scene_json import render, write_outputs  # noqa: E402
@@ -154,14 +155,13 @@ def spawn_points():
 def bikes(with_score):
     out = []
     for n in range(1, len(BIKES) + 1):
-        b = bike_object(n, name="Bike%d" % n, position=[-20, 0, -20 - 4 * n], active=False)
-        # The onboard view is the bike's first child: the third camera view shows it.
-        b["children"].insert(0, {"name": "Onboard", "tag": "MainCamera", "active": False,
-                                 "position": [0, 1.82, 0.2], "rotation": [6, 0, 0],
-                                 "components": [{"type": "Camera", "fieldOfView": 70, "near": 0.05, "far": 600}]})
+        # The onboard view ("Onboard"), which the third camera view shows.
+        add = {".": {"children": [{"name": "Onboard", "tag": "MainCamera", "active": False,
+                                   "position": [0, 1.82, 0.2], "rotation": [6, 0, 0],
+                                   "components": [{"type": "Camera", "fieldOfView": 70, "near": 0.05, "far": 600}]}]}}
         if with_score:
-            b["components"].append({"type": "GetPoints"})
-        out.append(b)
+            add["."]["components"] = [{"type": "GetPoints"}]
+        out.append(bike_models.bike_copy(n, position=[-20, 0, -20 - 4 * n], active=False, add=add))
     return obj("Vehicles", children=out)
 
 
@@ -278,7 +278,7 @@ def gameplay_scene():
         canvas(),
         scene_json.music("harbour"),
     ]
-    return {"objects": objects}
+    return {"include": [bike_models.SHARED_FILE], "objects": objects}
 
 
 def main(argv):

@@ -100,35 +100,34 @@ def tuning(n, course):
 
 # ---- a level scene ------------------------------------------------------------------------------
 
-# The bikes as every level has them, written once in a file the levels include: each level
-# places its copies at its start and keeps its finish view above its own water or ground.
-SHARED_BIKES = "_level_bikes"
+# The bikes as every level has them, written once in a file the levels include (with the
+# bikes themselves, which "Game Play" and "Bike Test" copy too): each level places its copies
+# at its start and keeps its finish view above its own water or ground.
+SHARED_BIKES = bike_models.SHARED_FILE
 
 
 def bike_template(n):
-    """Bike n as the levels carry it, but for where it stands and how low its finish view may go."""
-    b = bike_models.bike_object(n, name="Bike%d" % n, active=False)
-    del b["position"], b["rotation"]
-    b["components"] += [
-        {"type": "GetPoints", "foot": "@Canvas/Foot", "tri": "@Canvas/Tri", "prefab": "PlusSpark"},
-        {"type": "LookAtCheckPoint", "lerpSpeed": 100.0},
-    ]
+    """Bike n as the levels carry it: the bike's template with the level's parts added, placed
+    by each level but for how low its finish view may go."""
+    b = bike_models.bike_template(n)
     arrow, finish = b["children"][0], b["children"][1]
     assert arrow["name"] == "Arrow" and finish["name"] == "FinishView", "bike children moved"
-    arrow["components"] = [{"type": "GuideArrow", "pointer": "@./Pointer"}]
-    arrow["children"] = [guide_pointer()]
-    # The fuel tank dents where the bike hits something with it: a small collider of its own
-    # hears the contact (roads are "Concrete" and never dent it).
-    for part in b["children"]:
-        if part["name"] == "Tank":
-            size = part["components"][0]["size"]
-            part["components"] += [{"type": "BoxCollider", "size": size},
-                                   {"type": "MeshDamage", "maxMoveDelta": 0.08, "demolutionRange": 0.25}]
-    # The finish view spins about the bike with its camera looking back at the rider, kept out
-    # of kerbs, walls and the sea.
-    finish["children"] = [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50}, {"type": "CameraClearance"}],
-                              position=[0, 2.2, 6], rotation=[14, 180, 0])]
-    return b
+    tanks = [part for part in b["children"] if part["name"] == "Tank"]
+    assert len(tanks) == 1, "one tank to dent"
+    return {"template": bike_models.template_name(n), "add": {
+        ".": {"components": [
+            {"type": "GetPoints", "foot": "@Canvas/Foot", "tri": "@Canvas/Tri", "prefab": "PlusSpark"},
+            {"type": "LookAtCheckPoint", "lerpSpeed": 100.0}]},
+        "Arrow": {"components": [{"type": "GuideArrow", "pointer": "@./Pointer"}], "children": [guide_pointer()]},
+        # The fuel tank dents where the bike hits something with it: a small collider of its own
+        # hears the contact (roads are "Concrete" and never dent it).
+        "Tank": {"components": [{"type": "BoxCollider", "size": tanks[0]["components"][0]["size"]},
+                                {"type": "MeshDamage", "maxMoveDelta": 0.08, "demolutionRange": 0.25}]},
+        # The finish view spins about the bike with its camera looking back at the rider, kept out
+        # of kerbs, walls and the sea.
+        "FinishView": {"children": [obj("FinishCamera", [{"type": "Camera", "fieldOfView": 50}, {"type": "CameraClearance"}],
+                                        position=[0, 2.2, 6], rotation=[14, 180, 0])]},
+    }}
 
 
 def bike(n, position, heading, floor):
@@ -139,7 +138,9 @@ def bike(n, position, heading, floor):
 
 
 def shared_bikes():
-    return {"templates": {"Bike%d" % n: bike_template(n) for n in range(1, BIKES + 1)}}
+    templates = {bike_models.template_name(n): bike_models.bike_template(n) for n in range(1, BIKES + 1)}
+    templates.update({"Bike%d" % n: bike_template(n) for n in range(1, BIKES + 1)})
+    return {"templates": templates}
 
 
 # The guide arrow's outline seen from above (forward, across), within a unit square: a broad
