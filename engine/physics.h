@@ -26,6 +26,7 @@
 // Nothing of this runs inside the physics library's callbacks: handlers may move, switch,
 // add or remove bodies and colliders freely; the world takes the changes on its next step.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -167,9 +168,86 @@ private:
     std::unique_ptr<physics::PhysicsWorld> world_;
 };
 
+// ---- a wheeled vehicle ---------------------------------------------------------------------
+
+// The springs and tyres of a WheelVehicle's wheels.
+struct WheelTuning {
+    float suspensionStiffness = 5.88f;
+    float suspensionCompression = 0.83f;
+    float suspensionDamping = 0.88f;
+    float maxSuspensionTravelCm = 500.0f;
+    float frictionSlip = 10.5f;
+    float maxSuspensionForce = 6000.0f;
+    // Bodies of this mass or less (a loose box, a ball) are no ground for a wheel: it would
+    // squeeze them away from under the tyre. 0: every body is.
+    float looseMass = 0.0f;
+};
+
+// One wheel as the last update left it.
+struct WheelState {
+    float rotation = 0.0f;          // radians rolled, about its axle
+    float steering = 0.0f;          // radians, about the chassis' up
+    float suspensionLength = 0.0f;  // from where the wheel hangs to its centre, m
+    float radius = 0.0f;
+    bool inContact = false;
+    Vec3 contactNormal{0.0f};  // the ground's, where it touches
+};
+
+// A vehicle on a body of the world whose wheels are rays cast down from the body (its chassis)
+// to the ground, each with a spring, a tyre, drive, brakes and steering; the wheels act only
+// when `update` runs, once a physics step. Made by Physics::MakeWheelVehicle for one life of
+// its body (Physics::BodyLife): the holder drops it when that life ends. Wheels and the
+// chassis are in the chassis' own space about its centre of mass; x across (wheel axles
+// along −x), y up, z forward.
+class WheelVehicle {
+public:
+    virtual ~WheelVehicle() = default;
+    // Adds a wheel hanging from `connection`, its spring `suspensionRest` long; its number.
+    // `rollInfluence` (0 to 1) is how far its side force acts at the chassis' height rather than
+    // where the tyre meets the ground (1: all of it at the chassis, none to roll it over).
+    virtual int addWheel(Vec3 connection, float suspensionRest, float radius, bool front, float rollInfluence) = 0;
+    virtual int wheelCount() const = 0;
+    virtual WheelState wheel(int i) const = 0;
+    // The wheel's roll in the next update, radians (a wheel spun up to a speed it is given).
+    virtual void setWheelTurn(int i, float radians) = 0;
+    virtual void applyEngineForce(float newtons, int wheel) = 0;
+    virtual void setBrake(float brake, int wheel) = 0;
+    virtual void setSteering(float radians, int wheel) = 0;
+    // Casts the wheels and applies their forces to the chassis for a step of dt.
+    virtual void update(float dt) = 0;
+
+    // ---- the chassis, as the world holds it between steps (no pending changes, no waking)
+    virtual Quat rotation() const = 0;
+    // A point of the chassis' own space (about its centre of mass) in the world.
+    virtual Vec3 pointToWorld(Vec3 local) const = 0;
+    virtual Vec3 linearVelocity() const = 0;
+    virtual void setLinearVelocity(Vec3 v) = 0;
+    virtual Vec3 angularVelocity() const = 0;
+    virtual void setAngularVelocity(Vec3 w) = 0;
+    // Turns the chassis about the world's up by `radians` where it stands.
+    virtual void turnAboutUp(float radians) = 0;
+    // Every contact point of the chassis with something fixed and solid (no body that moves,
+    // no trigger): its normal, from that toward the chassis, and its distance (negative:
+    // overlapping), as of the last step.
+    virtual void fixedContacts(const std::function<void(Vec3 normal, float distance)>& each) const = 0;
+    // The normal where the segment from→to first meets something fixed and solid, the chassis
+    // aside; none when it meets nothing.
+    virtual std::optional<Vec3> fixedRay(Vec3 from, Vec3 to) const = 0;
+};
+
 namespace Physics {
 // The first collider hit along the ray (triggers ignored); nothing without a physics module.
 std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance);
+// How far from `from` toward `to` (0 to 1) a sphere of `radius` swept along first meets
+// something that stands still and is solid (static or kinematic, no trigger), in the world as
+// the last step left it; none when it meets nothing, or without a physics module.
+std::optional<float> SphereCastFixed(Vec3 from, Vec3 to, float radius);
+// Whether rb's body is in the world now (changes waiting for the next step taken in first),
+// and which life of it: a body switched off and on again is a new one.
+bool BodyLife(Rigidbody& rb, std::uint64_t& life);
+// A vehicle on rb's body in its present life (the body kept awake from now on); nullptr when
+// the body is not in the world.
+std::unique_ptr<WheelVehicle> MakeWheelVehicle(Rigidbody& rb, const WheelTuning& tuning);
 Vec3 gravity();
 void setGravity(Vec3 g);
 // Mesh damage swaps an object's mesh shape: removing disables the object's mesh colliders;

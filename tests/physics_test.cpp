@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -711,6 +713,156 @@ TEST(PhysicsQueries, RaySeesCollidersAddedThisFrameAndNotRemovedOnes) {
     auto hit = Physics::Raycast({0, 0, 0}, {0, 0, 1}, 10);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->gameObject, post);
+}
+
+// A sphere swept through the world stops at what stands still and is solid: static and
+// kinematic colliders, not a body that moves, not a trigger.
+TEST(PhysicsQueries, ASweptSphereMeetsOnlyWhatStandsStillAndIsSolid) {
+    Rig rig;
+    rig.open(R"({"name": "Sensor", "position": [0, 0, 2], "components": [{"type": "BoxCollider", "isTrigger": true}]},
+               {"name": "Ball", "position": [0, 0, 4], "components": [{"type": "SphereCollider", "radius": 0.5},
+                                                                    {"type": "Rigidbody", "useGravity": false}]},
+               {"name": "Wall", "position": [0, 0, 10], "components": [{"type": "BoxCollider"}]},
+               {"name": "Door", "position": [5, 0, 10], "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "isKinematic": true}]})");
+    rig.run(1);
+    struct Case {
+        Vec3 from, to;
+        float radius;
+        std::optional<float> fraction;  // of the way from `from` to `to`
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 20}, 0.5f, (9.5f - 0.5f) / 20.0f},  // through the trigger and the ball
+        {{0, 0, 0}, {0, 0, 20}, 1.0f, (9.5f - 1.0f) / 20.0f},
+        {{5, 0, 0}, {5, 0, 20}, 0.5f, (9.5f - 0.5f) / 20.0f},  // a kinematic body stands still
+        {{0, 0, 0}, {0, 0, 8}, 0.5f, std::nullopt},             // stops short of the wall
+        {{0, 3, 0}, {0, 3, 20}, 0.5f, std::nullopt},            // passes over it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " r " << c.radius);
+        auto got = Physics::SphereCastFixed(c.from, c.to, c.radius);
+        ASSERT_EQ(got.has_value(), c.fraction.has_value());
+        if (got) {
+            EXPECT_NEAR(*got, *c.fraction, 1e-3f);
+        }
+    }
+}
+
+TEST(PhysicsQueries, NoSphereIsSweptWithoutAWorld) {
+    FreshProcess fresh;
+    Engine engine;
+    EXPECT_FALSE(Physics::SphereCastFixed({0, 0, 0}, {0, 0, 10}, 0.5f).has_value());
+}
+
+// A cart on two wheels, as a bike is: a body whose wheels are rays down to the ground.
+struct Cart : Rig {
+    static constexpr float kRadius = 0.3f, kRest = 0.3f;
+    std::unique_ptr<WheelVehicle> cart;
+    Rigidbody* rb = nullptr;
+    explicit Cart(const std::string& more = "", float height = 0.8f) {
+        open(std::string(kGround) + more + R"(, {"name": "Cart", "position": [0, )" + std::to_string(height) + R"(, 0],
+               "components": [{"type": "BoxCollider", "size": [0.4, 0.3, 1.4]},
+                              {"type": "Rigidbody", "mass": 100, "freezeRotation": true}]})");
+        rb = obj("Cart").GetComponent<Rigidbody>();
+        WheelTuning t;
+        t.suspensionStiffness = 40.0f;
+        t.suspensionDamping = 4.0f;
+        t.suspensionCompression = 3.0f;
+        t.maxSuspensionForce = 100 * 9.81f * 12.0f;
+        t.looseMass = 50.0f;
+        cart = Physics::MakeWheelVehicle(*rb, t);
+        if (!cart) return;
+        for (bool front : {true, false})
+            cart->addWheel({0.0f, 0.0f, front ? 0.6f : -0.6f}, kRest, kRadius, front, 0.4f);
+    }
+    // Frames with the wheels cast in each step, as the bike casts them in its FixedUpdate.
+    void roll(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            cart->update(Engine::kFixedStep);
+            engine.runFrame();
+        }
+    }
+};
+
+TEST(PhysicsVehicle, ACartStandsOnItsWheelsRollsWhenDrivenAndALooseBoxIsNoGround) {
+    Cart rig;
+    ASSERT_TRUE(rig.cart);
+    EXPECT_EQ(rig.cart->wheelCount(), 2);
+    rig.roll(100);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        WheelState w = rig.cart->wheel(i);
+        EXPECT_TRUE(w.inContact);
+        EXPECT_NEAR(glm::dot(w.contactNormal, kUp), 1.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(w.radius, Cart::kRadius);
+        EXPECT_GT(w.suspensionLength, 0.0f);
+        EXPECT_LE(w.suspensionLength, Cart::kRest + 1e-4f);
+    }
+    // Held up by its springs, clear of the ground.
+    EXPECT_GT(rig.obj("Cart").position().y, 0.3f);
+    EXPECT_LT(glm::length(rig.cart->linearVelocity()), 0.05f);
+    rig.cart->applyEngineForce(400.0f, 1);
+    rig.roll(50);
+    EXPECT_GT(rig.obj("Cart").position().z, 0.5f);
+    EXPECT_GT(rig.cart->wheel(0).rotation, 0.5f) << "the wheels roll as it goes";
+
+    // A wheel over a box lighter than looseMass reaches through it to the road; over a heavy
+    // one it stands on the box.
+    for (float mass : {5.0f, 500.0f}) {
+        SCOPED_TRACE(mass);
+        char box[256];
+        std::snprintf(box, sizeof box, R"(, {"name": "Box", "position": [0, 0.1, 0.6], "components": [
+            {"type": "BoxCollider", "size": [1, 0.2, 0.4]}, {"type": "Rigidbody", "mass": %g}]})", mass);
+        Cart over(box, 0.5f);
+        ASSERT_TRUE(over.cart);
+        over.cart->update(Engine::kFixedStep);
+        WheelState front = over.cart->wheel(0);
+        ASSERT_TRUE(front.inContact);
+        // From where it hangs (0.5 m up) the road is 0.5 m down, the box's top 0.3 m.
+        EXPECT_NEAR(front.suspensionLength + Cart::kRadius, mass < 50.0f ? 0.5f : 0.3f, 0.02f);
+    }
+}
+
+// What the chassis touches and where a ray from it meets something: the fixed world only.
+TEST(PhysicsVehicle, TheChassisSeesContactsAndRaysOfTheFixedWorldOnly) {
+    Cart rig(R"(, {"name": "Wall", "position": [0, 0.5, 5], "components": [{"type": "BoxCollider", "size": [4, 1, 1]}]},
+                {"name": "Crate", "position": [3, 0.5, 0], "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 5}]})");
+    ASSERT_TRUE(rig.cart);
+    rig.roll(5);
+    const Vec3 at = rig.obj("Cart").position();
+    auto wall = rig.cart->fixedRay(at, at + Vec3(0, 0, 10));
+    ASSERT_TRUE(wall.has_value());
+    EXPECT_NEAR(glm::dot(*wall, Vec3(0, 0, -1)), 1.0f, 1e-4f);
+    EXPECT_FALSE(rig.cart->fixedRay(at, at + Vec3(10, 0, 0)).has_value()) << "the crate moves";
+    EXPECT_FALSE(rig.cart->fixedRay(at + Vec3(0, 0, -1), at + Vec3(0, 0, 1)).has_value()) << "the cart itself";
+    // Put down on the ground without its wheels: the ground's contacts, their normals up.
+    Cart flat;
+    ASSERT_TRUE(flat.cart);
+    flat.engine.findObject("Cart")->setPosition({0, 0.15f, 0});
+    flat.run(3);
+    int contacts = 0;
+    flat.cart->fixedContacts([&](Vec3 normal, float distance) {
+        ++contacts;
+        EXPECT_NEAR(glm::dot(normal, kUp), 1.0f, 1e-3f);
+        EXPECT_LT(distance, 0.03f);
+    });
+    EXPECT_GT(contacts, 0);
+    // The chassis turned about the world's up keeps its place.
+    const Vec3 before = flat.cart->pointToWorld(Vec3(0.0f));
+    flat.cart->turnAboutUp(glm::radians(90.0f));
+    EXPECT_NEAR(glm::length(flat.cart->pointToWorld(Vec3(0.0f)) - before), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::dot(flat.cart->rotation() * kForward, kRight), 1.0f, 1e-4f);
+}
+
+TEST(PhysicsVehicle, AVehicleNeedsItsBodyInTheWorldAndABodySwitchedOffAndOnIsANewLife) {
+    Cart rig;
+    std::uint64_t first = 0, second = 0;
+    ASSERT_TRUE(Physics::BodyLife(*rig.rb, first));
+    rig.rb->setEnabled(false);
+    EXPECT_FALSE(Physics::BodyLife(*rig.rb, second));
+    EXPECT_EQ(Physics::MakeWheelVehicle(*rig.rb, {}), nullptr);
+    rig.rb->setEnabled(true);
+    ASSERT_TRUE(Physics::BodyLife(*rig.rb, second));
+    EXPECT_NE(first, second);
 }
 
 }  // namespace
