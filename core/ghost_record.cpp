@@ -110,11 +110,17 @@ struct Reader {
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
 };
 
-int clampedRound(float v, float lo, float hi) { return static_cast<int>(std::lround(std::clamp(v, lo, hi))); }
+// A value that is no number (a body the physics lost) counts as 0 rather than as whatever
+// rounding NaN gives.
+int clampedRound(float v, float lo, float hi) {
+    return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, lo, hi))) : 0;
+}
 
 // The three smallest components of a unit quaternion and which one was left out (the largest,
 // made positive: q and -q are the same rotation), in 48 bits.
 std::uint64_t packRotation(rp::Quat q) {
+    if (!(std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) || glm::length(q) < 1e-6f)
+        q = rp::Quat(1, 0, 0, 0);
     q = glm::normalize(q);
     std::array<float, 4> c = {q.w, q.x, q.y, q.z};
     size_t big = 0;
@@ -172,7 +178,9 @@ std::string encode(const Recording& r) {
         for (int k = 0; k < 3; ++k) {
             // A step too long for 16 bits (a teleport) is made over the next samples.
             auto& a = at[static_cast<size_t>(k)];
-            const long long want = std::llround(static_cast<double>(std::clamp(p.position[k] * 100.0f, -kFar, kFar)));
+            // A place that is no number stays where the steps so far have landed.
+            const float cm = p.position[k] * 100.0f;
+            const long long want = std::isfinite(cm) ? std::llround(static_cast<double>(std::clamp(cm, -kFar, kFar))) : a;
             const int step = static_cast<int>(std::clamp<long long>(want - a, -32767, 32767));
             a += step;
             w.i16(step);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -74,6 +75,20 @@ TEST(GhostRecord, ARideTooLongToKeepIsNotKept) {
     r.poses.push_back(r.poses.back());
     EXPECT_EQ(ghost::encode(r), "");
     EXPECT_EQ(ghost::encode(ghost::Recording{}), "") << "nothing recorded";
+}
+
+TEST(GhostRecord, APoseThatIsNoNumberKeepsTheLastPlace) {
+    ghost::Recording r = ride(1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A second in, well before the ride's rescue halfway.
+    r.poses[5] = {rp::Vec3(nan, 2.0f, nan), rp::Quat(nan, 0, 0, 0), nan, std::numeric_limits<float>::infinity()};
+    ghost::Recording out;
+    ASSERT_EQ(ghost::decode(ghost::encode(r), kCourse, out), ghost::Read::Ok);
+    EXPECT_LT(std::fabs(out.poses[5].position.x - r.poses[4].position.x), 0.01f);
+    EXPECT_FLOAT_EQ(out.poses[5].position.y, 2.0f);
+    EXPECT_FLOAT_EQ(out.poses[5].rotation.w, 1.0f);
+    EXPECT_FLOAT_EQ(out.poses[5].riderRoll, 0.0f);
+    EXPECT_LT(glm::distance(out.poses[6].position, r.poses[6].position), 0.01f) << "and goes on from there";
 }
 
 TEST(GhostRecord, WhatIsNotThisCoursesGhostIsIgnoredAndSaysWhy) {
