@@ -219,7 +219,8 @@ Read decode(const std::string& text, std::uint64_t course, Recording& out, std::
     const std::uint32_t count = r.u32();
     if (count == 0 || count > maxPoses() || bytes.size() != kHeader + kSample * count)
         return fail(Read::Malformed, fmt::format("{} samples in {} bytes", count, bytes.size()));
-    std::array<int, 3> at{};
+    // Wide enough that no run of steps in a hand-made recording can overflow it.
+    std::array<long long, 3> at{};
     for (auto& a : at) a = r.i32();
     rec.poses.resize(count);
     for (Pose& p : rec.poses) {

@@ -106,7 +106,8 @@ if len(ghost) < 40:
 worst = 0.0
 for clock, at in ghost.items():
     if clock not in bike:
-        fail("no position of the first ride at mytime %s" % clock)
+        fail("the second ride's clock read %s, which the first ride's never did: the two rides are no longer "
+             "the same, seed for seed" % clock)
     worst = max(worst, math.dist(at, bike[clock]))
 if worst > TOLERANCE:
     fail("the ghost strays %.3f m from the first ride's line (at most %.2f m)" % (worst, TOLERANCE))
