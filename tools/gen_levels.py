@@ -444,8 +444,8 @@ def game_over_scene():
         label("Time", " 0 Sec", rect((0.5, 0), (1, 0), (0, 90), (-30, 150)), 40, WHITE, bold=True, align=2),
         label("EarningCaption", "EARNED", rect((0, 0), (0.5, 0), (30, 160), (0, 220)), 32, SOFT_WHITE, bold=True, align=0),
         label("Earning", " $ 0", rect((0.5, 0), (1, 0), (0, 160), (-30, 220)), 40, YELLOW, bold=True, align=2),
-        label("Best", "", rect((0, 0), (0.62, 0), (30, 235), (0, 295)), 30, SOFT_WHITE, bold=True, align=0),
-        label("Medal", "", rect((0.62, 0), (1, 0), (0, 235), (-30, 295)), 30, YELLOW, bold=True, align=2),
+        label("Best", "", rect((0, 0), (0.56, 0), (30, 235), (0, 295)), 28, SOFT_WHITE, bold=True, align=0),
+        label("Medal", "", rect((0.56, 0), (1, 0), (0, 235), (-30, 295)), 28, YELLOW, bold=True, align=2),
     ])
     buttons = [
         button("Menu", "MENU", centred(0.3, 0.85, 240, 84), [call(s, fg, "mainMenu")], GREY, 34),
