@@ -90,6 +90,10 @@ first, _ = run("first", start() + "expect-field GhostRider.replaying false\n" + 
                'wait-scene "Game Over" 300\nexpect-pref string GameOver LevelComplete\n', store)
 stored = subprocess.run([GAME, "--print-prefs", "--prefs", store], capture_output=True, text=True, check=True).stdout
 recording = next((line.split(" ", 2)[2].strip('"') for line in stored.splitlines() if line.startswith("string Ghost1 ")), "")
+ints = {line.split()[1]: int(line.split()[2]) for line in stored.splitlines() if line.startswith("int ")}
+if ints.get("BestTime1") != ints.get("Time") or ints.get("BestTimeBike1") != 1 or ints.get("Medal1") not in (1, 2, 3):
+    fail("the first finish did not set the best time, its bike and a medal: %s" %
+         {k: v for k, v in ints.items() if k.endswith("1") or k == "Time"})
 if not recording:
     fail("the first finish left no ghost (string Ghost1)")
 if len(recording) >= 100 * 1024:
