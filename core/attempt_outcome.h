@@ -1,5 +1,7 @@
 #pragma once
 // The end of an attempt, as the level scenes leave it for the results screen.
+#include <string>
+
 #include "core/keys.h"
 #include "engine/prefs.h"
 
@@ -15,8 +17,10 @@ struct Why {
 
 // "Earning", "Time" and "GameOver" in that order and in one commit, with the reason beside
 // them: a kill between them must not leave a new outcome beside the last attempt's earnings,
-// which the results screen would then bank, nor the last attempt's reason.
-inline void save(const char* result, int earning, int time, const Why& why = {}) {
+// which the results screen would then bank, nor the last attempt's reason. `ride` is a
+// finish's recording (core/ghost_record.h), for the results screen to keep when it is the
+// level's best; any other attempt leaves none.
+inline void save(const char* result, int earning, int time, const Why& why = {}, const std::string& ride = {}) {
     rp::PrefStore::Batch attempt;
     attempt.SetInt(keys::Earning, earning);
     attempt.SetInt(keys::Time, time);
@@ -24,6 +28,7 @@ inline void save(const char* result, int earning, int time, const Why& why = {})
     attempt.SetString(keys::EndReason, why.reason);
     attempt.SetInt(keys::Score, why.score);
     attempt.SetInt(keys::ScoreTarget, why.target);
+    attempt.SetString(keys::GhostRide, ride);
     rp::PlayerPrefs::Commit(attempt);
 }
 

@@ -56,6 +56,19 @@ int numberOf(const json& row, size_t index, const std::string& where) {
     return n;
 }
 
+// "silver": {"seconds": 20, "points": 90}; a level may leave its medals out.
+MedalBar medalOf(const json& row, const char* key, const std::string& where) {
+    MedalBar m;
+    if (!row.contains(key)) return m;
+    const std::string at = where + "/" + key;
+    if (!row[key].is_object()) throw Bad{at, "expected {\"seconds\": S, \"points\": P}"};
+    m.seconds = intOf(row[key], "seconds", at);
+    m.points = intOf(row[key], "points", at);
+    if (m.seconds < 0 || m.points < 0) throw Bad{at, "seconds and points are 0 or more"};
+    m.set = true;
+    return m;
+}
+
 void read(const json& doc, Catalogue& c) {
     if (!doc.is_object()) throw Bad{"", "a catalogue is a JSON object of levels, bikes and scoring"};
     const json& levels = listOf(doc, "levels");
@@ -71,6 +84,8 @@ void read(const json& doc, Catalogue& c) {
         if (!t.is_number() || !(t.get<double>() > 0.0 && t.get<double>() < 1000000.0))
             throw Bad{where + "/time", "expected seconds above 0, got " + rp::log::excerpt(t.dump())};
         l.time = t.get<float>();
+        l.silver = medalOf(row, "silver", where);
+        l.gold = medalOf(row, "gold", where);
         c.levels.push_back(std::move(l));
     }
     const json& bikes = listOf(doc, "bikes");
@@ -157,6 +172,11 @@ std::shared_ptr<const Catalogue> get() {
 
 int levelCount() { return static_cast<int>(get()->levels.size()); }
 int bikeCount() { return static_cast<int>(get()->bikes.size()); }
+
+const Level* level(const Catalogue& c, int number) {
+    if (number < 1 || static_cast<size_t>(number) > c.levels.size()) return nullptr;
+    return &c.levels[static_cast<size_t>(number) - 1];
+}
 
 const Bike* bike(const Catalogue& c, int number) {
     if (number < 1 || static_cast<size_t>(number) > c.bikes.size()) return nullptr;

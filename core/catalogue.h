@@ -13,12 +13,21 @@ namespace catalogue {
 // Where the file lives inside the data folder.
 inline constexpr const char* kPath = "data/catalogue.json";
 
+// What a finish must reach for a medal above bronze: at least so many seconds left on the
+// countdown and at least so many points, in the same ride.
+struct MedalBar {
+    int seconds = 0;
+    int points = 0;
+    bool set = false;  // a level without one gives bronze at most
+};
+
 struct Level {
     int number = 0;       // 1, 2, ...: the scene is "Level" + number
     std::string course;   // the course's name
     std::string setting;  // harbour, canyon, works
     int target = 0;       // the points the end point asks for
     float time = 0.0f;    // seconds on the countdown
+    MedalBar silver, gold;
 };
 
 struct Bike {
@@ -54,6 +63,8 @@ bool load(std::string* error = nullptr);
 std::shared_ptr<const Catalogue> get();
 
 int levelCount();
+// The level of that number, or nullptr.
+const Level* level(const Catalogue& c, int number);
 int bikeCount();
 // The bike of that number, or nullptr.
 const Bike* bike(const Catalogue& c, int number);

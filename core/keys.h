@@ -24,6 +24,20 @@ inline constexpr const char* RateusShown = "Rateus";  // lower-case u: a key of 
 inline constexpr const char* NextTarget = "NextTarget";
 inline constexpr const char* RemaningTime = "RemaningTime";
 inline constexpr const char* Control = "Control";
+// A level's bests, each key followed by the level number ("BestTime3"): the most seconds left
+// at a finish and the bike that did it, the most points at a finish and its bike, the best
+// medal earned (core/bests.h), and the recording of the best finish (core/ghost_record.h).
+inline constexpr const char* BestTimePrefix = "BestTime";
+inline constexpr const char* BestTimeBikePrefix = "BestTimeBike";
+inline constexpr const char* BestScorePrefix = "BestScore";
+inline constexpr const char* BestScoreBikePrefix = "BestScoreBike";
+inline constexpr const char* MedalPrefix = "Medal";
+inline constexpr const char* GhostPrefix = "Ghost";
+// The finished attempt's recording, left beside its outcome for the results screen to keep
+// as the level's ghost when it is the best finish.
+inline constexpr const char* GhostRide = "GhostRide";
+// 0 hides the ghost of the best ride; anything else, or nothing, shows it.
+inline constexpr const char* GhostShown = "GhostShown";
 // "Vehicle1", "Vehicle2", …: the unlock flag of vehicle n, one for each bike of the catalogue.
 inline constexpr const char* VehicleUnlockPrefix = "Vehicle";
 }  // namespace keys

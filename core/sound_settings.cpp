@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ghost_record.h"
 #include "engine/audio.h"
 #include "engine/graphics.h"
 #include "engine/input.h"
@@ -51,6 +52,7 @@ void SoundSettings::Reflect(rp::ClassBuilder<SoundSettings>& c) {
         .field("musicValue", &SoundSettings::musicValue)
         .field("effectsValue", &SoundSettings::effectsValue)
         .field("graphicsValue", &SoundSettings::graphicsValue)
+        .field("ghostValue", &SoundSettings::ghostValue)
         .field("click", &SoundSettings::click)
         .method("Open", &SoundSettings::Open)
         .method("Close", &SoundSettings::Close)
@@ -60,6 +62,9 @@ void SoundSettings::Reflect(rp::ClassBuilder<SoundSettings>& c) {
         .method("EffectsDown", &SoundSettings::EffectsDown)
         .method("GraphicsUp", &SoundSettings::GraphicsUp)
         .method("GraphicsDown", &SoundSettings::GraphicsDown)
+        .method("GhostUp", &SoundSettings::GhostUp)
+        .method("GhostDown", &SoundSettings::GhostDown)
+        .method("SetGhost", &SoundSettings::SetGhost)
         .method("SetMusic", &SoundSettings::SetMusic)
         .method("SetEffects", &SoundSettings::SetEffects);
 }
@@ -117,6 +122,18 @@ void SoundSettings::GraphicsDown() {
     show();
 }
 
+void SoundSettings::GhostUp() {
+    playClick();
+    SetGhost(!ghost::shown());
+}
+
+void SoundSettings::GhostDown() { GhostUp(); }
+
+void SoundSettings::SetGhost(bool on) {
+    ghost::setShown(on);
+    show();
+}
+
 void SoundSettings::SetMusic(int percent) {
     rp::AudioMix::setMusicVolume(static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f);
     show();
@@ -137,6 +154,7 @@ void SoundSettings::show() {
     put(musicBar, musicValue, rp::AudioMix::musicVolume());
     put(effectsBar, effectsValue, rp::AudioMix::effectsVolume());
     if (graphicsValue) graphicsValue->text = shownName(rp::graphics::preset());
+    if (ghostValue) ghostValue->text = ghost::shown() ? "ON" : "OFF";
 }
 
 void SoundSettings::playClick() {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "core/ad_service.h"
+#include "core/bests.h"
 #include "core/counters.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
@@ -62,6 +65,26 @@ void Levelselection::OnEnable() {
     levelNum = 1;
     unlockLevelNum = n;
     unlockLevels(n);
+    showBests();
+}
+
+void Levelselection::showBests() {
+    // The medals' own colours, the disc beside the name.
+    static const rp::Vec4 kColour[] = {{1.0f, 1.0f, 1.0f, 1.0f}, {0.80f, 0.50f, 0.25f, 1.0f},
+                                       {0.80f, 0.84f, 0.90f, 1.0f}, {1.0f, 0.78f, 0.15f, 1.0f}};
+    for (size_t i = 0; i < levelButton.size(); ++i) {
+        rp::Button* b = levelButton[i].get();
+        rp::GameObject* strip = b ? b->go().findChild("Best") : nullptr;
+        if (!strip) continue;
+        const bests::Stored best = bests::stored(static_cast<int>(i) + 1);
+        strip->SetActive(best.finished);
+        if (!best.finished) continue;
+        if (rp::GameObject* disc = strip->findChild("Medal"))
+            if (auto* image = disc->GetComponent<rp::Image>()) image->color = kColour[best.medal];
+        if (rp::GameObject* time = strip->findChild("Time"))
+            if (auto* label = time->GetComponent<rp::Text>())
+                label->text = fmt::format("{} {} s", bests::medalName(best.medal), best.bestTime);
+    }
 }
 
 void Levelselection::Update() {

@@ -37,6 +37,8 @@ public:
     void BackButton();
     void unlocklevelbutton();
     void unlockLevels(int num);
+    // Each finished level's tile shows its medal and best time (its "Best" strip).
+    void showBests();
     void playClickSound();
 
     rp::Sequence Wait();

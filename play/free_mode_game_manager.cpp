@@ -1,5 +1,6 @@
 #include "play/free_mode_game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "play/countdown.h"
 #include "core/scene_load.h"
 #include "play/get_points.h"
+#include "play/ghost_rider.h"
 #include "engine/audio.h"
 #include "engine/device.h"
 #include "engine/input.h"
@@ -122,6 +124,13 @@ void FreeModeGameManager::Start() {
     mytime = totalTime;
     switchCameraFunction();
     setText(totalpoints, fmt::format("/{}", scoress));
+    // Records this ride and shows the best one kept.
+    GhostRider* ghost = go().GetComponent<GhostRider>();
+    if (!ghost) ghost = go().AddComponent<GhostRider>();
+    ghost->level = levelpref;
+    ghost->bikes = CarsList;
+    ghost->bike = Loader;
+    ghost->finish = FinalPoint;
 }
 
 void FreeModeGameManager::Update() {
@@ -157,6 +166,10 @@ void FreeModeGameManager::Update() {
     GetPoints* holder = GetPoints::instance.get();
     setText(scoreshow, std::to_string(holder ? holder->score : 0));
     if (check) TimeCalcultion();
+    if (GhostRider* ghost = go().GetComponent<GhostRider>()) {
+        ghost->clock = std::max(0.0f, totalTime - mytime);
+        ghost->clockRunning = check;
+    }
 }
 
 void FreeModeGameManager::objectiveok() {
@@ -199,7 +212,9 @@ outcome::Why FreeModeGameManager::why(const char* reason) const {
 }
 
 void FreeModeGameManager::LevelComplete() {
-    outcome::save(outcome::LevelComplete, 150, wholeSeconds(mytime), why(reason::Complete));
+    GhostRider* ghost = go().GetComponent<GhostRider>();
+    outcome::save(outcome::LevelComplete, 150, wholeSeconds(mytime), why(reason::Complete),
+                  ghost ? ghost->recording() : std::string());
     rp::SceneManager::LoadSceneAsync(scenes::GameOver)->allowSceneActivation = true;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/ad_service.h"
+#include "core/bests.h"
 #include "core/catalogue.h"
 #include "core/counters.h"
 #include "core/game_settings.h"
@@ -24,6 +25,8 @@ void FinalGameOver::Reflect(rp::ClassBuilder<FinalGameOver>& c) {
         .field("nextbtn", &FinalGameOver::nextbtn)
         .field("timeTxt", &FinalGameOver::timeTxt)
         .field("earningTxt", &FinalGameOver::earningTxt)
+        .field("bestTxt", &FinalGameOver::bestTxt)
+        .field("medalTxt", &FinalGameOver::medalTxt)
         .field("loading", &FinalGameOver::loading)
         .field("loadingbar", &FinalGameOver::loadingbar)
         .field("levelCompleteClip", &FinalGameOver::levelCompleteClip)
@@ -74,7 +77,29 @@ void FinalGameOver::Start() {
         if (unlocked == level) banking.SetInt(keys::UnlockedLevel, addSaturated(unlocked, 1));
         if (askRating) banking.SetInt(keys::RateusShown, 1);
     }
+    // Only a level scene's own finish counts for the bests: the checkpoint levels of
+    // "Game Play" store a completion without a reason, on courses of their own.
+    const bool finish = complete && rp::PlayerPrefs::GetString(keys::EndReason) == reason::Complete &&
+                        level >= 1 && level <= catalogue::levelCount();
+    bests::Outcome best;
+    if (finish) {
+        best = bests::addFinish(banking, {level, rp::PlayerPrefs::GetInt(keys::Vehicle),
+                                          rp::PlayerPrefs::GetInt(keys::Time), rp::PlayerPrefs::GetInt(keys::Score)});
+        // The ride's recording becomes the level's ghost with its best time, in the same
+        // commit: a kill never leaves a ghost of one ride beside the best of another.
+        const std::string ride = rp::PlayerPrefs::GetString(keys::GhostRide);
+        if (best.newBestTime && !ride.empty()) banking.SetString(bests::ghostKey(level), ride);
+        // Emptied rather than deleted (the game deletes no key); kept, it would double the store.
+        if (!ride.empty()) banking.SetString(keys::GhostRide, "");
+    }
     rp::PlayerPrefs::Commit(banking);
+
+    setActive(bestTxt, finish);
+    setActive(medalTxt, finish);
+    if (finish) {
+        setText(bestTxt, fmt::format("{}: {} s left", best.newBestTime ? "New best" : "Best", best.bestTime));
+        setText(medalTxt, fmt::format("{} medal!", bests::medalName(best.medal)));
+    }
 
     setText(timeTxt, fmt::format(" {} Sec", rp::PlayerPrefs::GetInt(keys::Time)));
     setText(earningTxt, fmt::format(" $ {}", earning));

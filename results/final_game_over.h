@@ -20,6 +20,9 @@ public:
     rp::Ref<rp::GameObject> nextbtn;
     rp::Ref<rp::GameObject> timeTxt;
     rp::Ref<rp::GameObject> earningTxt;
+    // After a finish: the level's best time ("New best: 42 s left") and this ride's medal.
+    rp::Ref<rp::GameObject> bestTxt;
+    rp::Ref<rp::GameObject> medalTxt;
     rp::Ref<rp::GameObject> loading;
     rp::Ref<rp::ProgressBar> loadingbar;
     rp::AudioClipRef levelCompleteClip;

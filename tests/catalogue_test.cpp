@@ -41,6 +41,20 @@ TEST(Catalogue, ReadsRowsInOrder) {
     EXPECT_EQ(catalogue::bike(c, 3), nullptr);
     EXPECT_EQ(catalogue::bike(c, 0), nullptr);
     EXPECT_EQ(c.scoring[0].points, 20);
+    EXPECT_FALSE(c.levels[0].silver.set) << "a level may leave its medals out: bronze only";
+    EXPECT_FALSE(c.levels[0].gold.set);
+}
+
+TEST(Catalogue, ReadsALevelsMedalBars) {
+    catalogue::Catalogue c;
+    std::string why;
+    ASSERT_TRUE(catalogue::parse(
+        "c.json", text(kLevel + R"(, "silver": {"seconds": 12, "points": 60}, "gold": {"seconds": 25, "points": 80})", kBike, kTag),
+        c, &why))
+        << why;
+    EXPECT_TRUE(c.levels[0].silver.set);
+    EXPECT_EQ(c.levels[0].silver.seconds, 12);
+    EXPECT_EQ(c.levels[0].gold.points, 80);
 }
 
 TEST(Catalogue, RefusesWhatIsNoCatalogueWithOneLine) {
@@ -69,6 +83,12 @@ TEST(Catalogue, RefusesWhatIsNoCatalogueWithOneLine) {
          "c.json: /bikes/0/price: expected a whole number, got 1e+40"},
         {"a tag twice", R"({"levels": [{)" + kLevel + R"(}], "bikes": [{)" + kBike + R"(}], "scoring": [{)" + kTag + "}, {" + kTag + "}]}",
          "c.json: /scoring/1/tag: 'egg' is listed twice"},
+        {"a medal bar as a number", text(kLevel + R"(, "gold": 30)", kBike, kTag),
+         "c.json: /levels/0/gold: expected {\"seconds\": S, \"points\": P}"},
+        {"a medal bar without points", text(kLevel + R"(, "silver": {"seconds": 5})", kBike, kTag),
+         "c.json: /levels/0/silver: \"points\" is missing"},
+        {"a medal bar below 0", text(kLevel + R"(, "silver": {"seconds": -5, "points": 3})", kBike, kTag),
+         "c.json: /levels/0/silver: seconds and points are 0 or more"},
         {"an empty course name", text(R"("number": 1, "course": "", "setting": "harbour", "target": 1, "time": 9)", kBike, kTag),
          "c.json: /levels/0/course: expected a name, got \"\""},
     };

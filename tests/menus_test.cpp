@@ -695,6 +695,38 @@ TEST_F(MenusTest, UnlockedCountDecidesTheOverlays) {
     }
 }
 
+// A finished level's tile names its medal and its best time; an unfinished one shows no strip.
+TEST_F(MenusTest, FinishedLevelTilesShowTheirMedalAndBestTime) {
+    SetInt(keys::UnlockedLevel, 5);
+    SetInt("BestTime1", 52);
+    SetInt("Medal1", 3);
+    SetInt("BestTime2", 31);
+    SetInt("Medal2", 2);
+    // A best without its medal (a hand-edited store): a finish is bronze at least.
+    SetInt("BestTime3", 0);
+    // A medal beyond gold reads as gold.
+    SetInt("BestTime4", 7);
+    SetInt("Medal4", 9);
+    start();
+    enterLevels();
+    const struct {
+        int level;
+        const char* line;  // nullptr: no strip
+    } cases[] = {{1, "Gold 52 s"}, {2, "Silver 31 s"}, {3, "Bronze 0 s"}, {4, "Gold 7 s"}, {5, nullptr}, {6, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::string tile = "Canvas/LevelSelection/Grid/Level" + std::to_string(c.level);
+        EXPECT_EQ(shown(tile + "/Best"), c.line != nullptr);
+        if (c.line) {
+            EXPECT_EQ(textAt(tile + "/Best/Time"), c.line);
+        }
+        EXPECT_TRUE(find(tile + "/Lock") == find(tile)->child(0)) << "the lock stays the tile's first child";
+    }
+    const rp::Vec4 gold = find("Canvas/LevelSelection/Grid/Level1/Best/Medal")->GetComponent<rp::Image>()->color;
+    const rp::Vec4 silver = find("Canvas/LevelSelection/Grid/Level2/Best/Medal")->GetComponent<rp::Image>()->color;
+    EXPECT_NE(gold, silver) << "each medal in its own colour";
+}
+
 TEST_F(MenusTest, ChoosingALevel) {
     struct Case {
         const char* name;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "core/bests.h"
 #include "core/catalogue.h"
 #include "core/keys.h"
 #include "fault_vfs.h"
@@ -44,7 +48,7 @@ constexpr const char* kResults = R"({"objects": [
   {"name": "Screen", "components": [{"type": "AudioSource"}, {"type": "FinalGameOver",
     "crash": "@Canvas/Crash", "timeUp": "@Canvas/TimeUp", "levelComplete": "@Canvas/Complete",
     "dialog": "@Canvas/Rate", "nextbtn": "@Canvas/Next", "timeTxt": "@Canvas/Time", "earningTxt": "@Canvas/Earning",
-    "loading": "@Canvas/Loading", "loadingbar": "@Canvas/Loading/Bar",
+    "bestTxt": "@Canvas/Best", "medalTxt": "@Canvas/Medal", "loading": "@Canvas/Loading", "loadingbar": "@Canvas/Loading/Bar",
     "levelCompleteClip": "levelComplete", "CrashClip": "crash"},
     {"type": "OutcomeReason", "reason": "@Canvas/Reason", "score": "@Canvas/ScoreRow/Score", "scoreRow": "@Canvas/ScoreRow"}]},
   {"name": "Canvas", "children": [
@@ -55,6 +59,7 @@ constexpr const char* kResults = R"({"objects": [
     {"name": "Next", "components": [{"type": "RectTransform", "anchorMin": [0.7, 0.85], "anchorMax": [0.7, 0.85]}, {"type": "Button"}]},
     {"name": "Time", "components": [{"type": "Text"}]}, {"name": "Earning", "components": [{"type": "Text"}]},
     {"name": "Reason", "components": [{"type": "Text"}]},
+    {"name": "Best", "components": [{"type": "Text"}]}, {"name": "Medal", "components": [{"type": "Text"}]},
     {"name": "ScoreRow", "children": [{"name": "Score", "components": [{"type": "Text"}]}]},
     {"name": "Loading", "active": false, "children": [{"name": "Bar", "components": [{"type": "ProgressBar"}]}]}]}
 ]})";
@@ -165,6 +170,96 @@ TEST_F(ResultsTest, SaysWhyTheAttemptEndedAndItsScoreInLinesOfTheirOwn) {
             EXPECT_EQ(text("Canvas/ScoreRow/Score"), c.shown);
         }
     }
+}
+
+// A run of attempts at one level on a fresh store, each checked for what the results screen
+// says and what the store then holds as the level's bests.
+TEST_F(ResultsTest, FinishesKeepTheBestTimeScoreAndMedalWithTheirBikes) {
+    constexpr int kLevel = 4;
+    const catalogue::Level* row = catalogue::level(*catalogue::get(), kLevel);
+    ASSERT_TRUE(row && row->silver.set && row->gold.set);
+    const int silverS = row->silver.seconds, silverP = row->silver.points;
+    const int goldS = row->gold.seconds, goldP = row->gold.points;
+    ASSERT_GT(silverP, 0);
+    ASSERT_GT(goldS, silverS);
+    struct Attempt {
+        const char* result;
+        const char* why;
+        int bike, time, score;
+        std::string bestLine;  // empty: no best line shown
+        std::string medalLine;
+        int bestTime, bestTimeBike, bestScore, bestScoreBike, medal;  // stored afterwards; bestTime -1: none
+    };
+    auto left = [](const char* what, int s) { return fmt::format("{}: {} s left", what, s); };
+    const Attempt attempts[] = {
+        // Not finishes: nothing kept.
+        {outcome::TimeUp, reason::TimeUp, 2, 0, silverP + 50, "", "", -1, 0, 0, 0, bests::None},
+        {outcome::Crash, reason::Water, 2, 30, silverP + 50, "", "", -1, 0, 0, 0, bests::None},
+        // A completion without the level scene's reason (a checkpoint level of "Game Play").
+        {outcome::LevelComplete, "", 2, 30, silverP + 50, "", "", -1, 0, 0, 0, bests::None},
+        // The first finish, just short of silver on points: bronze, and both bests.
+        {outcome::LevelComplete, reason::Complete, 3, silverS, silverP - 1, left("New best", silverS), "Bronze medal!",
+         silverS, 3, silverP - 1, 3, bests::Bronze},
+        // Silver exactly: the same seconds (a tie keeps the first bike's), more points.
+        {outcome::LevelComplete, reason::Complete, 5, silverS, silverP, left("Best", silverS), "Silver medal!", silverS,
+         3, silverP, 5, bests::Silver},
+        // Gold's seconds and points on a third bike.
+        {outcome::LevelComplete, reason::Complete, 1, goldS + 5, goldP, left("New best", goldS + 5), "Gold medal!",
+         goldS + 5, 1, std::max(silverP, goldP), goldP > silverP ? 1 : 5, bests::Gold},
+        // A worse ride leaves every best, and the gold, where they were.
+        {outcome::LevelComplete, reason::Complete, 2, 1, 0, left("Best", goldS + 5), "Bronze medal!", goldS + 5, 1,
+         std::max(silverP, goldP), goldP > silverP ? 1 : 5, bests::Gold},
+    };
+    for (size_t i = 0; i < std::size(attempts); ++i) {
+        const Attempt& a = attempts[i];
+        SCOPED_TRACE("attempt " + std::to_string(i));
+        SetInt(keys::Level, kLevel);
+        SetInt(keys::Vehicle, a.bike);
+        outcome::save(a.result, 0, a.time, {a.why, a.score, 0});
+        open();
+        EXPECT_EQ(shown("Canvas/Best"), !a.bestLine.empty());
+        EXPECT_EQ(shown("Canvas/Medal"), !a.bestLine.empty());
+        if (!a.bestLine.empty()) {
+            EXPECT_EQ(text("Canvas/Best"), a.bestLine);
+            EXPECT_EQ(text("Canvas/Medal"), a.medalLine);
+        }
+        // Medals pay nothing: the bank grows by the attempt's earnings (0 here) alone.
+        EXPECT_EQ(GetInt(keys::TotalEarning), 0);
+        if (a.bestTime < 0) {
+            EXPECT_FALSE(rp::PlayerPrefs::HasKey(bests::bestTimeKey(kLevel)));
+            EXPECT_FALSE(rp::PlayerPrefs::HasKey(bests::medalKey(kLevel)));
+            continue;
+        }
+        EXPECT_EQ(GetInt(bests::bestTimeKey(kLevel)), a.bestTime);
+        EXPECT_EQ(GetInt(bests::bestTimeBikeKey(kLevel)), a.bestTimeBike);
+        EXPECT_EQ(GetInt(bests::bestScoreKey(kLevel)), a.bestScore);
+        EXPECT_EQ(GetInt(bests::bestScoreBikeKey(kLevel)), a.bestScoreBike);
+        EXPECT_EQ(GetInt(bests::medalKey(kLevel)), a.medal);
+    }
+    // Other levels keep nothing of it.
+    EXPECT_FALSE(rp::PlayerPrefs::HasKey(bests::bestTimeKey(kLevel + 1)));
+}
+
+// The ride's recording is kept as the level's ghost only with a new best time, and the
+// waiting copy is emptied either way.
+TEST_F(ResultsTest, TheRideBecomesTheGhostOnlyWithANewBestTime) {
+    struct Case {
+        int time;
+        const char* ghostAfter;
+    } cases[] = {{30, "ride-30"}, {20, "ride-30"}, {30, "ride-30"}, {31, "ride-31"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        SetInt(keys::Level, 2);
+        outcome::save(outcome::LevelComplete, 150, c.time, {reason::Complete, 80, 60}, "ride-" + std::to_string(c.time));
+        EXPECT_EQ(rp::PlayerPrefs::GetString(keys::GhostRide), "ride-" + std::to_string(c.time));
+        open();
+        EXPECT_EQ(rp::PlayerPrefs::GetString(bests::ghostKey(2)), c.ghostAfter);
+        EXPECT_EQ(rp::PlayerPrefs::GetString(keys::GhostRide), "");
+    }
+    // An attempt that did not finish leaves no recording waiting.
+    outcome::save(outcome::LevelComplete, 150, 40, {reason::Complete, 80, 60}, "ride-40");
+    outcome::save(outcome::TimeUp, 0, 0, {reason::TimeUp, 80, 60});
+    EXPECT_EQ(rp::PlayerPrefs::GetString(keys::GhostRide), "");
 }
 
 TEST(AttemptOutcome, AnAttemptWithoutAReasonClearsTheLastOne) {
@@ -357,7 +452,7 @@ TEST_F(ResultsTest, AFailedWriteNeitherLosesTheOutcomeNorLoadsTheWrongLevel) {
 
 // Kills a game showing the results screen at random moments around its banking, with every
 // write slowed to widen the moments between commits, and checks that each outcome is whole:
-// the bank and the unlock both moved, or neither did.
+// the bank, the unlock, the level's bests, its medal and its ghost all moved, or none did.
 TEST(ResultsKill, EveryOutcomeIsWholeAfterAKill) {
     constexpr int kRounds = 30;
     constexpr int kBank = 1000;
@@ -379,6 +474,10 @@ TEST(ResultsKill, EveryOutcomeIsWholeAfterAKill) {
             store->SetInt(keys::Earning, 150);
             store->SetInt(keys::Time, 20);
             store->SetString(keys::GameOver, "LevelComplete");
+            store->SetString(keys::EndReason, reason::Complete);
+            store->SetInt(keys::Score, 75);
+            store->SetInt(keys::Vehicle, 2);
+            store->SetString(keys::GhostRide, "the ride");
         }
         // The child opens the store with every write slowed, says so, and shows the screen.
         std::unique_ptr<testing_vfs::FaultVfs> slow;
@@ -413,9 +512,18 @@ TEST(ResultsKill, EveryOutcomeIsWholeAfterAKill) {
         ASSERT_TRUE(after);
         const int bank = after->GetInt(keys::TotalEarning);
         const int unlocked = after->GetInt(keys::UnlockedLevel);
-        const bool untouched = bank == kBank && unlocked == level;
-        const bool banked = bank == kBank + 150 && unlocked == level + 1;
-        EXPECT_TRUE(untouched || banked) << "bank " << bank << ", unlocked " << unlocked << " of " << level;
+        const bool noBests = !after->HasKey(bests::bestTimeKey(level)) && !after->HasKey(bests::bestScoreKey(level)) &&
+                             !after->HasKey(bests::medalKey(level)) && !after->HasKey(bests::ghostKey(level)) &&
+                             after->GetString(keys::GhostRide) == "the ride";
+        const bool bestsKept = after->GetInt(bests::bestTimeKey(level)) == 20 &&
+                               after->GetInt(bests::bestTimeBikeKey(level)) == 2 &&
+                               after->GetInt(bests::bestScoreKey(level)) == 75 &&
+                               after->GetInt(bests::medalKey(level)) >= bests::Bronze &&
+                               after->GetString(bests::ghostKey(level)) == "the ride" && after->GetString(keys::GhostRide).empty();
+        const bool untouched = bank == kBank && unlocked == level && noBests;
+        const bool banked = bank == kBank + 150 && unlocked == level + 1 && bestsKept;
+        EXPECT_TRUE(untouched || banked) << "bank " << bank << ", unlocked " << unlocked << " of " << level
+                                         << ", bests " << (noBests ? "none" : bestsKept ? "kept" : "partly kept");
         (banked ? bankedRounds : untouchedRounds)++;
     }
     // Both sides of the commit were hit, so the kills did land around it.

@@ -436,14 +436,17 @@ def game_over_scene():
     # Why the attempt ended, in a line of its own under the outcome's title, and its score in
     # a row of the card (results/outcome_reason.h).
     reason = label("Reason", "", centred(0.5, 0.3, 1100, 56), 38, SOFT_WHITE, bold=True, shadow=True)
-    card = obj("Card", [centred(0.5, 0.56, 620, 290), image(NAVY_PANEL, radius=22)], [
-        obj("ScoreRow", [rect((0, 0), (1, 0), (0, 30), (0, 90))], [
+    # The last row, after a finish: the level's best time and this ride's medal.
+    card = obj("Card", [centred(0.5, 0.56, 620, 310), image(NAVY_PANEL, radius=22)], [
+        obj("ScoreRow", [rect((0, 0), (1, 0), (0, 20), (0, 80))], [
             label("ScoreCaption", "SCORE", rect((0, 0), (0.5, 1), (30, 0), (0, 0)), 32, SOFT_WHITE, bold=True, align=0),
             label("Score", "0 / 0", rect((0.5, 0), (1, 1), (0, 0), (-30, 0)), 40, WHITE, bold=True, align=2)]),
-        label("TimeCaption", "TIME LEFT", rect((0, 0), (0.5, 0), (30, 115), (0, 175)), 32, SOFT_WHITE, bold=True, align=0),
-        label("Time", " 0 Sec", rect((0.5, 0), (1, 0), (0, 115), (-30, 175)), 40, WHITE, bold=True, align=2),
-        label("EarningCaption", "EARNED", rect((0, 0), (0.5, 0), (30, 200), (0, 260)), 32, SOFT_WHITE, bold=True, align=0),
-        label("Earning", " $ 0", rect((0.5, 0), (1, 0), (0, 200), (-30, 260)), 40, YELLOW, bold=True, align=2),
+        label("TimeCaption", "TIME LEFT", rect((0, 0), (0.5, 0), (30, 90), (0, 150)), 32, SOFT_WHITE, bold=True, align=0),
+        label("Time", " 0 Sec", rect((0.5, 0), (1, 0), (0, 90), (-30, 150)), 40, WHITE, bold=True, align=2),
+        label("EarningCaption", "EARNED", rect((0, 0), (0.5, 0), (30, 160), (0, 220)), 32, SOFT_WHITE, bold=True, align=0),
+        label("Earning", " $ 0", rect((0.5, 0), (1, 0), (0, 160), (-30, 220)), 40, YELLOW, bold=True, align=2),
+        label("Best", "", rect((0, 0), (0.56, 0), (30, 235), (0, 295)), 28, SOFT_WHITE, bold=True, align=0),
+        label("Medal", "", rect((0.56, 0), (1, 0), (0, 235), (-30, 295)), 28, YELLOW, bold=True, align=2),
     ])
     buttons = [
         button("Menu", "MENU", centred(0.3, 0.85, 240, 84), [call(s, fg, "mainMenu")], GREY, 34),
@@ -462,6 +465,7 @@ def game_over_scene():
         "crash": "@Canvas/Crash", "timeUp": "@Canvas/TimeUp", "levelComplete": "@Canvas/LevelComplete",
         "dialog": "@Canvas/RateDialog", "nextbtn": "@Canvas/Next",
         "timeTxt": "@Canvas/Card/Time", "earningTxt": "@Canvas/Card/Earning",
+        "bestTxt": "@Canvas/Card/Best", "medalTxt": "@Canvas/Card/Medal",
         "loading": "@Canvas/Loading", "loadingbar": "@Canvas/Loading/Bar",
         "levelCompleteClip": "levelComplete", "CrashClip": "crash",
     }, {"type": "OutcomeReason", "reason": "@Canvas/Reason", "score": "@Canvas/Card/ScoreRow/Score",

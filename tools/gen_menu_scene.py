@@ -252,12 +252,18 @@ def level_tile(n):
     # its caption. The lock stays the first child: the level selection hides it by place.
     band = obj("Band", [rect((0, 0), (1, 0), (0, 0), (0, k(40))), image(colour, radius=k(18), raycast=False)])
     caption = label("Caption", "LEVEL", rect((0, 0), (1, 0), (0, k(8)), (0, k(34))), k(20), WHITE, bold=True)
+    # Once the level is finished, a strip along the foot: the medal earned, as a disc of its
+    # colour and its name, and the best time (menus/levelselection.cpp fills it in).
+    best = obj("Best", [rect((0, 1), (1, 1), (0, k(-32)), (0, 0)), image([0.0, 0.0, 0.0, 0.62], radius=k(14), raycast=False)], [
+        obj("Medal", [rect((0, 0.5), (0, 0.5), (k(8), k(-10)), (k(28), k(10))), image(YELLOW, radius=k(10), raycast=False)]),
+        label("Time", "", rect((0, 0), (1, 1), (k(34), 0), (k(-6), 0)), k(22), WHITE, bold=True, align=0),
+    ], active=False)
     tile = image([1, 1, 1, 1], radius=k(18))
     tile["sprite"] = "level%d" % n
     return obj("Level%d" % n, [
         centred(ax, ay, k(176), k(132)), tile,
         {"type": "Button", "onClick": [call(LS_CONTROLLER, "Levelselection", "LoadLevel", n)]},
-    ], [lock, band, caption, number])
+    ], [lock, band, caption, number, best])
 
 
 ROW_HEIGHT = 0.46  # where the tiles' row runs on a narrow screen, of the screen from the top

@@ -181,7 +181,7 @@ SOUND_SETTINGS = "SoundSettings"
 
 def sound_settings_panel(name="SoundPanel", holder=SOUND_SETTINGS):
     """The music and effects volumes, each with -/+ buttons, a bar and a percentage, and the
-    graphics preset with </> buttons; DONE closes it. `holder` is the object carrying the SoundSettings component
+    graphics preset and the ghost of the best ride with </> buttons; DONE closes it. `holder` is the object carrying the SoundSettings component
     (sound_settings_holder), which the buttons call."""
     def row(label_text, y, what):
         def call_it(method):
@@ -206,12 +206,13 @@ def sound_settings_panel(name="SoundPanel", holder=SOUND_SETTINGS):
             button("Up", ">", rect((1, 0), (1, 1), (-152, 4), (-96, -4)), call_it(what + "Up"), GREY, 40),
         ])
 
-    box = obj("Box", [centred(0.5, 0.5, 700, 466), image(NAVY_PANEL, radius=22)], [
+    box = obj("Box", [centred(0.5, 0.5, 700, 552), image(NAVY_PANEL, radius=22)], [
         obj("Stripe", [rect((0, 0), (1, 0), (0, 0), (0, 8)), image(ORANGE, raycast=False)]),
         label("Title", "SETTINGS", rect((0, 0), (1, 0), (20, 22), (-20, 82)), 44, YELLOW, bold=True),
         row("MUSIC", 110, "Music"),
         row("EFFECTS", 196, "Effects"),
         choice("GRAPHICS", 282, "Graphics"),
+        choice("GHOST", 368, "Ghost"),
         focus_opening(button("Done", "DONE", rect((0.5, 1), (0.5, 1), (-110, -96), (110, -24)),
                              [call(holder, "SoundSettings", "Close")], GREEN, 32)),
     ])
@@ -226,7 +227,7 @@ def sound_settings_holder(panel_path, click="click", holder=SOUND_SETTINGS):
         "type": "SoundSettings", "panel": p,
         "musicBar": p + "/Box/Music/Bar", "effectsBar": p + "/Box/Effects/Bar",
         "musicValue": p + "/Box/Music/Value", "effectsValue": p + "/Box/Effects/Value",
-        "graphicsValue": p + "/Box/Graphics/Value",
+        "graphicsValue": p + "/Box/Graphics/Value", "ghostValue": p + "/Box/Ghost/Value",
         "click": click,
     }])
 
