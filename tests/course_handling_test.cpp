@@ -23,6 +23,7 @@
 #include "play/bike_rescue.h"
 #include "play/course_road.h"
 #include "play/free_mode_game_manager.h"
+#include "play/guide_arrow.h"
 
 namespace {
 
@@ -354,6 +355,64 @@ TEST(GuideArrowSeen, ItsFaceIsTurnedToTheChaseCameraAndItPointsAhead) {
     Vec3 f = pointer->forward(), b = c.bike->forward();
     f.y = b.y = 0.0f;
     EXPECT_GT(glm::dot(glm::normalize(f), glm::normalize(b)), 0.7f) << "and it points ahead";
+}
+
+// On every bridge of the game, the bike riding onto the deck along the course: the way the
+// arrow points runs along the deck, not over its edge toward a gate beyond the bend that
+// follows, and the arrow itself leans that way.
+TEST(GuideArrowSeen, OnABridgeItPointsAlongTheDeck) {
+    int decks = 0, gateOffTheDeck = 0;
+    for (int level = 1; level <= 15; ++level) {
+        SCOPED_TRACE("Level" + std::to_string(level));
+        OnCourse c(level, 1);
+        ASSERT_TRUE(c.ok);
+        auto* arrow = c.bike->child(0)->GetComponent<GuideArrow>();
+        ASSERT_TRUE(arrow && arrow->pointer);
+        size_t deck = c.road->surfaces.size();
+        for (size_t m = 0; m < c.road->surfaces.size(); ++m)
+            if (c.road->surfaces[m] && c.road->surfaces[m]->name() == "Deck") deck = m;
+        ASSERT_LT(deck, c.road->surfaces.size());
+        // Each deck's first and last frame.
+        std::vector<std::pair<float, float>> spans;
+        for (size_t i = 0; i < c.road->points.size(); ++i) {
+            bool on = c.road->material[i] == static_cast<int>(deck) && c.road->width[i] > 0.0f;
+            bool was = i > 0 && c.road->material[i - 1] == static_cast<int>(deck) && c.road->width[i - 1] > 0.0f;
+            float s = c.road->distanceAlong(c.road->points[i]);
+            if (on && !was) spans.push_back({s, s});
+            if (on) spans.back().second = s;
+        }
+        for (auto [a, b] : spans) {
+            if (b - a < 20.0f) continue;
+            SCOPED_TRACE("the deck at " + std::to_string(a) + " m");
+            float s = a + 3.0f;
+            ASSERT_TRUE(c.put(s, 0.0f, 14.0f));
+            ASSERT_TRUE(c.ride(0.1f, 14.0f, 0.0f));
+            ++decks;
+            Vec3 from = c.bike->position();
+            float here = c.road->distanceAlong(from, s);
+            float room = c.halfWidth(here);
+            auto offDeck = [&](Vec3 way, float metres) {
+                float worst = 0.0f;
+                for (float t = 1.0f; t <= metres; t += 1.0f) {
+                    Vec3 q = from + way * t;
+                    Vec3 line = c.road->pointAt(c.road->distanceAlong(q, here));
+                    worst = std::max(worst, glm::length(Vec3(q.x - line.x, 0.0f, q.z - line.z)));
+                }
+                return worst;
+            };
+            float along = std::min(20.0f, b - here);
+            EXPECT_LT(offDeck(arrow->heading, along), room - 0.5f) << "m off the line, " << along << " m on";
+            Vec3 leans = arrow->pointer->forward();
+            leans.y = 0.0f;
+            EXPECT_GT(glm::dot(glm::normalize(leans), arrow->heading), 0.8f);
+            // Where a gate beyond the bend after the deck would have taken it.
+            Vec3 toGate = arrow->aim->position() - from;
+            toGate.y = 0.0f;
+            if (offDeck(glm::normalize(toGate), along) > room) ++gateOffTheDeck;
+        }
+    }
+    EXPECT_GE(decks, 5);
+    EXPECT_GE(gateOffTheDeck, 1) << "some deck leads into a bend, its next gate off the deck's line";
 }
 
 // ---- the rescue ----------------------------------------------------------------------------

@@ -116,12 +116,15 @@ TEST_F(SceneFiles, ResultsSceneShowsTheOutcome) {
     EXPECT_TRUE(shown(s->nextbtn));
 }
 
-TEST_F(SceneFiles, TheGuideArrowPointsToTheNextGateThenTheEndWhicheverWayTheBikeFaces) {
+// The arrow names the next gate still to pass, then the end point, and points the way on
+// along the road whichever way the bike faces; the pointer itself leans that way.
+TEST_F(SceneFiles, TheGuideArrowNamesTheNextGateThenTheEndAndPointsOnWhicheverWayTheBikeFaces) {
     rp::PlayerPrefs::SetInt(keys::Level, 4);
     rp::PlayerPrefs::SetInt(keys::Vehicle, 2);
     open(sceneload::levelSceneName(4));
     FreeModeGameManager* m = FreeModeGameManager::instance.get();
-    ASSERT_NE(m, nullptr);
+    const CourseRoad* road = CourseRoad::find();
+    ASSERT_TRUE(m && road);
     rp::GameObject& bike = *m->Loader;
     auto* arrow = bike.child(0)->GetComponent<GuideArrow>();
     ASSERT_NE(arrow, nullptr);
@@ -131,23 +134,25 @@ TEST_F(SceneFiles, TheGuideArrowPointsToTheNextGateThenTheEndWhicheverWayTheBike
         if (o.GetComponent<NextPosition>()) gates.push_back(&o);
     });
     ASSERT_GE(gates.size(), 2u);
-    auto pointsAt = [&](const rp::GameObject& to) {
-        rp::Vec3 d = to.position() - arrow->pointer->position();
-        d.y = 0.0f;
-        rp::Vec3 f = arrow->pointer->forward();
-        f.y = 0.0f;
-        return glm::dot(glm::normalize(d), glm::normalize(f)) > 0.99f;
+    auto level = [](rp::Vec3 v) {
+        v.y = 0.0f;
+        return glm::normalize(v);
+    };
+    auto pointsOn = [&] {
+        float s = road->distanceAlong(bike.position());
+        rp::Vec3 way = road->forwardAt(s + 10.0f);
+        return glm::dot(arrow->heading, way) > 0.9f && glm::dot(level(arrow->pointer->forward()), arrow->heading) > 0.8f;
     };
     auto inFront = [&] { return glm::dot(arrow->pointer->position() - bike.position(), bike.forward()) > 2.0f; };
     engine->runFrame();
     EXPECT_EQ(arrow->aim.get(), gates[0]);
-    EXPECT_TRUE(pointsAt(*gates[0]));
+    EXPECT_TRUE(pointsOn());
     EXPECT_TRUE(inFront());
     // Spun round: the arrow is still in front of the bike and still points the way on.
     bike.setRotation(glm::angleAxis(glm::radians(180.0f), rp::kUp));
     engine->runFrame();
     EXPECT_TRUE(inFront());
-    EXPECT_TRUE(pointsAt(*gates[0]));
+    EXPECT_TRUE(pointsOn());
     // Past the first gate: the next; past them all: the end point.
     gates[0]->SetActive(false);
     engine->runFrame();
@@ -155,12 +160,19 @@ TEST_F(SceneFiles, TheGuideArrowPointsToTheNextGateThenTheEndWhicheverWayTheBike
     for (rp::GameObject* g : gates) g->SetActive(false);
     engine->runFrame();
     EXPECT_EQ(arrow->aim.get(), m->FinalPoint.get());
-    EXPECT_TRUE(pointsAt(*m->FinalPoint));
+    EXPECT_TRUE(pointsOn());
+    // Near the end point, at it.
+    float end = road->distanceAlong(m->FinalPoint->position());
+    bike.setPosition(road->pointAt(end - 15.0f) + rp::Vec3(0.0f, 0.5f, 0.0f));
+    bike.setRotation(rp::lookRotation(road->forwardAt(end - 15.0f)));
+    engine->runFrame();
+    EXPECT_LT(glm::distance(arrow->aimPoint, m->FinalPoint->position()), 1e-3f);
 }
 
 // Ridden along the road of a course that doubles back on itself (hairpins, switchbacks), the
-// arrow points at the gate the road reaches next, not at the one nearest the straight line
-// from the start to the end.
+// arrow names the gate the road reaches next, not the one nearest the straight line from the
+// start to the end, and points at a place on the road's line a little way on, never across
+// the bend.
 TEST_F(SceneFiles, TheGuideArrowFollowsTheRoadThroughHairpins) {
     for (int level : {7, 13, 15}) {
         SCOPED_TRACE(level);
@@ -202,10 +214,18 @@ TEST_F(SceneFiles, TheGuideArrowFollowsTheRoadThroughHairpins) {
             if (nearGate) continue;
             ASSERT_EQ(arrow->aim.get(), expected) << "at frame " << i << " of " << end << ": " << arrow->aim->name()
                                                 << " instead of " << expected->name();
-            rp::Vec3 to = expected->position() - arrow->pointer->position();
+            float here = road->distanceAlong(road->points[i]);
+            if (glm::distance(arrow->aimPoint, m->FinalPoint->position()) > 1e-3f) {
+                size_t at = nearestFrame(arrow->aimPoint);
+                float on = road->distanceAlong(road->points[at]);
+                ASSERT_LT(glm::distance(arrow->aimPoint, road->points[at]), 1.5f) << "on the line, at frame " << i;
+                ASSERT_GT(on - here, arrow->ahead) << "m on, at frame " << i;
+                ASSERT_LT(on - here, arrow->lookFarthest + 2.0f) << "m on, at frame " << i;
+            }
+            rp::Vec3 to = arrow->aimPoint - arrow->pointer->position();
             rp::Vec3 f = arrow->pointer->forward();
             to.y = f.y = 0.0f;
-            ASSERT_GT(glm::dot(glm::normalize(to), glm::normalize(f)), 0.99f) << "at frame " << i;
+            ASSERT_GT(glm::dot(glm::normalize(to), glm::normalize(f)), 0.8f) << "leans that way, at frame " << i;
             ++checked;
         }
         EXPECT_GT(checked, 100);
