@@ -54,11 +54,14 @@ void BikeRescue::Reflect(rp::ClassBuilder<BikeRescue>& c) {
         .field("stuckSpeed", &BikeRescue::stuckSpeed)
         .field("lyingSeconds", &BikeRescue::lyingSeconds)
         .field("wrongWaySeconds", &BikeRescue::wrongWaySeconds)
+        .field("wrongWaySpeed", &BikeRescue::wrongWaySpeed)
+        .field("wrongWayMetres", &BikeRescue::wrongWayMetres)
         .field("backOff", &BikeRescue::backOff)
         .field("fadeSeconds", &BikeRescue::fadeSeconds)
         .field("fade", &BikeRescue::fade)
         .state("rescues", &BikeRescue::rescues)
         .state("onRoadAt", &BikeRescue::onRoadAt)
+        .state("farthest", &BikeRescue::farthest)
         .method("Rescue", &BikeRescue::Rescue);
 }
 RP_COMPONENT(BikeRescue)
@@ -111,7 +114,10 @@ void BikeRescue::watch(float dt) {
     float across = horizontalDistance(p, line);
     bool upright = glm::dot(bike->up(), rp::kUp) >= kLying;
     // On the road: on its wheels, within the kerbs, at the road's height.
-    if (bc->grounded && upright && std::abs(p.y - line.y) < 1.5f && across < 0.5f * widthAt(*road, s) + 0.3f) onRoadAt = s;
+    if (bc->grounded && upright && std::abs(p.y - line.y) < 1.5f && across < 0.5f * widthAt(*road, s) + 0.3f) {
+        onRoadAt = s;
+        farthest = std::max(farthest, s);
+    }
 
     float throttle = rp::TouchDriveButton::combined().throttle;
     bool hardlyMoving = glm::length(rb->velocity()) < stuckSpeed;
@@ -119,13 +125,16 @@ void BikeRescue::watch(float dt) {
     lying_ = !upright ? lying_ + dt : 0.0f;
     Vec3 heading = bike->forward();
     heading.y = 0.0f;
-    bool backwards = glm::length(heading) > 0.3f && glm::dot(glm::normalize(heading), road->forwardAt(s)) < kWrongWay;
-    wrongWay_ = backwards ? wrongWay_ + dt : 0.0f;
+    const Vec3 course = road->forwardAt(s);
+    bool facingBack = glm::length(heading) > 0.3f && glm::dot(glm::normalize(heading), course) < kWrongWay;
+    bool ridingBack = facingBack && -glm::dot(rb->velocity(), course) > wrongWaySpeed;
+    wrongWay_ = ridingBack ? wrongWay_ + dt : 0.0f;
+    bool farBack = farthest - s > wrongWayMetres;
     if (stuck_ >= stuckSeconds)
         putBack("stuck");
     else if (lying_ >= lyingSeconds)
         putBack("upset");
-    else if (wrongWay_ >= wrongWaySeconds)
+    else if (wrongWay_ >= wrongWaySeconds && farBack)
         putBack("wrong way");
 }
 

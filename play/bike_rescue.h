@@ -1,7 +1,9 @@
 #pragma once
 // Brings the bike back onto the course when the ride has gone wrong: stuck (hardly moving for
-// `stuckSeconds` with the throttle held), on its side or roof for `lyingSeconds`, or facing
-// back along the course for `wrongWaySeconds`. It is put on the course's line `backOff`
+// `stuckSeconds` with the throttle held), on its side or roof for `lyingSeconds`, or ridden
+// back along the course (facing back, faster than `wrongWaySpeed`) for `wrongWaySeconds` and
+// by then more than `wrongWayMetres` behind the farthest place it reached: a player who turns
+// back for a scoring object just missed is left to it. It is put on the course's line `backOff`
 // metres behind the last place it was on the road, facing along the course, at rest, while
 // `fade` (a black screen-wide image) clears. The R and Backspace keys and the HUD's rescue
 // button (`Rescue`) do the same on demand.
@@ -23,6 +25,8 @@ public:
     float stuckSpeed = 1.0f;  // m/s: slower than this counts as hardly moving
     float lyingSeconds = 1.0f;
     float wrongWaySeconds = 3.0f;
+    float wrongWaySpeed = 2.0f;    // m/s back along the course
+    float wrongWayMetres = 30.0f;  // behind the farthest place reached
     float backOff = 4.0f;       // m behind where it left the road
     float fadeSeconds = 0.6f;   // the fade back in after the move
     rp::Ref<rp::Image> fade;
@@ -30,6 +34,7 @@ public:
     // State, for tools and tests.
     int rescues = 0;
     float onRoadAt = -1.0f;  // course distance where the bike was last on the road
+    float farthest = -1.0f;  // the farthest course distance it has been on the road at
 
     void Update() override;
     // Rescues the bike now, if the ride is on.

@@ -466,8 +466,7 @@ TEST(Rescue, AnUpturnedOrTurnedRoundBikeIsPutBackFacingAlongTheCourse) {
         float throttle;
         float within;    // seconds
     } cases[] = {{"on its roof", rp::kForward, 180.0f, 0.0f, 2.0f},
-                 {"on its side", rp::kForward, 90.0f, 1.0f, 2.0f},
-                 {"facing back along the course", rp::kUp, 180.0f, 0.3f, 3.5f}};
+                 {"on its side", rp::kForward, 90.0f, 1.0f, 2.0f}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         OnCourse c(10, 6);
@@ -489,6 +488,33 @@ TEST(Rescue, AnUpturnedOrTurnedRoundBikeIsPutBackFacingAlongTheCourse) {
         EXPECT_LT(when, k.within);
         EXPECT_EQ(c.controller->resets, 0) << "rescued rather than set up where it lay";
     }
+}
+
+// Turned round on the road: a player who rides back a little way for a scoring object just
+// missed is left to it, for as long as it takes; ridden on back along the course, the bike is
+// put back facing the right way once it has gone the wrong way for 3 s and far back.
+TEST(Rescue, ABikeRiddenBackALittleIsLeftAloneRiddenFarBackItIsTurnedRound) {
+    OnCourse c(10, 1);
+    ASSERT_TRUE(c.ok);
+    float s = 100.0f;
+    while (!c.straight(s - 80.0f, 80.0f)) s += 5.0f;
+    ASSERT_TRUE(c.put(s, 0.0f, 10.0f));
+    ASSERT_TRUE(c.ride(0.5f, 10.0f, 0.0f));
+    const float farthest = c.road->distanceAlong(c.bike->position(), s);
+    ASSERT_TRUE(c.put(s, 0.0f, 5.0f, 180.0f));
+    ASSERT_TRUE(c.ride(4.5f, 5.0f, 0.0f));
+    EXPECT_EQ(c.rescue->rescues, 0) << "ridden back for 4.5 s";
+    float back = farthest - c.road->distanceAlong(c.bike->position(), s);
+    EXPECT_GT(back, 15.0f) << "m back";
+    float lastBack = back;
+    ASSERT_TRUE(c.ride(8.0f, 12.0f, 0.0f, [&] {
+        if (c.rescue->rescues > 0) return;
+        lastBack = farthest - c.road->distanceAlong(c.bike->position(), s);
+    }));
+    ASSERT_EQ(c.rescue->rescues, 1) << "ridden on back";
+    EXPECT_GT(lastBack, c.rescue->wrongWayMetres - 1.0f) << "m back when turned round (a frame before)";
+    EXPECT_LT(lastBack, c.rescue->wrongWayMetres + 40.0f);
+    expectOnTheCourseFacingAlong(c);
 }
 
 // A bike far from where it was last on the road (put there, as a tester's `launch` does, or
