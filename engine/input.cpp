@@ -55,6 +55,23 @@ void useKey(std::string_view name) {
         if (key == name || pad == name) use(key == name ? pad : key);
 }
 
+bool heldDown(std::string_view name) {
+    if (st().blocked) return false;
+    if (st().held.count(name)) return true;
+    for (auto [pad, key] : kPadAliases)
+        if (key == name && st().held.count(pad)) return true;
+    return false;
+}
+
+void restoreKey(std::string_view name) {
+    auto restore = [](std::string_view k) {
+        if (auto it = st().used.find(k); it != st().used.end()) st().used.erase(it);
+    };
+    restore(name);
+    for (auto [pad, key] : kPadAliases)
+        if (key == name || pad == name) restore(key == name ? pad : key);
+}
+
 void setKey(std::string_view name, bool down) {
     std::string k(name);
     if (down && !st().held.count(k)) st().used.erase(k);

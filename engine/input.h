@@ -23,6 +23,11 @@ void setKey(std::string_view name, bool down);
 // The key's press has been acted on: it reads as up, for everyone, until it is pressed again
 // (a panel that shut on the back key must not also pass it on to the screen beneath).
 void useKey(std::string_view name);
+// Held by the player, whether or not its press has been acted on (useKey).
+bool heldDown(std::string_view name);
+// Hands a key acted on back to every reader for as long as it stays held: the press that
+// closed a panel goes on as the game's own once the screen beneath is ready for it.
+void restoreKey(std::string_view name);
 // Went down this frame, even while input is withheld: for what covers the screen (an ad's
 // close on the back key), never for the game.
 bool pressedThrough(std::string_view name);

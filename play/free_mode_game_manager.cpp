@@ -64,6 +64,9 @@ RP_COMPONENT(FreeModeGameManager)
 
 namespace {
 using scene_refs::setActive;
+// Longer than a tap on the throttle key: the press that says GO and is held this long starts
+// the ride rather than the intro flight.
+constexpr float kHoldToRide = 0.3f;
 using scene_refs::setText;
 }  // namespace
 
@@ -139,12 +142,17 @@ void FreeModeGameManager::Update() {
     // The throttle key is the objective's GO (Return, Space and the pad's A press it as the
     // focused button): the player's thumb is already there.
     if (objective && !loading && (rp::Input::GetKeyDown("Up") || rp::Input::GetKeyDown("W"))) {
+        goKey_ = rp::Input::GetKeyDown("Up") ? "Up" : "W";
         objectiveok();
         objective = false;
-        // With an intro flight to watch, the press that said GO does not also ride it off.
+        // With an intro flight to watch, a tap that said GO does not also ride it off; held
+        // on, it does (below). Until then the bike does not see it.
         if (skip && skip->activeSelf()) {
             rp::Input::useKey("Up");
             rp::Input::useKey("W");
+            goHeld_ = 0.0f;
+        } else {
+            goKey_ = nullptr;
         }
     }
     // The back key pauses the ride and, pressed again, resumes it, in every state of the ride
@@ -160,6 +168,15 @@ void FreeModeGameManager::Update() {
     // drive key or stick ends the intro as its skip button does, so the bike never moves, or
     // scores, while the clock stands still.
     if (!check && skip && skip->activeSelf() && !(pauseMenu && pauseMenu->activeSelf())) {
+        // The throttle that said GO, still held a moment later: the player means to ride, as
+        // with a fresh press, and the bike takes the throttle from here on.
+        if (goKey_ && !rp::Input::heldDown(goKey_)) goKey_ = nullptr;
+        if (goKey_ && (goHeld_ += rp::Time::unscaledDeltaTime()) >= kHoldToRide) {
+            goKey_ = nullptr;
+            rp::Input::restoreKey("Up");
+            rp::Input::restoreKey("W");
+            SkipIntro();
+        }
         rp::Input::DriveInput d = rp::Input::drive();
         if (std::abs(d.throttle) > 0.2f || std::abs(d.steer) > 0.2f) SkipIntro();
     }

@@ -72,4 +72,6 @@ public:
 
 private:
     rp::GameObject* burst(int index) const;  // the burst effect `index` of Particles, if any
+    const char* goKey_ = nullptr;  // the throttle key that said GO over an intro, while held
+    float goHeld_ = 0.0f;          // how long it has been held since
 };

@@ -249,6 +249,56 @@ TEST_F(PlayTest, DrivingDuringTheIntroEndsItAndStartsTheCountdown) {
     }
 }
 
+// The throttle key says GO. Over an intro flight a tap on it leaves the flight to watch; held
+// on, it starts the ride as a fresh press would, and until then the bike does not see it. On a
+// level without an intro the same press rides off at once.
+TEST_F(PlayTest, TheThrottleThatSaysGoRidesOffWhenHeldAndLeavesTheIntroWhenTapped) {
+    struct Case {
+        const char* what;
+        int level;
+        int heldFrames;       // the GO press held this long (frames of 1/32 s)
+        bool pressAgain;      // then pressed afresh
+        bool rides;           // the ride has begun afterwards
+    };
+    for (const Case& c : {Case{"a tap over the intro", 2, 1, false, false},
+                          Case{"a tap, then a fresh press", 2, 1, true, true},
+                          Case{"held over the intro", 2, 16, false, true},
+                          Case{"held without an intro", 4, 16, false, true}}) {
+        SCOPED_TRACE(c.what);
+        SetInt(keys::Level, c.level);
+        open("Level" + std::to_string(c.level));
+        auto keys = [&](std::function<void()> f = {}) {
+            frame([&] {
+                rp::Input::beginFrame();
+                if (f) f();
+            });
+        };
+        keys([] { rp::Input::setKey("Up", true); });
+        EXPECT_FALSE(shown("Canvas/Objective")) << "GO";
+        bool throttleWhileFlying = false;
+        for (int i = 1; i < c.heldFrames; ++i) {
+            keys();
+            throttleWhileFlying |= !manager().check && rp::Input::drive().throttle > 0.0f;
+        }
+        bool held = rp::Input::drive().throttle > 0.0f;
+        keys([] { rp::Input::setKey("Up", false); });
+        keys();
+        EXPECT_FALSE(throttleWhileFlying) << "the bike saw the throttle while the clock stood still";
+        if (c.pressAgain) {
+            EXPECT_FALSE(manager().check);
+            keys([] { rp::Input::setKey("Up", true); });
+            keys();
+            held = rp::Input::drive().throttle > 0.0f;
+        }
+        frames(32);
+        EXPECT_EQ(manager().check, c.rides);
+        EXPECT_EQ(shown("Canvas/Skip"), !c.rides);
+        EXPECT_EQ(shown("Canvas/Controls"), c.rides);
+        EXPECT_EQ(held, c.rides) << "the bike takes the held throttle";
+        keys([] { rp::Input::setKey("Up", false); });
+    }
+}
+
 TEST_F(PlayTest, CountdownShowsMinutesFromSixtySecondsAndSecondsBelow) {
     open();
     play();
