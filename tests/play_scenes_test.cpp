@@ -334,6 +334,60 @@ TEST_F(SceneFiles, TheIntroBarsSpanEveryScreenShapeAndGoWithTheIntro) {
     }
 }
 
+// The words a ride flashes up (the hit words "NICE!" and "SMASH!", which can show together,
+// and the target's cue) cover neither each other, nor the HUD's bars, readouts and buttons,
+// nor the road ahead of the bike as the chase camera sees it, on a wide, a 4:3 and a phone's
+// 20:9 screen.
+TEST_F(SceneFiles, TheRideWordsCoverNeitherEachOtherNorTheHudNorTheRoadAhead) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}, std::pair{2400, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        rp::headlessDevice().setSize(w, h);
+        rp::PlayerPrefs::SetInt(keys::Level, 4);
+        rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+        open(sceneload::levelSceneName(4));
+        FreeModeGameManager* m = FreeModeGameManager::instance.get();
+        const CourseRoad* road = CourseRoad::find();
+        ASSERT_TRUE(m && road);
+        m->objectiveok();
+        for (int i = 0; i < 90; ++i) engine->runFrame();  // the chase camera settles behind the bike
+        auto frameOf = [&](const char* path) {
+            rp::GameObject* o = engine->findObject(path);
+            EXPECT_NE(o, nullptr) << path;
+            return o ? rp::ui::layout(*o).rect : rp::Rect{};
+        };
+        auto overlap = [](const rp::Rect& a, const rp::Rect& b) {
+            return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+        };
+        const char* words[] = {"Canvas/Foot", "Canvas/Tri", "Canvas/TargetCue"};
+        const char* hud[] = {"Canvas/Hud", "Canvas/Progress", "Canvas/Speed", "Canvas/CameraButton",
+                             "Canvas/RescueButton"};
+        for (size_t i = 0; i < std::size(words); ++i) {
+            for (size_t j = i + 1; j < std::size(words); ++j) {
+                EXPECT_FALSE(overlap(frameOf(words[i]), frameOf(words[j]))) << words[i] << " over " << words[j];
+            }
+            for (const char* b : hud) {
+                EXPECT_FALSE(overlap(frameOf(words[i]), frameOf(b))) << words[i] << " over " << b;
+            }
+        }
+        // The road's lane ahead, 4 to 60 m on, as the main camera shows it.
+        rp::Camera* cam = rp::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        const float s = road->distanceAlong(m->Loader->position());
+        int seen = 0;
+        for (float t = 4.0f; t <= 60.0f; t += 2.0f) {
+            rp::Vec3 f = road->forwardAt(s + t), across(f.z, 0.0f, -f.x);
+            for (float l : {-1.5f, 0.0f, 1.5f}) {
+                rp::Vec3 p = cam->worldToScreenPoint(road->pointAt(s + t) + across * l, w, h);
+                if (p.z <= 0.0f || p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) continue;
+                ++seen;
+                for (const char* a : words)
+                    EXPECT_FALSE(frameOf(a).contains({p.x, p.y})) << a << " over the road " << t << " m ahead";
+            }
+        }
+        EXPECT_GT(seen, 30) << "the road ahead is in view";
+    }
+}
+
 TEST_F(SceneFiles, TheHudShowsSpeedProgressPointsAsTheyScoreAndTheTargetOnce) {
     rp::PlayerPrefs::SetInt(keys::Level, 4);
     rp::PlayerPrefs::SetInt(keys::Vehicle, 1);

@@ -202,8 +202,10 @@ def hud(n, target, total):
                           "backColor": [0.03, 0.04, 0.09, 0.6], "cornerRadius": 0}]),
         # On a dark pill of its own: white kerbs and road lines pass under it.
         speed_readout(),
-        obj("TargetCue", [centred(0.5, 0.22, 820, 76), image([0.03, 0.04, 0.09, 0.8], radius=20, raycast=False)],
-            [label("Label", "Target reached: now to the finish", fill(), 40, GREEN, bold=True)], active=False),
+        # Just under the course bar, where it hides only sky.
+        obj("TargetCue", [rect((0.5, 0), (0.5, 0), (-300, 108), (300, 162)),
+                          image([0.03, 0.04, 0.09, 0.8], radius=18, raycast=False)],
+            [label("Label", "Target reached: now to the finish", fill(), 30, GREEN, bold=True)], active=False),
         obj("Popups", [{"type": "ScorePopups", "labels": ["@Canvas/Popups/Popup%d" % k for k in range(4)]}],
             [label("Popup%d" % k, "+10", centred(0.5, 0.5, 160, 60), 44, YELLOW, bold=True, active=False, shadow=True)
              for k in range(4)]),
@@ -218,9 +220,12 @@ def hud(n, target, total):
         controls,
         # The short fade over a rescue's jump.
         obj("RescueFade", [fill(), image([0, 0, 0, 0], raycast=False)], active=False),
-        label("Foot", "NICE!", centred(0.5, 0.2, 500, 76), 60, YELLOW, bold=True, active=False, shadow=True),
-        # High over the horizon, not on the road ahead.
-        label("Tri", "SMASH!", centred(0.5, 0.2, 500, 76), 60, ORANGE, bold=True, active=False, shadow=True),
+        # The hit words stack at the top left, below the target's cue and off the road ahead,
+        # which runs up the middle; both can show at once.
+        label("Foot", "NICE!", rect((0, 0), (0, 0), (24, 168), (264, 212)), 38, YELLOW, bold=True, align=0,
+              active=False, shadow=True),
+        label("Tri", "SMASH!", rect((0, 0), (0, 0), (24, 216), (264, 260)), 38, ORANGE, bold=True, align=0,
+              active=False, shadow=True),
         button("Skip", "SKIP INTRO", rect((1, 1), (1, 1), (-284, -104), (-24, -24)), [call(m, fm, "SkipIntro")], ORANGE,
                32, DARK_TEXT, active=False),
         # The top bar and the course bar stay uncovered: the pause button works under the
