@@ -65,9 +65,9 @@ void GuideArrow::LateUpdate() {
         float speed = 0.0f;
         if (auto* rb = bike->GetComponent<rp::Rigidbody>()) speed = glm::length(flat(rb->velocity()));
         float look = std::min(ahead + lookAhead + lookSeconds * speed, lookFarthest);
-        // The end point stands on the line: near it, it is what is pointed at.
-        if (endS_ < 0.0f) endS_ = road->distanceAlong(m->FinalPoint->position());
-        aimPoint = courseS_ + look >= endS_ ? m->FinalPoint->position() : road->pointAt(courseS_ + look);
+        // The end point stands on the line, which runs on through it into the run-off: near
+        // it, the arrow points through it, never back at it from a pointer already past it.
+        aimPoint = road->pointAt(courseS_ + look);
     } else {
         // No line to follow: the next gate not yet passed that is still ahead (a gate jumped
         // over is left behind, not pointed back to).

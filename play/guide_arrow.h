@@ -33,5 +33,4 @@ private:
     std::vector<rp::Ref<rp::GameObject>> gates_;  // in course order
     rp::Vec3 start_{0.0f};
     float courseS_ = -1.0f;  // the bike's distance along the road, where the level has one
-    float endS_ = -1.0f;     // the end point's
 };

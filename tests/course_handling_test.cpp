@@ -16,6 +16,7 @@
 #include "bike/bike_follow_camera.h"
 #include "core/keys.h"
 #include "core/scene_load.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -413,6 +414,36 @@ TEST(GuideArrowSeen, OnABridgeItPointsAlongTheDeck) {
     }
     EXPECT_GE(decks, 5);
     EXPECT_GE(gateOffTheDeck, 1) << "some deck leads into a bend, its next gate off the deck's line";
+}
+
+// As the chase camera shows it: ridden off to either side of the line, or turned across the
+// road, the arrow's tip leans on screen to the side where the place it points at is.
+TEST(GuideArrowSeen, OnScreenItLeansTowardWhereTheRoadGoes) {
+    OnCourse c(1, 1);
+    ASSERT_TRUE(c.ok);
+    auto* arrow = c.bike->child(0)->GetComponent<GuideArrow>();
+    ASSERT_TRUE(arrow && arrow->pointer);
+    const int w = 1280, h = 720;
+    int leaning = 0;
+    for (float s : {60.0f, 160.0f, 300.0f})
+        for (float l : {-3.5f, 0.0f, 3.5f})
+            for (float turn : {-25.0f, 0.0f, 25.0f}) {
+                SCOPED_TRACE(std::to_string(s) + " m, " + std::to_string(l) + " m right, turned " + std::to_string(turn));
+                ASSERT_TRUE(c.put(s, l, 12.0f, turn));
+                // Long enough for the camera to come round behind the bike, short of the kerbs.
+                ASSERT_TRUE(c.ride(0.3f, 12.0f, 0.0f));
+                rp::Camera* cam = rp::Camera::main();
+                ASSERT_NE(cam, nullptr);
+                Vec3 p = arrow->pointer->position();
+                Vec3 at = cam->worldToScreenPoint(p, w, h);
+                Vec3 tip = cam->worldToScreenPoint(p + arrow->pointer->forward() * 0.3f, w, h);
+                Vec3 aim = cam->worldToScreenPoint(p + arrow->heading * 0.3f, w, h);
+                float want = aim.x - at.x, shown = tip.x - at.x;
+                if (std::abs(want) < 1.0f) continue;
+                ++leaning;
+                EXPECT_GT(want * shown, 0.0f) << "the aim is " << want << " px across, the tip " << shown;
+            }
+    EXPECT_GT(leaning, 10);
 }
 
 // ---- the rescue ----------------------------------------------------------------------------

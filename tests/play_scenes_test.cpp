@@ -161,12 +161,16 @@ TEST_F(SceneFiles, TheGuideArrowNamesTheNextGateThenTheEndAndPointsOnWhicheverWa
     engine->runFrame();
     EXPECT_EQ(arrow->aim.get(), m->FinalPoint.get());
     EXPECT_TRUE(pointsOn());
-    // Near the end point, at it.
+    // Riding into the end point, the pointer ahead of the bike already level with it or past
+    // it: the arrow points on through it, not back or sideways at it.
     float end = road->distanceAlong(m->FinalPoint->position());
-    bike.setPosition(road->pointAt(end - 15.0f) + rp::Vec3(0.0f, 0.5f, 0.0f));
-    bike.setRotation(rp::lookRotation(road->forwardAt(end - 15.0f)));
-    engine->runFrame();
-    EXPECT_LT(glm::distance(arrow->aimPoint, m->FinalPoint->position()), 1e-3f);
+    for (float before : {15.0f, 7.0f, 3.0f}) {
+        SCOPED_TRACE(before);
+        bike.setPosition(road->pointAt(end - before) + rp::Vec3(0.0f, 0.5f, 0.0f));
+        bike.setRotation(rp::lookRotation(road->forwardAt(end - before)));
+        engine->runFrame();
+        EXPECT_GT(glm::dot(arrow->heading, road->forwardAt(end)), 0.95f);
+    }
 }
 
 // Ridden along the road of a course that doubles back on itself (hairpins, switchbacks), the
