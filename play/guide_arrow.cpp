@@ -51,12 +51,13 @@ void GuideArrow::LateUpdate() {
 
     rp::Vec3 fwd = flat(bike->forward());
     fwd = glm::length(fwd) > 1e-3f ? glm::normalize(fwd) : line;
-    const rp::Vec3 place = here + fwd * ahead + rp::Vec3(0.0f, height, 0.0f);
-    pointer->setPosition(place);
+    rp::Vec3 place = here + fwd * ahead + rp::Vec3(0.0f, height, 0.0f);
 
     aim = m->FinalPoint;
     aimPoint = m->FinalPoint->position();
-    if (const CourseRoad* road = CourseRoad::find(); road && road->points.size() >= 2) {
+    const CourseRoad* road = CourseRoad::find();
+    if (road && road->points.size() < 2) road = nullptr;
+    if (road) {
         courseS_ = road->distanceAlong(here, courseS_);
         // Far from the line where it was looked for: the bike was put elsewhere (a rescue, a
         // tester), so look along the whole course.
@@ -68,6 +69,13 @@ void GuideArrow::LateUpdate() {
         // The end point stands on the line, which runs on through it into the run-off: near
         // it, the arrow points through it, never back at it from a pointer already past it.
         aimPoint = road->pointAt(courseS_ + look);
+        // Over the road in front rather than over the kerb a bike turned toward it heads for,
+        // where it would be lost against the kerb and the scenery; and above the road's own
+        // height there, which on a climb rises past the bike's.
+        rp::Vec3 way = road->forwardAt(courseS_);
+        if (glm::dot(fwd, way) > 0.0f) fwd = glm::normalize(fwd + way);
+        place = here + fwd * ahead;
+        place.y = std::max(here.y, road->pointAt(courseS_ + ahead).y) + height;
     } else {
         // No line to follow: the next gate not yet passed that is still ahead (a gate jumped
         // over is left behind, not pointed back to).
@@ -80,6 +88,7 @@ void GuideArrow::LateUpdate() {
         aimPoint = aim->position();
     }
 
+    pointer->setPosition(place);
     rp::Vec3 to = flat(aimPoint - place);
     if (glm::length(to) < 1e-3f) return;
     heading = glm::normalize(to);
