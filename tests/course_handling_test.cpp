@@ -359,10 +359,11 @@ TEST(GuideArrowSeen, ItsFaceIsTurnedToTheChaseCameraAndItPointsAhead) {
 }
 
 // On every bridge of the game, the bike riding onto the deck along the course: the way the
-// arrow points runs along the deck, not over its edge toward a gate beyond the bend that
-// follows, and the arrow itself leans that way.
+// arrow points runs along the deck, not over its edge, also when the next gate stands beyond
+// a bend after the deck (the gate is moved off to the side of the deck's line, as a bend
+// beyond would put it), and the arrow itself leans that way.
 TEST(GuideArrowSeen, OnABridgeItPointsAlongTheDeck) {
-    int decks = 0, gateOffTheDeck = 0;
+    int decks = 0;
     for (int level = 1; level <= 15; ++level) {
         SCOPED_TRACE("Level" + std::to_string(level));
         OnCourse c(level, 1);
@@ -387,33 +388,32 @@ TEST(GuideArrowSeen, OnABridgeItPointsAlongTheDeck) {
             SCOPED_TRACE("the deck at " + std::to_string(a) + " m");
             float s = a + 3.0f;
             ASSERT_TRUE(c.put(s, 0.0f, 14.0f));
-            ASSERT_TRUE(c.ride(0.1f, 14.0f, 0.0f));
+            ASSERT_TRUE(c.ride(0.06f, 14.0f, 0.0f));
             ++decks;
-            Vec3 from = c.bike->position();
-            float here = c.road->distanceAlong(from, s);
-            float room = c.halfWidth(here);
-            auto offDeck = [&](Vec3 way, float metres) {
-                float worst = 0.0f;
-                for (float t = 1.0f; t <= metres; t += 1.0f) {
-                    Vec3 q = from + way * t;
-                    Vec3 line = c.road->pointAt(c.road->distanceAlong(q, here));
-                    worst = std::max(worst, glm::length(Vec3(q.x - line.x, 0.0f, q.z - line.z)));
-                }
-                return worst;
-            };
+            float here = c.road->distanceAlong(c.bike->position(), s);
             float along = std::min(20.0f, b - here);
-            EXPECT_LT(offDeck(arrow->heading, along), room - 0.5f) << "m off the line, " << along << " m on";
+            float room = c.halfWidth(here);
+            // The next gate, off to the side beyond the deck.
+            if (arrow->aim && arrow->aim.get() != c.manager->FinalPoint.get()) {
+                Vec3 f = c.road->forwardAt(b);
+                arrow->aim->setPosition(c.road->pointAt(b + 15.0f) + Vec3(f.z, 0.0f, -f.x) * 25.0f);
+            }
+            ASSERT_TRUE(c.ride(0.04f, 14.0f, 0.0f));
+            Vec3 from = c.bike->position();
+            here = c.road->distanceAlong(from, here);
+            float worst = 0.0f;
+            for (float t = 1.0f; t <= along; t += 1.0f) {
+                Vec3 q = from + arrow->heading * t;
+                Vec3 line = c.road->pointAt(c.road->distanceAlong(q, here));
+                worst = std::max(worst, glm::length(Vec3(q.x - line.x, 0.0f, q.z - line.z)));
+            }
+            EXPECT_LT(worst, room - 0.5f) << "m off the line, " << along << " m on";
             Vec3 leans = arrow->pointer->forward();
             leans.y = 0.0f;
             EXPECT_GT(glm::dot(glm::normalize(leans), arrow->heading), 0.8f);
-            // Where a gate beyond the bend after the deck would have taken it.
-            Vec3 toGate = arrow->aim->position() - from;
-            toGate.y = 0.0f;
-            if (offDeck(glm::normalize(toGate), along) > room) ++gateOffTheDeck;
         }
     }
     EXPECT_GE(decks, 5);
-    EXPECT_GE(gateOffTheDeck, 1) << "some deck leads into a bend, its next gate off the deck's line";
 }
 
 // As the chase camera shows it: ridden off to either side of the line, or turned across the
