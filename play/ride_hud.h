@@ -3,7 +3,7 @@
 #include "engine/ui.h"
 
 // What the level's HUD shows beside the manager's countdown and score: the bike's speed, a
-// thin bar of how far along the course the bike is, and a cue the moment the score reaches
+// thin bar of how far along the course (its road, where it has one) the bike is, and a cue the moment the score reaches
 // the level's target ("Target reached: now to the finish"), shown for a few seconds.
 class RideHud : public rp::Component {
 public:
@@ -20,4 +20,5 @@ private:
     bool started_ = false;
     rp::Vec3 start_{0.0f};
     float cueLeft_ = 0.0f;
+    float startS_ = -1.0f, endS_ = -1.0f, courseS_ = -1.0f;  // along the course's road, where it has one
 };

@@ -392,6 +392,32 @@ TEST_F(SceneFiles, TheRideWordsCoverNeitherEachOtherNorTheHudNorTheRoadAhead) {
     }
 }
 
+// The course bar grows all the way along a course that doubles back on itself (hairpins,
+// switchbacks), where the straight line from the start to the end would run it backwards.
+TEST_F(SceneFiles, TheCourseBarGrowsAllTheWayAlongTheRoad) {
+    for (int level : {7, 13, 15}) {
+        SCOPED_TRACE(level);
+        rp::PlayerPrefs::SetInt(keys::Level, level);
+        rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
+        open(sceneload::levelSceneName(level));
+        FreeModeGameManager* m = FreeModeGameManager::instance.get();
+        const CourseRoad* road = CourseRoad::find();
+        ASSERT_TRUE(m && road);
+        rp::GameObject& bike = *m->Loader;
+        auto* bar = engine->findObject("Canvas/Progress")->GetComponent<rp::ProgressBar>();
+        ASSERT_NE(bar, nullptr);
+        const float from = road->distanceAlong(bike.position()), to = road->distanceAlong(m->FinalPoint->position());
+        float last = bar->normalizedValue();
+        for (float s = from; s <= to; s += 4.0f) {
+            bike.setPosition(road->pointAt(s) + rp::Vec3(0.0f, 0.3f, 0.0f));
+            engine->runFrame();
+            ASSERT_GE(bar->normalizedValue(), last - 1e-4f) << "at " << s << " m of " << to;
+            last = bar->normalizedValue();
+        }
+        EXPECT_GT(last, 0.97f);
+    }
+}
+
 TEST_F(SceneFiles, TheHudShowsSpeedProgressPointsAsTheyScoreAndTheTargetOnce) {
     rp::PlayerPrefs::SetInt(keys::Level, 4);
     rp::PlayerPrefs::SetInt(keys::Vehicle, 1);
@@ -403,9 +429,11 @@ TEST_F(SceneFiles, TheHudShowsSpeedProgressPointsAsTheyScoreAndTheTargetOnce) {
     rp::GameObject& bike = *m->Loader;
     auto text = [&](const std::string& path) { return engine->findObject(path)->GetComponent<rp::Text>()->text; };
     bike.GetComponent<rp::BikeController>()->speed = 41.6f;
-    // Halfway to the end point.
-    rp::Vec3 start = bike.position();
-    bike.setPosition(start + (m->FinalPoint->position() - start) * 0.5f);
+    // Halfway along the road to the end point.
+    const CourseRoad* road = CourseRoad::find();
+    ASSERT_NE(road, nullptr);
+    const float from = road->distanceAlong(bike.position()), to = road->distanceAlong(m->FinalPoint->position());
+    bike.setPosition(road->pointAt(0.5f * (from + to)) + rp::Vec3(0.0f, 0.3f, 0.0f));
     engine->runFrame();
     EXPECT_EQ(text("Canvas/Speed"), "42 km/h");
     EXPECT_NEAR(engine->findObject("Canvas/Progress")->GetComponent<rp::ProgressBar>()->normalizedValue(), 0.5f, 0.02f);
