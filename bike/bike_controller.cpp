@@ -66,6 +66,9 @@ private:
 
 // Bars this close to centre count as centred: the bike holds its heading.
 constexpr float kCentred = 0.02f;
+// 1/s: how firmly it comes back to that heading, and the most it comes back by.
+constexpr float kHeadingPull = 2.5f;
+constexpr float kHeadingKept = glm::radians(4.0f);
 // The steering asks a little less than the tyres hold, so full steer turns rather than slides.
 constexpr float kSteerShare = 0.9f;
 constexpr float kGravity = 9.81f;
@@ -115,6 +118,10 @@ struct BikeController::Impl {
     Vec3 com{0.0f};         // the body's centre of mass in the bike's own space
     Vec3 wallNormal{0.0f};  // the kerb or wall last glanced off, and for how long still
     float wallTime = 0.0f;
+    // The heading the bike holds with the bars centred, once it has one.
+    float heldHeading = 0.0f;
+    bool holdingHeading = false;
+    Vec3 lastPlace{0.0f};  // where the body was at the last step: a jump from there is a teleport
 
     WheelPose now(int i) const {
         const btWheelInfo& w = vehicle->getWheelInfo(i);
@@ -124,6 +131,7 @@ struct BikeController::Impl {
 
     void drop() {
         beforeKnown = stepped = false;
+        holdingHeading = false;
         wallTime = 0.0f;
         vehicle.reset();
         raycaster.reset();
@@ -399,9 +407,30 @@ void BikeController::rollWheels(Step& st) {
 // the road's banking, a crest, a bump or a deck joint, the throttle let go in a bend, none of
 // them turns it. With the bars centred it holds its heading.
 void BikeController::steerOnGround(Step& st) {
+    Impl& m = *impl_;
     float v = st.forwardSpeed;
     float delta = steerLimit(v) * steering;
-    st.wantedYawRate = std::abs(steering) <= kCentred ? 0.0f : v * std::tan(delta) / wheelbase();
+    bool centred = std::abs(steering) <= kCentred;
+    st.wantedYawRate = centred ? 0.0f : v * std::tan(delta) / wheelbase();
+    // With the bars centred the bike keeps the heading it had when they came back, not just
+    // a zero turn rate: each small knock (a bank's edge, a joint) would otherwise add up to a
+    // slow drift off the line. A bigger change (a kerb, a rescue, a place) is a new heading.
+    Vec3 flat(st.fwd.x, 0.0f, st.fwd.z);
+    Vec3 at = toRp(st.body->getWorldTransform().getOrigin());
+    bool moved = glm::length(at - m.lastPlace) > glm::length(st.v) * st.dt * 2.0f + 0.5f;
+    m.lastPlace = at;
+    if (!centred || st.flying || moved || glm::length(flat) < 0.3f) {
+        m.holdingHeading = false;
+        return;
+    }
+    float heading = std::atan2(flat.x, flat.z);
+    float off = std::remainder(m.heldHeading - heading, glm::two_pi<float>());
+    if (!m.holdingHeading || std::abs(off) > kHeadingKept) {
+        m.heldHeading = heading;
+        m.holdingHeading = true;
+        off = 0.0f;
+    }
+    st.wantedYawRate = kHeadingPull * off;
 }
 
 // A kerb or a wall met at a glancing angle turns the bike along it: the part of its travel
@@ -467,27 +496,36 @@ void BikeController::glanceOffWalls(Step& st) {
     if (glm::dot(tangent, flatFwd) < 0.0f) tangent = -tangent;
     Vec3 along = glm::normalize(tangent + n * 0.08f);
     float turn = std::atan2(flatFwd.z * along.x - flatFwd.x * along.z, glm::dot(flatFwd, along));
+    // Only a bike pointing into the wall is turned: one already pointing along it or away
+    // (steered off it, or turned by the last knock) keeps the heading the rider gave it, or
+    // the wall would pull it back against the kerb each time the key is let go.
+    bool pointingIn = glm::dot(flatFwd, along) < 0.9999f && glm::dot(flatFwd, n) < glm::dot(along, n);
+    if (!pointingIn) turn = 0.0f;
     // Steered away from the wall, the rider has it: the wall only takes its travel into it.
     float towardRoad = std::atan2(flatFwd.z * n.x - flatFwd.x * n.z, glm::dot(flatFwd, n));
-    bool steeringAway = std::abs(st.wantedYawRate) > 1e-3f && (st.wantedYawRate > 0.0f) == (towardRoad > 0.0f);
+    bool steeringAway = std::abs(steering) > kCentred && std::abs(st.wantedYawRate) > 1e-3f &&
+                        (st.wantedYawRate > 0.0f) == (towardRoad > 0.0f);
     if (steeringAway && glm::dot(flatFwd, n) > -std::sin(glm::radians(20.0f))) turn = 0.0f;
-    // Turned straight, at a bounded rate, and held there: no spin is left over to carry it
-    // past the wall's line.
-    float step = std::clamp(turn, -kGlanceMaxRate * st.dt, kGlanceMaxRate * st.dt);
-    btTransform t = st.body->getWorldTransform();
-    t.setRotation(btQuaternion(btVector3(0, 1, 0), step) * t.getRotation());
-    st.body->setWorldTransform(t);
-    if (btMotionState* ms = st.body->getMotionState()) ms->setWorldTransform(t);
     if (turn != 0.0f) {
+        // Turned straight, at a bounded rate, and held there: no spin is left over to carry
+        // it past the wall's line.
+        float step = std::clamp(turn, -kGlanceMaxRate * st.dt, kGlanceMaxRate * st.dt);
+        btTransform t = st.body->getWorldTransform();
+        t.setRotation(btQuaternion(btVector3(0, 1, 0), step) * t.getRotation());
+        st.body->setWorldTransform(t);
+        if (btMotionState* ms = st.body->getMotionState()) ms->setWorldTransform(t);
         btVector3 w = st.body->getAngularVelocity();
         st.body->setAngularVelocity(w - btVector3(0, w.y(), 0));
         st.wantedYawRate = 0.0f;
+        m.holdingHeading = false;
+        flatFwd = glm::normalize(Vec3(t.getBasis().getColumn(2).x(), 0.0f, t.getBasis().getColumn(2).z()));
     }
-    // Nothing of its travel into the wall, and little away from it: the knock turns it, it
-    // does not throw it back across the road.
+    // Nothing of its travel into the wall, and away from it no more than the bike points
+    // away: the knock turns it, it does not throw it back across the road.
     float across = glm::dot(st.v, n);
     float kept = std::max(across, touching ? 0.0f : across);
-    if (!steeringAway) kept = std::min(kept, kGlanceBounce);
+    float flat = glm::length(Vec3(st.v.x, 0.0f, st.v.z));
+    kept = std::min(kept, std::max(kGlanceBounce, glm::dot(flatFwd, n) * flat + kGlanceBounce));
     if (kept != across) {
         st.v += n * (kept - across);
         st.body->setLinearVelocity(toBt(st.v));
@@ -589,8 +627,20 @@ void BikeController::holdGrip(Step& st) {
     side = glm::normalize(side);
     Vec3 v = toRp(st.body->getLinearVelocity());
     float slip = glm::dot(v, side);
+    // A cambered or banked road pulls the bike down its slope: the tyres hold against that
+    // pull as well, or a bike with the bars centred would creep toward the low side.
+    Vec3 ground(0.0f);
+    for (int i = 0; i < 2; ++i) {
+        const btWheelInfo::RaycastInfo& ray = impl_->vehicle->getWheelInfo(i).m_raycastInfo;
+        if (ray.m_isInContact) ground += toRp(ray.m_contactNormalWS);
+    }
+    float downhill = 0.0f;
+    if (glm::length(ground) > 1e-3f) {
+        ground = glm::normalize(ground);
+        if (ground.y > kWallNormalUp) downhill = kGravity * ground.y * glm::dot(ground, side) * st.dt;
+    }
     float most = std::max(grip, 0.1f) * kGravity * st.dt;
-    float take = std::clamp(slip * kSlipHold * st.dt, -most, most);
+    float take = std::clamp(slip * kSlipHold * st.dt + downhill, -most, most);
     st.body->setLinearVelocity(toBt(v - side * take));
 }
 

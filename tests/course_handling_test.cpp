@@ -148,6 +148,41 @@ public:
         return true;
     }
     float heading() const { return headingOf(bike->forward()); }
+    // Metres right of the line (negative: left), and the heading right of the road's, degrees,
+    // the line's nearest point looked for near `hint`.
+    float across(float hint) const {
+        Vec3 p = bike->position();
+        float s = road->distanceAlong(p, hint);
+        return glm::dot(p - road->pointAt(s), glm::cross(rp::kUp, road->forwardAt(s)));
+    }
+    float headingOffRoad(float hint) const {
+        return degreesBetween(heading(), headingOf(road->forwardAt(road->distanceAlong(bike->position(), hint))));
+    }
+    // Degrees a metre the line turns at `s` (right positive), over the 10 m round it.
+    float bendAt(float s) const {
+        return degreesBetween(headingOf(road->forwardAt(s + 5.0f)), headingOf(road->forwardAt(s - 5.0f))) / 10.0f;
+    }
+    // Bends of at least `least` degrees a metre, kerbed on both sides, that keep turning the
+    // same way for `length` metres: their starts, `apart` metres apart at least.
+    std::vector<float> bends(float least, float length, float apart, size_t most) const {
+        std::vector<float> out;
+        for (float s = 30.0f; s < road->length() - length - 30.0f && out.size() < most; s += 2.0f) {
+            bool bend = true;
+            for (float t = s; t <= s + length && bend; t += 2.0f)
+                bend = std::abs(bendAt(t)) >= least && bendAt(t) * bendAt(s) > 0.0f && road->kerb[frameAt(t)] > 0.0f;
+            if (!bend) continue;
+            out.push_back(s);
+            s += apart;
+        }
+        return out;
+    }
+    void keys(float throttle, float steer) const { rp::Input::setScriptDrive(rp::Input::DriveInput{throttle, steer, true}); }
+    float holding(float v) const { return speed() < v ? 1.0f : 0.0f; }
+    // One frame; false when the level ended.
+    bool frame() {
+        engine->runFrame();
+        return engine->activeSceneName() == scene;
+    }
     float speed() const { return glm::length(body->velocity()); }
     // How far the bike is off the course's line.
     float offLine() const {
@@ -311,6 +346,187 @@ TEST(CourseHandling, SteeringAwayFromAKerbTakesTheBikeOffIt) {
         ASSERT_TRUE(c.ride(0.8f, 12.0f, 0.0f));
         EXPECT_LT(c.offLine(), against - 0.8f) << "m from the line, against the kerb " << against;
     }
+}
+
+// The outer kerb of a real bend on Levels 5, 10 and 15, met at 10 to 30 degrees at about
+// 55 km/h (slower in a bend too tight for full steer at that speed) with the throttle held: the kerb turns the bike along the road and keeps most of its
+// speed; the opposite key then takes it off the kerb within a second, and once the key is let
+// go the bike keeps the heading it was given, neither pulled back against the kerb nor swung
+// across the road.
+TEST(CourseHandling, TheOuterKerbOfABendTurnsTheBikeAlongAndTheOppositeKeyFreesIt) {
+    constexpr float kFastest = 15.5f;
+    for (int level : {5, 10, 15}) {
+        std::vector<float> starts;
+        {
+            OnCourse c(level, 1);
+            ASSERT_TRUE(c.ok);
+            starts = c.bends(0.6f, 30.0f, 100.0f, 2);
+        }
+        ASSERT_FALSE(starts.empty()) << "Level" << level << " has a kerbed bend";
+        for (float s : starts) {
+            for (float angle : {10.0f, 20.0f, 30.0f}) {
+                SCOPED_TRACE(::testing::Message() << "Level" << level << ", bend at " << s << " m, " << angle << " degrees");
+                OnCourse c(level, 1);
+                ASSERT_TRUE(c.ok);
+                // As fast as a rider takes the bend: full steer turns well inside it. A hairpin
+                // turns tighter than any bike can at 55 km/h, kerb or none.
+                float tightest = 1e3f;
+                for (float t = s; t <= s + 30.0f; t += 2.0f) tightest = std::min(tightest, 1.0f / glm::radians(std::abs(c.bendAt(t))));
+                float kSpeed = kFastest;
+                while (kSpeed > 6.0f && c.controller->turnRadius(kSpeed) > tightest / 1.6f) kSpeed -= 0.5f;
+                SCOPED_TRACE(::testing::Message() << "at " << kSpeed << " m/s in a bend of " << tightest << " m");
+                // Toward the kerb on the outside of the bend, from 2 m inside it.
+                const float out = c.bendAt(s + 10.0f) > 0.0f ? -1.0f : 1.0f;
+                ASSERT_TRUE(c.put(s, out * (c.halfWidth(s) - 2.2f), kSpeed, out * angle));
+                float hint = s;
+                auto gap = [&] { return c.halfWidth(hint) - out * c.across(hint); };  // to the kerb's face
+                bool onRoad = true, alive = true;
+                float slowest = kSpeed;
+                auto watch = [&] {
+                    hint = c.road->distanceAlong(c.bike->position(), hint);
+                    onRoad = onRoad && gap() > -0.1f && c.bike->position().y > c.road->pointAt(hint).y - 0.5f &&
+                             glm::dot(c.bike->up(), rp::kUp) > 0.8f;
+                    slowest = std::min(slowest, c.speed());
+                };
+                int frames = 0;
+                for (; alive && gap() > 0.7f && frames < 100; ++frames) {
+                    c.keys(c.holding(kSpeed), 0.0f);
+                    alive = c.frame();
+                    watch();
+                }
+                ASSERT_TRUE(alive);
+                ASSERT_LT(frames, 100) << "the kerb is met";
+                // Along the kerb for 0.6 s, the bars centred.
+                for (int i = 0; i < 30 && alive; ++i) {
+                    c.keys(c.holding(kSpeed), 0.0f);
+                    alive = c.frame();
+                    watch();
+                }
+                ASSERT_TRUE(alive);
+                EXPECT_LT(std::abs(c.headingOffRoad(hint)), 10.0f) << "turned back along the road";
+                EXPECT_GT(slowest, 0.7f * kSpeed) << "m/s at the slowest: a glancing contact keeps most of the speed";
+                // The opposite key held: off the kerb within a second, pointing away from it.
+                float against = gap(), freedIn = -1.0f;
+                for (int i = 0; i < 50 && alive && freedIn < 0.0f; ++i) {
+                    c.keys(c.holding(kSpeed), -out);
+                    alive = c.frame();
+                    watch();
+                    if (gap() > against + 0.3f && -out * c.headingOffRoad(hint) > 0.0f) freedIn = 0.02f * (i + 1);
+                }
+                ASSERT_TRUE(alive);
+                EXPECT_GT(freedIn, 0.0f) << "freed from the kerb within a second (" << gap() << " m from it, " << against << " before)";
+                // Let go: the kerb does not pull the bike back round against itself, and the bike
+                // does not swing on across the road.
+                float given = c.heading(), pulledBack = 0.0f, swung = 0.0f, nearest = 1e3f;
+                for (int i = 0; i < 50 && alive; ++i) {
+                    c.keys(c.holding(kSpeed), 0.0f);
+                    alive = c.frame();
+                    watch();
+                    if (i < 15) pulledBack = std::max(pulledBack, std::abs(degreesBetween(c.heading(), given)));
+                    swung = std::max(swung, -out * c.headingOffRoad(hint));
+                    nearest = std::min(nearest, c.halfWidth(hint) + out * c.across(hint));
+                }
+                ASSERT_TRUE(alive);
+                EXPECT_LT(pulledBack, 6.0f) << "degrees turned in the 0.3 s after the key was let go";
+                EXPECT_LT(swung, 25.0f) << "degrees toward the inside of the bend at most";
+                EXPECT_GT(nearest, 1.0f) << "m from the inner kerb at the nearest";
+                EXPECT_TRUE(onRoad) << "never over the kerb nor off its wheels";
+            }
+        }
+    }
+}
+
+// Three seconds hands off at 15 m/s on the banked bends and bridge decks of Levels 5, 10 and 15
+// (as far as the road allows before the kerb): a centred rider goes on the way it points, so
+// the bike stays on the straight line it started along and keeps its heading; the banking
+// does not let it creep down the slope.
+TEST(CourseHandling, HandsOffOnABankOrADeckTheBikeGoesOnTheWayItPoints) {
+    for (int level : {5, 10, 15}) {
+        SCOPED_TRACE("Level" + std::to_string(level));
+        OnCourse c(level, 1);
+        ASSERT_TRUE(c.ok);
+        int banked = 0, decks = 0;
+        for (float s = 30.0f; s < c.road->length() - 80.0f; s += 3.0f) {
+            size_t f = c.frameAt(s);
+            bool deck = c.road->width[f] > 0.0f && c.road->material[f] == 1 && c.straight(s, 20.0f, 3.0f);
+            bool bank = std::abs(c.road->bank[f]) >= 4.0f;
+            if ((!deck || decks >= 2) && (!bank || banked >= 4)) continue;
+            if (!c.put(s, 0.0f, 15.0f)) continue;
+            SCOPED_TRACE(::testing::Message() << (deck ? "deck" : "bank") << " at " << s << " m");
+            Vec3 start = c.bike->position(), dir = c.bike->forward();
+            float h0 = c.heading(), hint = s, aside = 0.0f, turned = 0.0f, t = 0.0f;
+            bool alive = true;
+            for (; t < 3.0f && alive && std::abs(c.across(hint)) < c.halfWidth(hint) - 1.2f; t += 0.02f) {
+                c.keys(c.holding(15.0f), 0.0f);
+                alive = c.frame();
+                hint = c.road->distanceAlong(c.bike->position(), hint);
+                Vec3 d = c.bike->position() - start;
+                aside = std::max(aside, std::abs(dir.z * d.x - dir.x * d.z));
+                turned = std::max(turned, std::abs(degreesBetween(c.heading(), h0)));
+            }
+            if (!alive) break;
+            EXPECT_GT(t, 0.5f) << "s ridden";
+            EXPECT_LT(aside, 0.12f) << "m off the line it started along, in " << t << " s";
+            EXPECT_LT(turned, 0.6f) << "degrees turned";
+            (deck ? decks : banked) += 1;
+            s += 40.0f;
+        }
+        EXPECT_GT(banked + decks, 0);
+    }
+}
+
+// The bikes' widest full-steer bend, ridden in the real banked bends of Levels 5, 10 and 15 at
+// top speed: the circle it makes is the model's (the banking neither widens nor tightens it)
+// and no wider than the widest bend a course lays (tools/bike_models.py, WIDEST_BEND_RADIUS).
+TEST(CourseHandling, FullSteerAtTopSpeedMakesTheWidestBendInARealBend) {
+    constexpr float kWidestBend = 100.0f;
+    int bends = 0;
+    for (int level : {5, 10, 15}) {
+        for (int bike : {1, 6}) {
+            OnCourse c(level, bike);
+            ASSERT_TRUE(c.ok);
+            const float top = c.controller->topSpeed / 3.6f;
+            // Bends that full steer at top speed gets round with room to spare: tighter ones are
+            // taken braked.
+            const float most = glm::degrees(1.0f / (1.2f * c.controller->turnRadius(top)));
+            std::vector<float> starts;
+            for (float s : c.bends(0.2f, 40.0f, 60.0f, 20)) {
+                bool wide = true;
+                for (float t = s; t <= s + 40.0f; t += 2.0f) wide = wide && std::abs(c.bendAt(t)) <= most;
+                if (wide && starts.size() < 2) starts.push_back(s);
+            }
+            bends += static_cast<int>(starts.size());
+            for (float s : starts) {
+                SCOPED_TRACE(::testing::Message() << "Level" << level << ", bike " << bike << ", bend at " << s << " m");
+                ASSERT_TRUE(c.put(s, 0.0f, top));
+                float inward = c.bendAt(s + 10.0f) > 0.0f ? 1.0f : -1.0f;
+                float hint = s, h0 = 0.0f, speeds = 0.0f;
+                bool alive = true, onRoad = true;
+                int n = 0;
+                // The bars fully over by 0.4 s, then up to a second measured, until the bike nears
+                // a kerb (a bike turning tighter than the bend crosses to the inner one).
+                float h1 = 0.0f;
+                for (int i = 0; i < 70 && alive; ++i) {
+                    if (i == 20) h0 = c.heading();
+                    c.keys(1.0f, inward);
+                    alive = c.frame();
+                    hint = c.road->distanceAlong(c.bike->position(), hint);
+                    onRoad = onRoad && std::abs(c.across(hint)) < c.halfWidth(hint);
+                    if (std::abs(c.across(hint)) > c.halfWidth(hint) - 1.2f) break;
+                    if (i >= 20) speeds += c.speed(), ++n, h1 = c.heading();
+                }
+                ASSERT_TRUE(alive);
+                ASSERT_TRUE(onRoad) << "the bend held it";
+                ASSERT_GT(n, 10) << "steps measured";
+                float v = speeds / static_cast<float>(n);
+                float rate = std::abs(glm::radians(degreesBetween(h1, h0))) / (0.02f * static_cast<float>(n - 1));
+                float radius = v / std::max(rate, 1e-3f);
+                EXPECT_LT(radius, kWidestBend) << "m round at " << v << " m/s";
+                EXPECT_NEAR(radius, c.controller->turnRadius(v), 0.15f * c.controller->turnRadius(v)) << "the model's circle";
+            }
+        }
+    }
+    EXPECT_GT(bends, 2) << "bends ridden";
 }
 
 // The slalom cones of Level 10, each hit square at 15 m/s: knocked away, the bike keeps more
