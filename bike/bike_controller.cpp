@@ -86,6 +86,12 @@ constexpr float kProbeLow = 0.07f;   // m above the road: the low probe, for a k
 constexpr float kProbeReach = 0.3f;  // m beside the wheels' centres (and before the front one) that counts as touching  // m/s: the most a kerb or wall may throw the bike upward     // s after the contact that it goes on turning it
 constexpr float kGlanceBounce = 1.0f;   // m/s it may spring back off the wall
 constexpr float kRollInfluence = 0.4f;
+// A light thing struck above this speed (m/s) is knocked off ahead of the bike at this share
+// of its speed, aside and up at these.
+constexpr float kKnockFrom = 2.0f;
+constexpr float kKnockAhead = 1.5f;
+constexpr float kKnockAside = 0.3f;
+constexpr float kKnockUp = 0.15f;
 // A wheel skipping over a bump is not a jump: this long off the ground it is.
 constexpr float kJumpSeconds = 0.15f;
 // 1/s: how quickly the tyres take back a sideways slide, as far as their grip allows.
@@ -457,8 +463,10 @@ void BikeController::glanceOffWalls(Step& st) {
         if (a != m.chassis && b != m.chassis) continue;
         const btCollisionObject* other = a == m.chassis ? b : a;
         const btRigidBody* ob = btRigidBody::upcast(other);
-        // Loose things (cones, boxes) are knocked away by the collision itself.
-        if (ob && ob->getInvMass() > 0.0f) continue;
+        if (ob && ob->getInvMass() > 0.0f) {
+            knockAway(st, *pm, const_cast<btRigidBody*>(ob));
+            continue;
+        }
         if (other->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) continue;
         for (int k = 0; k < pm->getNumContacts(); ++k) {
             const btManifoldPoint& pt = pm->getContactPoint(k);
@@ -530,6 +538,34 @@ void BikeController::glanceOffWalls(Step& st) {
         st.v += n * (kept - across);
         st.body->setLinearVelocity(toBt(st.v));
     }
+}
+
+// A light thing met (a cone, a box, a bottle, a ball) flies off ahead and aside, faster than
+// the bike, as a struck thing does; the solver alone would only match it to the bike's speed
+// and leave it pushed along in front of the wheel. The bike pays for it in speed by the
+// weights of the two.
+void BikeController::knockAway(Step& st, const btPersistentManifold& pm, btRigidBody* thing) {
+    float theirs = 1.0f / thing->getInvMass();
+    if (theirs >= kLooseMass || thing->isStaticOrKinematicObject()) return;
+    bool touching = false;
+    for (int k = 0; k < pm.getNumContacts() && !touching; ++k) touching = pm.getContactPoint(k).getDistance() < 0.03f;
+    Vec3 travel(st.v.x, 0.0f, st.v.z);
+    float v = glm::length(travel);
+    if (!touching || v < kKnockFrom) return;
+    Vec3 dir = travel / v;
+    Vec3 vt = toRp(thing->getLinearVelocity());
+    float ahead = glm::dot(vt, dir);
+    if (ahead >= kKnockAhead * v * 0.9f) return;  // on its way already
+    Vec3 side(-dir.z, 0.0f, dir.x);
+    Vec3 off = toRp(thing->getWorldTransform().getOrigin()) - toRp(st.body->getWorldTransform().getOrigin());
+    float aside = glm::dot(off, side) >= 0.0f ? 1.0f : -1.0f;
+    Vec3 flung = dir * (kKnockAhead * v) + side * (aside * kKnockAside * v) + kUp * std::min(kKnockUp * v, 3.0f);
+    thing->activate(true);
+    thing->setLinearVelocity(toBt(flung));
+    thing->setAngularVelocity(toBt(side * (aside * 4.0f) + kUp * (aside * 2.0f)));
+    float given = glm::dot(flung - vt, dir) * theirs / std::max(st.mass, 1.0f);
+    st.v -= dir * std::min(given, 0.5f * v);
+    st.body->setLinearVelocity(toBt(st.v));
 }
 
 void BikeController::probeWalls(Step& st, Vec3& push) {

@@ -23,6 +23,9 @@
 
 #include "engine/engine.h"
 
+class btPersistentManifold;
+class btRigidBody;
+
 namespace rp {
 
 class Rigidbody;
@@ -93,6 +96,7 @@ private:
     void rollWheels(Step& st);
     void steerOnGround(Step& st);
     void glanceOffWalls(Step& st);
+    void knockAway(Step& st, const btPersistentManifold& pm, btRigidBody* thing);
     void probeWalls(Step& st, Vec3& push);
     void holdAttitude(Step& st);
     void holdGrip(Step& st);

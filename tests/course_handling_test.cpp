@@ -24,6 +24,7 @@
 #include "play/bike_rescue.h"
 #include "play/course_road.h"
 #include "play/free_mode_game_manager.h"
+#include "play/get_points.h"
 #include "play/guide_arrow.h"
 
 namespace {
@@ -527,6 +528,54 @@ TEST(CourseHandling, FullSteerAtTopSpeedMakesTheWidestBendInARealBend) {
         }
     }
     EXPECT_GT(bends, 2) << "bends ridden";
+}
+
+// Each kind of scoring object of Levels 5 and 10 ridden into at 15 m/s: it counts as it is met,
+// and flies off ahead rather than being pushed along in front of the wheel (half a second on
+// it is well clear of the bike), for little of the bike's speed.
+TEST(CourseHandling, AScoringObjectCountsAtOnceAndFliesOffForLittleSpeed) {
+    for (int level : {5, 10}) {
+        std::vector<std::pair<std::string, std::string>> firsts;  // (tag, path) of each kind
+        {
+            OnCourse c(level, 1);
+            ASSERT_TRUE(c.ok);
+            c.engine->forEachObject([&](rp::GameObject& o) {
+                if (!o.parent() || o.parent()->name() != "Scoring" || GetPoints::pointsFor(o.tag()) <= 0) return;
+                for (auto& [tag, path] : firsts)
+                    if (tag == o.tag()) return;
+                firsts.emplace_back(o.tag(), "Scoring/" + o.name());
+            });
+        }
+        ASSERT_GT(firsts.size(), 3u);
+        int met = 0;
+        for (auto& [tag, path] : firsts) {
+            SCOPED_TRACE(::testing::Message() << "Level" << level << ", " << path);
+            OnCourse c(level, 1);
+            ASSERT_TRUE(c.ok);
+            rp::GameObject* o = c.engine->findObject(path);
+            ASSERT_NE(o, nullptr);
+            Vec3 at = o->position();
+            float s = c.road->distanceAlong(at);
+            ASSERT_TRUE(c.put(s - 8.0f, glm::dot(at - c.road->pointAt(s), glm::cross(rp::kUp, c.road->forwardAt(s))), 15.0f));
+            int before = GetPoints::instance->score;
+            float slowest = 15.0f, countedAt = -1.0f, clearBy = 0.0f;
+            for (int i = 0; i < 75; ++i) {
+                c.keys(c.holding(15.0f), 0.0f);
+                ASSERT_TRUE(c.frame());
+                float t = 0.02f * static_cast<float>(i + 1);
+                slowest = std::min(slowest, c.speed());
+                if (countedAt < 0.0f && GetPoints::instance->score > before) countedAt = t;
+                if (countedAt > 0.0f && t > countedAt + 0.5f && clearBy == 0.0f) clearBy = glm::length(o->position() - c.bike->position());
+            }
+            if (glm::length(o->position() - at) < 0.1f) continue;  // ridden past: where it stands is not this test's business
+            ++met;
+            EXPECT_GT(countedAt, 0.0f) << "it counted";
+            EXPECT_LT(countedAt, 8.0f / 15.0f + 0.1f) << "s: as it was met";
+            EXPECT_GT(clearBy, 3.0f) << "m from the bike half a second after: knocked off, not pushed along";
+            EXPECT_GT(slowest, 0.85f * 15.0f) << "m/s at the slowest";
+        }
+        EXPECT_GT(met, 2) << "objects met";
+    }
 }
 
 // The slalom cones of Level 10, each hit square at 15 m/s: knocked away, the bike keeps more
