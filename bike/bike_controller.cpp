@@ -85,6 +85,9 @@ constexpr float kKerbLift = 1.0f;
 constexpr float kProbeLow = 0.07f;   // m above the road: the low probe, for a kerb below the axles
 constexpr float kProbeReach = 0.3f;  // m beside the wheels' centres (and before the front one) that counts as touching  // m/s: the most a kerb or wall may throw the bike upward     // s after the contact that it goes on turning it
 constexpr float kGlanceBounce = 1.0f;   // m/s it may spring back off the wall
+// Turned along the wall this little away from it (about a degree): enough not to grind on
+// it, too little to carry the bike across a straight road once it holds that heading.
+constexpr float kGlanceAway = 0.02f;
 constexpr float kRollInfluence = 0.4f;
 // A light thing struck above this speed (m/s) is knocked off ahead of the bike at this share
 // of its speed, aside and up at these.
@@ -499,10 +502,10 @@ void BikeController::glanceOffWalls(Step& st) {
     }
     if (m.wallTime <= 0.0f) return;
     const Vec3 n = m.wallNormal;
-    // Along the wall on the side the bike is heading, a little away from it.
+    // Along the wall on the side the bike is heading, a shade away from it.
     Vec3 tangent(-n.z, 0.0f, n.x);
     if (glm::dot(tangent, flatFwd) < 0.0f) tangent = -tangent;
-    Vec3 along = glm::normalize(tangent + n * 0.08f);
+    Vec3 along = glm::normalize(tangent + n * kGlanceAway);
     float turn = std::atan2(flatFwd.z * along.x - flatFwd.x * along.z, glm::dot(flatFwd, along));
     // Only a bike pointing into the wall is turned: one already pointing along it or away
     // (steered off it, or turned by the last knock) keeps the heading the rider gave it, or

@@ -539,6 +539,7 @@ TEST(CourseHandling, AScoringObjectCountsAtOnceAndFliesOffForLittleSpeed) {
         {
             OnCourse c(level, 1);
             ASSERT_TRUE(c.ok);
+            c.engine->findObject("Scoring")->SetActive(true);
             c.engine->forEachObject([&](rp::GameObject& o) {
                 if (!o.parent() || o.parent()->name() != "Scoring" || GetPoints::pointsFor(o.tag()) <= 0) return;
                 for (auto& [tag, path] : firsts)
@@ -552,6 +553,7 @@ TEST(CourseHandling, AScoringObjectCountsAtOnceAndFliesOffForLittleSpeed) {
             SCOPED_TRACE(::testing::Message() << "Level" << level << ", " << path);
             OnCourse c(level, 1);
             ASSERT_TRUE(c.ok);
+            c.engine->findObject("Scoring")->SetActive(true);  // the rides that measure the road leave them out
             rp::GameObject* o = c.engine->findObject(path);
             ASSERT_NE(o, nullptr);
             Vec3 at = o->position();
