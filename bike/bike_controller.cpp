@@ -69,6 +69,7 @@ constexpr float kCentred = 0.02f;
 // 1/s: how firmly it comes back to that heading, and the most it comes back by.
 constexpr float kHeadingPull = 2.5f;
 constexpr float kHeadingKept = glm::radians(4.0f);
+constexpr float kHeadingSettled = 0.02f;  // rad/s: the turn has died away
 // The steering asks a little less than the tyres hold, so full steer turns rather than slides.
 constexpr float kSteerShare = 0.9f;
 constexpr float kGravity = 9.81f;
@@ -421,7 +422,7 @@ void BikeController::steerOnGround(Step& st) {
     float delta = steerLimit(v) * steering;
     bool centred = std::abs(steering) <= kCentred;
     st.wantedYawRate = centred ? 0.0f : v * std::tan(delta) / wheelbase();
-    // With the bars centred the bike keeps the heading it had when they came back, not just
+    // With the bars centred the bike keeps the heading it settles on, not just
     // a zero turn rate: each small knock (a bank's edge, a joint) would otherwise add up to a
     // slow drift off the line. A bigger change (a kerb, a rescue, a place) is a new heading.
     Vec3 flat(st.fwd.x, 0.0f, st.fwd.z);
@@ -433,8 +434,15 @@ void BikeController::steerOnGround(Step& st) {
         return;
     }
     float heading = std::atan2(flat.x, flat.z);
+    // The heading is taken once the turn has died away after the bars came back, so that the
+    // hold only stops a later drift and never shortens the turn the rider gave.
+    if (!m.holdingHeading) {
+        if (std::abs(st.body->getAngularVelocity().y()) > kHeadingSettled) return;
+        m.heldHeading = heading;
+        m.holdingHeading = true;
+    }
     float off = std::remainder(m.heldHeading - heading, glm::two_pi<float>());
-    if (!m.holdingHeading || std::abs(off) > kHeadingKept) {
+    if (std::abs(off) > kHeadingKept) {
         m.heldHeading = heading;
         m.holdingHeading = true;
         off = 0.0f;
@@ -645,6 +653,16 @@ void BikeController::holdAttitude(Step& st) {
             float groundPitch = std::atan2(-glm::dot(n, flat), std::max(glm::dot(n, kUp), 1e-3f));
             float lifted = pitch - groundPitch;
             if (lifted > 0.02f) pitchAccel = -30.0f * lifted - 6.0f * pitchRate;
+        }
+        // And the other way round: braked hard, the rear wheel stays on the ground, so that a
+        // stop does not pitch the bike over its front wheel.
+        if (st.frontDown && !st.rearDown && st.throttle < 0.0f) {
+            const btWheelInfo::RaycastInfo& frontRay = impl_->vehicle->getWheelInfo(kFront).m_raycastInfo;
+            Vec3 n = toRp(frontRay.m_contactNormalWS);
+            Vec3 flat = glm::length(Vec3(fwd.x, 0.0f, fwd.z)) > 1e-3f ? glm::normalize(Vec3(fwd.x, 0.0f, fwd.z)) : kForward;
+            float groundPitch = std::atan2(-glm::dot(n, flat), std::max(glm::dot(n, kUp), 1e-3f));
+            float dropped = groundPitch - pitch;
+            if (dropped > 0.02f) pitchAccel = 30.0f * dropped - 6.0f * pitchRate;
         }
     } else {
         // In the air the bike levels itself for the landing, a little nose up; throttle
