@@ -93,8 +93,8 @@ constexpr float kRollInfluence = 0.4f;
 // A light thing struck above this speed (m/s) is knocked off ahead of the bike at this share
 // of its speed, aside and up at these.
 constexpr float kKnockFrom = 2.0f;
-constexpr float kKnockAhead = 1.5f;
-constexpr float kKnockAside = 0.3f;
+constexpr float kKnockAhead = 1.3f;
+constexpr float kKnockAside = 0.6f;
 constexpr float kKnockUp = 0.15f;
 // A wheel skipping over a bump is not a jump: this long off the ground it is.
 constexpr float kJumpSeconds = 0.15f;
