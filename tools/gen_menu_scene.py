@@ -199,7 +199,11 @@ def vehicle_selection_panel():
         showroom_camera("OrbitCamera", {"type": "MouseOrbitScript", "target": "@Showroom/Focus", "distance": 4.8,
                                         "yMinLimit": 3, "yMaxLimit": 45}),
     ]
-    return obj("VehicleSelection", [fill()], turn + header("PICK YOUR BIKE") + [
+    here = "@Canvas/" + vs + "/"
+    clearance = {"type": "BannerClearance", "header": [here + "Title", here + "Back"], "headerBar": [here + "Header"],
+                 "below": [here + "Info%d" % (i + 1) for i in range(len(BIKES))] +
+                 [here + n for n in ("Bank", "Lock", "Left", "Right")]}
+    return obj("VehicleSelection", [fill(), clearance], turn + header("PICK YOUR BIKE") + [
         button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)), [call(ctl, vs, "BackButtonFun")], GREY, 30),
         obj("Bank", [rect((1, 0), (1, 0), (-300, 112), (-24, 176)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
             label("Caption", "CASH", rect((0, 0), (0, 1), (16, 0), (110, 0)), 24, SOFT_WHITE, bold=True, align=0),
@@ -288,10 +292,12 @@ def level_tile_row():
 
 def level_selection_panel():
     tiles = ["@Canvas/LevelSelection/Grid/Level%d" % n for n in range(1, LEVELS + 1)]
+    here = "@Canvas/LevelSelection/"
     return obj("LevelSelection", [fill(), {
         "type": "LevelTileRow", "tiles": tiles, "row": "@Canvas/LevelSelection/Row",
         "dragArea": "@Canvas/LevelSelection/Row/DragArea", "rowHeight": ROW_HEIGHT,
-    }], [
+    }, {"type": "BannerClearance", "header": [here + "Title", here + "Back"], "headerBar": [here + "Header"],
+        "belowChildren": [here + "Grid"]}], [
         obj("Shade", [fill(), image([0.03, 0.04, 0.1, 0.82], raycast=False)]),
     ] + header("SELECT LEVEL") + [
         button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)),
