@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "sdks/ad_sim.h"
 #include "sdks/dialog_plugin.h"
@@ -20,6 +23,30 @@ namespace {
 class InputFrameModule : public EngineModule {
 public:
     void beginFrame() override { Input::beginFrame(); }
+};
+
+// A new scene leaves the last one's memory freed but kept by the allocator (its objects and
+// meshes, the parse of its file, and the GPU copies the renderer lets go of once nothing has
+// drawn them for 300 frames): handed back to the system soon after the load and again once
+// those copies are gone, so resident memory does not climb from one attempt to the next.
+class MemoryReturnModule : public EngineModule {
+public:
+    void sceneLoaded(Scene&) override { frames_ = 0; }
+    void endFrame() override {
+        if (frames_ < 0) return;
+        ++frames_;
+        if (frames_ == kSoon || frames_ == kAfterEviction) giveBack();
+        if (frames_ >= kAfterEviction) frames_ = -1;
+    }
+
+private:
+    static constexpr int kSoon = 60, kAfterEviction = 330;
+    static void giveBack() {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
+    int frames_ = -1;  // frames since the last scene load; -1 when nothing is due
 };
 
 }  // namespace
@@ -91,6 +118,9 @@ std::vector<ModuleSpec> gameModules() {
         // After the ads: a toast or dialog draws over a full-screen ad.
         {"dialogs", false, false, [](const AppOptions&) -> std::unique_ptr<EngineModule> {
              return std::make_unique<DialogModule>();
+         }},
+        {"memory", false, false, [](const AppOptions&) -> std::unique_ptr<EngineModule> {
+             return std::make_unique<MemoryReturnModule>();
          }},
     };
 }

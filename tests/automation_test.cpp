@@ -636,7 +636,7 @@ TEST_F(AppHooks, HeadlessRunsMakeTheGameModulesThatNeedNoWindow) {
     o.headless = true;
     auto app = rp::app::App::create(engine, o, nullptr);
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->moduleNames(), (std::vector<std::string>{"input", "ui", "physics", "ads", "dialogs"}));
+    EXPECT_EQ(app->moduleNames(), (std::vector<std::string>{"input", "ui", "physics", "ads", "dialogs", "memory"}));
 }
 
 TEST_F(AppHooks, PerFrameInputIsClearedEachFrame) {

@@ -178,6 +178,73 @@ TEST_F(MenusTest, TitlesClearTheBannerAndTheShowroomBikeShowsBesideTheButtons) {
     }
 }
 
+// At every window size from 800x480 to 1920x1080, narrow and wide, the top-right banner covers
+// no title and no button of the three screens, and where the header moves under it, nothing
+// of the header covers what stands beneath.
+TEST_F(MenusTest, TheBannerCoversNoTitleAndNoButtonAtAnySize) {
+    const std::pair<int, int> sizes[] = {{800, 480},  {960, 540},  {960, 720},  {1024, 768}, {1280, 720},
+                                         {1280, 768}, {1280, 800}, {1280, 1024}, {1366, 768}, {1600, 900},
+                                         {1920, 1080}, {800, 1080}, {1920, 480}};
+    auto overlaps = [](rp::Rect a, rp::Rect b) {
+        return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h &&
+               b.y < a.y + a.h;
+    };
+    // Every button shown under `panel`, by path.
+    std::function<void(rp::GameObject&, const std::string&, std::vector<std::string>&)> buttons =
+        [&](rp::GameObject& o, const std::string& path, std::vector<std::string>& out) {
+            if (!o.activeInHierarchy()) return;
+            if (o.GetComponent<rp::Button>()) out.push_back(path);
+            for (const auto& c : o.children()) buttons(*c, path + "/" + c->name(), out);
+        };
+    auto check = [&](const std::string& panel, std::vector<std::string> things, const std::vector<std::string>& header,
+                     const std::vector<std::string>& beneath) {
+        SCOPED_TRACE(panel);
+        const auto a = rp::adsim::bannerRect(rp::mobileads::AdSize::Banner(), rp::mobileads::AdPosition::TopRight,
+                                             rp::Screen::width(), rp::Screen::height());
+        const rp::Rect banner{a.x, a.y, a.w, a.h};
+        buttons(*find(panel), panel, things);
+        for (const auto& t : things) {
+            if (!shown(t)) continue;
+            EXPECT_FALSE(overlaps(rp::ui::screenRect(*find(t)), banner)) << t << " under the banner";
+        }
+        for (const auto& h : header)
+            for (const auto& b : beneath) {
+                if (!shown(b)) continue;
+                EXPECT_FALSE(overlaps(rp::ui::screenRect(*find(h)), rp::ui::screenRect(*find(b)))) << h << " over " << b;
+            }
+    };
+    const std::string vs = "Canvas/VehicleSelection", ls = "Canvas/LevelSelection";
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        rp::PlayerPrefs::DeleteAll();
+        rp::headlessDevice().setSize(w, h);
+        start();
+        check("Canvas/MainMenu", {"Canvas/MainMenu/Title", "Canvas/MainMenu/Subtitle"}, {}, {});
+        enterShowroom();
+        // The second bike is locked: its badge shows too.
+        press(vs + "/Right");
+        advance(0.5);
+        ASSERT_TRUE(shown(vs + "/Lock"));
+        check(vs, {vs + "/Title"}, {vs + "/Title", vs + "/Back"},
+              {vs + "/Info2", vs + "/Bank", vs + "/Lock"});
+        press(vs + "/Left");
+        advance(0.5);
+        press(vs + "/Next");
+        advance(1.05);
+        ASSERT_TRUE(shown(ls));
+        advance(0.5);
+        std::vector<std::string> tiles;
+        for (int n = 1; n <= catalogue::levelCount(); ++n) tiles.push_back(ls + "/Grid/Level" + std::to_string(n));
+        check(ls, {ls + "/Title"}, {ls + "/Title", ls + "/Back"}, tiles);
+        // Wide again: the header back where the scene has it.
+        rp::headlessDevice().setSize(1280, 720);
+        frames(2);
+        EXPECT_FLOAT_EQ(rp::ui::screenRect(*find(ls + "/Title")).y, 14.0f);
+        engine.reset();
+    }
+    rp::headlessDevice().setSize(1280, 720);
+}
+
 TEST_F(MenusTest, RatePromptCadence) {
     struct Case {
         const char* name;

@@ -1,8 +1,9 @@
 // The widget test scene drawn by the game itself, offscreen, and looked at loosely: not
-// blank, and each widget's colour where the layout puts it.
+// blank, and each widget's colour where the layout puts it; and a menu dialog over its menu.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -15,31 +16,47 @@ struct Pixel {
     int r, g, b;
 };
 
-TEST(WidgetRender, WidgetTestSceneDrawsWhereTheLayoutSays) {
+// The game run offscreen on `scene` with `script` (its last line a screenshot to SHOT), and
+// the path of the picture; empty, with `skip` saying why, where this build or machine has
+// no GL.
+std::string shotOf(const std::string& scene, const std::string& script, std::string& skip) {
     // The game opens GL, whose drivers leak past exit: no leak checks for it, however this
     // test was started.
     const std::string game = std::string("ASAN_OPTIONS=detect_leaks=0 ") + RAMPRIDER_GAME_BINARY;
-    if (std::system((game + " --has-window >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "this build cannot open a window";
+    if (std::system((game + " --has-window >/dev/null 2>&1").c_str()) != 0) {
+        skip = "this build cannot open a window";
+        return {};
+    }
     // Files of this process only: other build trees may run this test at the same time.
     const std::string base = ::testing::TempDir() + "ramprider_widget_test_" + std::to_string(getpid());
     const std::string shot = base + ".png";
-    const std::string script = base + ".script";
+    const std::string scriptPath = base + ".script";
     const std::string prefs = base + ".sqlite3";
     std::remove(shot.c_str());
     std::remove(prefs.c_str());
     {
-        std::ofstream s(script);
-        s << "wait-scene \"Widget Test\" 5\nset-field ProgressBar.value 62\nadvance 0.6\nscreenshot \"" << shot << "\"\n";
+        std::string text = script;
+        for (size_t at; (at = text.find("SHOT")) != std::string::npos;) text.replace(at, 4, "\"" + shot + "\"");
+        std::ofstream(scriptPath) << text;
     }
-    std::string cmd = "SDL_AUDIODRIVER=dummy " + game +
-                      " --offscreen --scene \"Widget Test\" --script \"" + script + "\" --prefs \"" + prefs +
-                      "\" --log /dev/null";
+    std::string cmd = "SDL_AUDIODRIVER=dummy " + game + " --offscreen --scene \"" + scene + "\" --script \"" + scriptPath +
+                      "\" --prefs \"" + prefs + "\" --log /dev/null";
     int rc = std::system(cmd.c_str());
-    std::remove(script.c_str());
+    std::remove(scriptPath.c_str());
     std::remove(prefs.c_str());
-    if (rc != 0 && !std::ifstream(shot)) GTEST_SKIP() << "no offscreen GL here (exit " << rc << ")";
-    ASSERT_EQ(rc, 0);
+    if (rc != 0 && !std::ifstream(shot)) {
+        skip = "no offscreen GL here (exit " + std::to_string(rc) + ")";
+        return {};
+    }
+    EXPECT_EQ(rc, 0);
+    return shot;
+}
+
+TEST(WidgetRender, WidgetTestSceneDrawsWhereTheLayoutSays) {
+    std::string skip;
+    const std::string shot =
+        shotOf("Widget Test", "wait-scene \"Widget Test\" 5\nset-field ProgressBar.value 62\nadvance 0.6\nscreenshot SHOT\n", skip);
+    if (shot.empty()) GTEST_SKIP() << skip;
 
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 3);
@@ -69,6 +86,38 @@ TEST(WidgetRender, WidgetTestSceneDrawsWhereTheLayoutSays) {
         Pixel p = at(s.x, s.y);
         EXPECT_TRUE(s.looks(p)) << s.what << " at (" << s.x << ", " << s.y << ") is " << p.r << "," << p.g << "," << p.b;
     }
+    stbi_image_free(px);
+    std::remove(shot.c_str());
+}
+
+// The main menu's dialogs cover the menu whole: its big orange title, beside and above the
+// box, does not read through (it did through a shade of 0.8, and still showed at 0.97).
+TEST(WidgetRender, TheMenuTitleDoesNotReadThroughTheRateDialog) {
+    std::string skip;
+    const std::string shot = shotOf("Main Menu",
+                                    "wait-scene \"Main Menu\" 10\nadvance 0.5\ncall MainMenu.ShowRateDialog\n"
+                                    "advance 1\nscreenshot SHOT\n",
+                                    skip);
+    if (shot.empty()) GTEST_SKIP() << skip;
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    // The title spans 40..640 across and 112..232 down; the dialog's box 320..960 and 190..530.
+    struct Area {
+        int x0, x1, y0, y1;
+    } areas[] = {{40, 640, 112, 186}, {40, 316, 112, 232}};
+    int lo = 255, hi = 0;
+    for (const Area& a : areas)
+        for (int y = a.y0; y < a.y1; ++y)
+            for (int x = a.x0; x < a.x1; ++x) {
+                const unsigned char* p = px + (static_cast<size_t>(y) * w + x) * 3;
+                const int luma = (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
+                lo = std::min(lo, luma);
+                hi = std::max(hi, luma);
+            }
+    EXPECT_LE(hi - lo, 3) << "the title's letters show through, " << lo << " to " << hi << " of 255";
     stbi_image_free(px);
     std::remove(shot.c_str());
 }

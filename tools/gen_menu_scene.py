@@ -62,9 +62,12 @@ def registered(cls):
 # ---- widget builders ------------------------------------------------------------------------
 
 MENU_DIM = [0.0, 0.0, 0.0, 0.8]
+# Over the main menu itself: its big orange title read through a shade of 0.8 (and still
+# showed at 0.97), so the menu's own dialogs cover it whole.
+MAIN_MENU_DIM = [0.0, 0.0, 0.0, 1.0]
 
 
-def dialog(name, title, lines, buttons, box_w=640, box_h=340):
+def dialog(name, title, lines, buttons, box_w=640, box_h=340, shade=MENU_DIM):
     """A modal dialog: a dimmed screen with a box in the middle. The Animator on the dialog
     object plays the entry fade when it is shown and the leaving fade on "exit"."""
     body = [label("Title", title, rect((0, 0), (1, 0), (20, 22), (-20, 82)), 44, YELLOW, bold=True)]
@@ -75,7 +78,7 @@ def dialog(name, title, lines, buttons, box_w=640, box_h=340):
     # through or crowd its top edge.
     box = obj("Box", [centred(0.5, 0.5, box_w, box_h), image(NAVY_PANEL[:3] + [1.0], radius=22)],
               [obj("Stripe", [rect((0, 0), (1, 0), (0, 0), (0, 8)), image(ORANGE, raycast=False)])] + body + buttons)
-    return obj(name, [fill(), image(MENU_DIM), {"type": "CanvasGroup"},
+    return obj(name, [fill(), image(shade), {"type": "CanvasGroup"},
                       {"type": "Animator", "style": "fade", "entryTime": 0.25, "exitTime": 0.4}],
                [box], active=False)
 
@@ -199,7 +202,11 @@ def vehicle_selection_panel():
         showroom_camera("OrbitCamera", {"type": "MouseOrbitScript", "target": "@Showroom/Focus", "distance": 4.8,
                                         "yMinLimit": 3, "yMaxLimit": 45}),
     ]
-    return obj("VehicleSelection", [fill()], turn + header("PICK YOUR BIKE") + [
+    here = "@Canvas/" + vs + "/"
+    clearance = {"type": "BannerClearance", "header": [here + "Title", here + "Back"], "headerBar": [here + "Header"],
+                 "below": [here + "Info%d" % (i + 1) for i in range(len(BIKES))] +
+                 [here + n for n in ("Bank", "Lock", "Left", "Right")]}
+    return obj("VehicleSelection", [fill(), clearance], turn + header("PICK YOUR BIKE") + [
         button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)), [call(ctl, vs, "BackButtonFun")], GREY, 30),
         obj("Bank", [rect((1, 0), (1, 0), (-300, 112), (-24, 176)), image([0.03, 0.04, 0.09, 0.78], radius=16)], [
             label("Caption", "CASH", rect((0, 0), (0, 1), (16, 0), (110, 0)), 24, SOFT_WHITE, bold=True, align=0),
@@ -288,10 +295,12 @@ def level_tile_row():
 
 def level_selection_panel():
     tiles = ["@Canvas/LevelSelection/Grid/Level%d" % n for n in range(1, LEVELS + 1)]
+    here = "@Canvas/LevelSelection/"
     return obj("LevelSelection", [fill(), {
         "type": "LevelTileRow", "tiles": tiles, "row": "@Canvas/LevelSelection/Row",
         "dragArea": "@Canvas/LevelSelection/Row/DragArea", "rowHeight": ROW_HEIGHT,
-    }], [
+    }, {"type": "BannerClearance", "header": [here + "Title", here + "Back"], "headerBar": [here + "Header"],
+        "belowChildren": [here + "Grid"]}], [
         obj("Shade", [fill(), image([0.03, 0.04, 0.1, 0.82], raycast=False)]),
     ] + header("SELECT LEVEL") + [
         button("Back", "BACK", rect((0, 0), (0, 0), (20, 16), (180, 76)),
@@ -306,12 +315,13 @@ def dialogs():
     return [
         dialog("RateUsDialog", "ENJOYING RAMPRIDER?", ["Give us five stars on the store.", "It helps a lot!"],
                dialog_buttons([("RateNow", "RATE NOW", [call(m, "MainMenu", "RateUsButton")], GREEN),
-                               ("Later", "LATER", [call(m, "MainMenu", "RateNo")], GREY)])),
+                               ("Later", "LATER", [call(m, "MainMenu", "RateNo")], GREY)]), shade=MAIN_MENU_DIM),
         dialog("ExitDialog", "LEAVING ALREADY?", ["Do you really want to quit?"],
                # The keys start on NO: a stray Return after the back key does not quit.
                opening_at(1, dialog_buttons([("Yes", "YES", [call(m, "MainMenu", "ExitDialogYesButton")], RED),
                                              ("No", "NO", [call(m, "MainMenu", "ExitDialogNoButton")], GREEN)]))
-               + [button("Close", "X", rect((1, 0), (1, 0), (-62, 14), (-14, 62)), [call(m, "MainMenu", "Exit")], GREY, 28)]),
+               + [button("Close", "X", rect((1, 0), (1, 0), (-62, 14), (-14, 62)), [call(m, "MainMenu", "Exit")], GREY, 28)],
+               shade=MAIN_MENU_DIM),
         dialog("UnlockDialog", "UNLOCK THIS BIKE?", ["Spend your cash on this bike?"],
                dialog_buttons([("Yes", "YES", [call(vs, "VehicleSelection", "UnlockYesFun")], GREEN),
                                ("No", "NO", [call(vs, "VehicleSelection", "UnlockNoBtn")], GREY)])),

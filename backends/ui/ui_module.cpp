@@ -202,6 +202,8 @@ void UIModule::guiBegin() {
     if (impl_->renderer) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The atlas's pixels (5 MB) are on the GPU now; a later window bakes them again.
+        if (io.Fonts->TexID && (io.Fonts->TexPixelsRGBA32 || io.Fonts->TexPixelsAlpha8)) io.Fonts->ClearTexData();
     }
     // Everything ImGui draws is in the layout's drawable pixels, window or not.
     io.DisplaySize = ImVec2(static_cast<float>(std::max(1, Screen::width())), static_cast<float>(std::max(1, Screen::height())));
