@@ -1,5 +1,8 @@
 #include "play/get_points.h"
 
+#include <cmath>
+#include <vector>
+
 #include "core/catalogue.h"
 #include "core/scene_refs.h"
 #include "core/score_event.h"
@@ -24,6 +27,15 @@ RP_COMPONENT(GetPoints)
 
 namespace {
 using scene_refs::setActive;
+// How near (m, across the ground, centre to centre) the bike must pass a scoring object to
+// take it. A bike touches a small one only within about 0.7 m, and at 60 km/h a person's
+// tap moves it a metre or more: the reach lets a rider who swerves for an object take it
+// without threading it exactly. Up and down it must be about level with it.
+constexpr float kReach = 1.4f;
+constexpr float kReachHeight = 1.5f;
+// A thing taken without a touch is knocked off ahead and aside as a touched one is.
+constexpr float kKnockAhead = 1.2f;
+constexpr float kKnockAside = 0.5f;
 void freeBody(rp::GameObject& obj) {
     if (auto* body = obj.GetComponent<rp::Rigidbody>()) body->setKinematic(false);
 }
@@ -37,6 +49,42 @@ void GetPoints::Awake() {
 // Every bike of the level carries a holder and all of them are created with the scene, the
 // hidden ones too; the bike the manager shows is the one that scores, so it takes over here.
 void GetPoints::OnEnable() { instance = this; }
+
+void GetPoints::Start() {
+    scorable_.clear();
+    for (const auto& t : catalogue::get()->scoring)
+        if (t.points > 0)
+            for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(t.tag)) scorable_.emplace_back(o);
+}
+
+void GetPoints::FixedUpdate() {
+    const rp::Vec3 at = gameObject()->position();
+    for (auto& ref : scorable_) {
+        rp::GameObject* thing = ref.get();
+        if (!thing || !thing->activeInHierarchy() || pointsFor(thing->tag()) <= 0) continue;
+        rp::Vec3 d = thing->position() - at;
+        if (std::abs(d.y) > kReachHeight || d.x * d.x + d.z * d.z > kReach * kReach) continue;
+        reachFor(*thing);
+    }
+    std::erase_if(scorable_, [](const rp::Ref<rp::GameObject>& r) {
+        return !r.get() || pointsFor(r.get()->tag()) <= 0;
+    });
+}
+
+void GetPoints::reachFor(rp::GameObject& thing) {
+    OnTriggerEnter(thing);
+    if (pointsFor(thing.tag()) > 0) scoreContact(thing);
+    auto* body = thing.GetComponent<rp::Rigidbody>();
+    const auto* bike = gameObject()->GetComponent<rp::Rigidbody>();
+    if (!body || body->isKinematic || !bike || !thing.activeInHierarchy()) return;
+    rp::Vec3 v = bike->velocity();
+    v.y = 0.0f;
+    float speed = glm::length(v);
+    if (speed < 1.0f) return;
+    rp::Vec3 dir = v / speed, side(-dir.z, 0.0f, dir.x);
+    float aside = glm::dot(thing.position() - gameObject()->position(), side) >= 0.0f ? 1.0f : -1.0f;
+    body->setVelocity(dir * (kKnockAhead * speed) + side * (aside * kKnockAside * speed) + rp::Vec3(0.0f, 2.0f, 0.0f));
+}
 
 void GetPoints::OnTriggerEnter(rp::GameObject& other) {
     Test(other, "football", foot, [&] { freeBody(other); });
@@ -52,8 +100,10 @@ void GetPoints::OnTriggerEnter(rp::GameObject& other) {
 }
 
 void GetPoints::OnCollisionEnter(const rp::Collision& c) {
-    if (!c.gameObject) return;
-    rp::GameObject& other = *c.gameObject;
+    if (c.gameObject) scoreContact(*c.gameObject);
+}
+
+void GetPoints::scoreContact(rp::GameObject& other) {
     Test(other, "football", foot);
     Test(other, "bottlePref", tri);
     Test(other, "bottle", tri);

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <vector>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -26,6 +27,8 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void Start() override;
+    void FixedUpdate() override;
     void OnTriggerEnter(rp::GameObject& other) override;
     void OnCollisionEnter(const rp::Collision& c) override;
 
@@ -34,6 +37,12 @@ public:
     rp::Sequence waitforhit();
 
 private:
+    // Scoring objects of the scene, gathered once; a hit one loses its tag and drops out.
+    std::vector<rp::Ref<rp::GameObject>> scorable_;
+    // Counts a scoring object the bike passes within reach of as hit, and knocks it away.
+    void reachFor(rp::GameObject& thing);
+    // What a contact with `other` scores, by its tag.
+    void scoreContact(rp::GameObject& other);
     void HitReward(rp::GameObject& hit, const rp::Ref<rp::GameObject>& effect, int points,
                    const std::function<void()>& contactSteps = {});
     // Gives the tag's reward when `other` carries `tag`; a reward untags it, so later tests miss.

@@ -467,6 +467,36 @@ TEST_F(PlayTest, TriggeredBallsAndBottlesGoToPhysics) {
     EXPECT_EQ(egg.tag(), "egg");
 }
 
+// A bike passing close by a scoring object takes it without threading it exactly: at 60 km/h
+// a tap moves the bike a metre or more, and a touch needs it within about 0.7 m.
+TEST_F(PlayTest, AScoringObjectPassedWithinReachIsTaken) {
+    struct Case {
+        const char* tag;
+        rp::Vec3 at;  // from the bike
+        int points;
+    };
+    const Case cases[] = {{"egg", {1.0f, 0.0f, 0.0f}, 20},    {"box", {-0.9f, 0.5f, 0.9f}, 20},
+                          {"plus", {0.0f, 0.0f, 1.2f}, 10},   {"football", {1.3f, 0.0f, 0.0f}, 10},
+                          {"egg", {2.0f, 0.0f, 0.0f}, 0},     {"egg", {1.0f, 3.0f, 0.0f}, 0},
+                          {"Untagged", {0.5f, 0.0f, 0.0f}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " at " + std::to_string(c.at.x) + "," + std::to_string(c.at.y) +
+                     "," + std::to_string(c.at.z));
+        open();
+        play();
+        rp::GameObject& t = target(c.tag);
+        t.setPosition(rider().position() + c.at);
+        holder().Start();  // gathers the scene's scoring objects, as on the level's first frame
+        frames(2);
+        EXPECT_EQ(holder().score, c.points);
+        if (c.points) {
+            EXPECT_EQ(t.tag(), "Untagged") << "taken once";
+        }
+        frames(2);
+        EXPECT_EQ(holder().score, c.points);
+    }
+}
+
 TEST_F(PlayTest, PlusPickupLeavesTemplateCopyAndVanishes) {
     open();
     play();

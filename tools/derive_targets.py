@@ -28,8 +28,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import catalogue  # noqa: E402
 
-MARGIN = 0.8       # of the rider's points, left for what a person misses: people on keys
-                   # collected a fifth to a third of the rider's points in their rides
+MARGIN = 0.85      # of the rider's points, left for what a person misses: people on keys
+                   # collected a fifth to a third of what the rider took by touch alone; the
+                   # bike's reach for what it passes (GetPoints) adds about a third to that
 MIN_TARGET = 20
 CURVE = (50, 10)   # the most a level asks: the first level's target, and how much more each next
 CHEAPEST = min(catalogue.BIKES, key=lambda b: b["price"])["number"]
