@@ -1,5 +1,6 @@
 #include "play/get_points.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,15 +28,19 @@ RP_COMPONENT(GetPoints)
 
 namespace {
 using scene_refs::setActive;
-// How near (m, across the ground, centre to centre) the bike must pass a scoring object to
-// take it. A bike touches a small one only within about 0.7 m, and at 60 km/h a person's
-// tap moves it a metre or more: the reach lets a rider who swerves for an object take it
-// without threading it exactly. Up and down it must be about level with it.
-constexpr float kReach = 1.4f;
+// How far to the side of the bike (m, centre to centre) a scoring object it passes is taken.
+// A bike touches a small one only within about 0.7 m, and at 60 km/h a person's tap moves it
+// a metre or more: the reach lets a rider who swerves for an object take it without threading
+// it exactly. Along the bike the reach is its own length; up and down, about level with it.
+constexpr float kReachAside = 1.4f;
+constexpr float kReachAlong = 1.1f;
 constexpr float kReachHeight = 1.5f;
-// A thing taken without a touch is knocked off ahead and aside as a touched one is.
-constexpr float kKnockAhead = 1.2f;
-constexpr float kKnockAside = 0.5f;
+constexpr float kReachFrom = 1.0f;  // m/s: a bike standing by an object does not take it
+// A thing taken is knocked off ahead and aside as a struck one is, so it does not stay under
+// the wheels or in the way.
+constexpr float kKnockAhead = 1.3f;
+constexpr float kKnockAside = 0.6f;
+constexpr float kKnockUp = 0.15f;
 void freeBody(rp::GameObject& obj) {
     if (auto* body = obj.GetComponent<rp::Rigidbody>()) body->setKinematic(false);
 }
@@ -58,32 +63,37 @@ void GetPoints::Start() {
 }
 
 void GetPoints::FixedUpdate() {
+    const auto* bike = gameObject()->GetComponent<rp::Rigidbody>();
+    if (!bike) return;
+    rp::Vec3 v = bike->velocity();
+    v.y = 0.0f;
+    const float speed = glm::length(v);
+    if (speed < kReachFrom) return;
+    const rp::Vec3 dir = v / speed, side(-dir.z, 0.0f, dir.x);
     const rp::Vec3 at = gameObject()->position();
     for (auto& ref : scorable_) {
         rp::GameObject* thing = ref.get();
         if (!thing || !thing->activeInHierarchy() || pointsFor(thing->tag()) <= 0) continue;
-        rp::Vec3 d = thing->position() - at;
-        if (std::abs(d.y) > kReachHeight || d.x * d.x + d.z * d.z > kReach * kReach) continue;
-        reachFor(*thing);
+        const rp::Vec3 d = thing->position() - at;
+        const float aside = glm::dot(d, side);
+        if (std::abs(d.y) > kReachHeight || std::abs(glm::dot(d, dir)) > kReachAlong || std::abs(aside) > kReachAside)
+            continue;
+        if (!reachFor(*thing)) continue;
+        auto* body = thing->GetComponent<rp::Rigidbody>();
+        if (!body || body->isKinematic || !thing->activeInHierarchy()) continue;
+        const float away = aside >= 0.0f ? 1.0f : -1.0f;
+        body->setVelocity(dir * (kKnockAhead * speed) + side * (away * kKnockAside * speed) +
+                          rp::Vec3(0.0f, std::min(kKnockUp * speed, 3.0f), 0.0f));
     }
     std::erase_if(scorable_, [](const rp::Ref<rp::GameObject>& r) {
         return !r.get() || pointsFor(r.get()->tag()) <= 0;
     });
 }
 
-void GetPoints::reachFor(rp::GameObject& thing) {
+bool GetPoints::reachFor(rp::GameObject& thing) {
     OnTriggerEnter(thing);
     if (pointsFor(thing.tag()) > 0) scoreContact(thing);
-    auto* body = thing.GetComponent<rp::Rigidbody>();
-    const auto* bike = gameObject()->GetComponent<rp::Rigidbody>();
-    if (!body || body->isKinematic || !bike || !thing.activeInHierarchy()) return;
-    rp::Vec3 v = bike->velocity();
-    v.y = 0.0f;
-    float speed = glm::length(v);
-    if (speed < 1.0f) return;
-    rp::Vec3 dir = v / speed, side(-dir.z, 0.0f, dir.x);
-    float aside = glm::dot(thing.position() - gameObject()->position(), side) >= 0.0f ? 1.0f : -1.0f;
-    body->setVelocity(dir * (kKnockAhead * speed) + side * (aside * kKnockAside * speed) + rp::Vec3(0.0f, 2.0f, 0.0f));
+    return pointsFor(thing.tag()) <= 0;
 }
 
 void GetPoints::OnTriggerEnter(rp::GameObject& other) {

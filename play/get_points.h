@@ -39,8 +39,8 @@ public:
 private:
     // Scoring objects of the scene, gathered once; a hit one loses its tag and drops out.
     std::vector<rp::Ref<rp::GameObject>> scorable_;
-    // Counts a scoring object the bike passes within reach of as hit, and knocks it away.
-    void reachFor(rp::GameObject& thing);
+    // Counts a scoring object the bike passes within reach of as hit; true when it scored.
+    bool reachFor(rp::GameObject& thing);
     // What a contact with `other` scores, by its tag.
     void scoreContact(rp::GameObject& other);
     void HitReward(rp::GameObject& hit, const rp::Ref<rp::GameObject>& effect, int points,
