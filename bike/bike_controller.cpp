@@ -1,20 +1,13 @@
 #include "bike/bike_controller.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/input.h"
 #include "engine/physics.h"
-#include "backends/physics/physics_internal.h"
 #include "bike/touch_drive_button.h"
 
 namespace rp {
-
-using physics::toBt;
-using physics::toRp;
 
 namespace {
 
@@ -29,40 +22,6 @@ constexpr float kGiveUpLean = glm::radians(65.0f);
 
 // Objects lighter than this (scoring objects, crates) are not ground for a wheel.
 constexpr float kLooseMass = 50.0f;
-
-// Wheel rays see the world but not the bike's own body.
-class BikeRaycaster : public btVehicleRaycaster {
-public:
-    BikeRaycaster(btDynamicsWorld* world, const btCollisionObject* self) : world_(world), self_(self) {}
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        struct Skip : btCollisionWorld::ClosestRayResultCallback {
-            const btCollisionObject* self;
-            Skip(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
-            bool needsCollision(btBroadphaseProxy* p) const override {
-                if (p->m_clientObject == self || !ClosestRayResultCallback::needsCollision(p)) return false;
-                // A wheel does not roll onto a loose box or ball: it would squeeze it away from
-                // under the tyre. The bike's frame and guards meet it, and the wheel keeps to
-                // the road beneath.
-                const btRigidBody* body = btRigidBody::upcast(static_cast<const btCollisionObject*>(p->m_clientObject));
-                return !body || body->getInvMass() < 1.0f / kLooseMass;
-            }
-        } cb(from, to, self_);
-        // The default convex ray test loses precision on large boxes (a ground slab).
-        cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-        world_->rayTest(from, to, cb);
-        if (!cb.hasHit()) return nullptr;
-        const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
-        if (!body || !body->hasContactResponse()) return nullptr;
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        return const_cast<btRigidBody*>(body);
-    }
-
-private:
-    btDynamicsWorld* world_;
-    const btCollisionObject* self_;
-};
 
 // Bars this close to centre count as centred: the bike holds its heading.
 constexpr float kCentred = 0.02f;
@@ -105,10 +64,8 @@ constexpr float kSlipHold = 8.0f;
 
 struct BikeController::Impl {
     std::uint64_t serial = 0;
-    btRigidBody* chassis = nullptr;
-    btRaycastVehicle::btVehicleTuning tuning;
-    std::unique_ptr<BikeRaycaster> raycaster;
-    std::unique_ptr<btRaycastVehicle> vehicle;
+    WheelTuning tuning;
+    std::unique_ptr<WheelVehicle> vehicle;
     Vec3 wheelLocal[2];  // wheel centres under the bike's own weight, in the bike's own space
     float rideHeight = 0.0f;  // wheel centre to its ray's start at that weight
     Quat wheelRest[2];
@@ -134,9 +91,8 @@ struct BikeController::Impl {
     Vec3 lastPlace{0.0f};  // where the body was at the last step: a jump from there is a teleport
 
     WheelPose now(int i) const {
-        const btWheelInfo& w = vehicle->getWheelInfo(i);
-        return {static_cast<float>(w.m_rotation), static_cast<float>(w.m_steering),
-                static_cast<float>(w.m_raycastInfo.m_suspensionLength)};
+        const WheelState w = vehicle->wheel(i);
+        return {w.rotation, w.steering, w.suspensionLength};
     }
 
     void drop() {
@@ -144,8 +100,6 @@ struct BikeController::Impl {
         holdingHeading = false;
         wallTime = 0.0f;
         vehicle.reset();
-        raycaster.reset();
-        chassis = nullptr;
         serial = 0;
     }
 };
@@ -238,15 +192,13 @@ void BikeController::SpinWheels(float metresPerSecond) {
         impl_->spinPending = true;
         return;
     }
-    for (int i = 0; i < impl_->vehicle->getNumWheels(); ++i) {
-        btWheelInfo& w = impl_->vehicle->getWheelInfo(i);
-        w.m_deltaRotation = metresPerSecond * Time::fixedDeltaTime() / std::max(w.m_wheelsRadius, 0.05f);
-    }
+    for (int i = 0; i < impl_->vehicle->wheelCount(); ++i)
+        impl_->vehicle->setWheelTurn(i, metresPerSecond * Time::fixedDeltaTime() / std::max(impl_->vehicle->wheel(i).radius, 0.05f));
 }
 
 // What one physics step of the bike works with: its body, where it points, how it moves.
 struct BikeController::Step {
-    btRigidBody* body = nullptr;
+    WheelVehicle* body = nullptr;  // the bike's body and wheels
     float dt = 0.0f;
     float mass = 0.0f;
     Vec3 fwd{0.0f}, right{0.0f}, up{0.0f};
@@ -280,9 +232,7 @@ void BikeController::FixedUpdate() {
 bool BikeController::fitWheels(Rigidbody& rb, Step& st) {
     Impl& m = *impl_;
     std::uint64_t serial = 0;
-    btRigidBody* body = physics::rigidBodyOf(rb, &serial);
-    btDiscreteDynamicsWorld* world = physics::world();
-    if (!body || !world) {
+    if (!Physics::BodyLife(rb, serial)) {
         m.drop();
         return false;
     }
@@ -293,21 +243,24 @@ bool BikeController::fitWheels(Rigidbody& rb, Step& st) {
         if (weight > 0.0f && rb.mass != weight) {
             rb.mass = weight;
             rb.Refresh();
-            body = physics::rigidBodyOf(rb, &serial);
+            Physics::BodyLife(rb, serial);
             m.serial = serial;
         }
-        m.chassis = body;
-        body->setActivationState(DISABLE_DEACTIVATION);
-        m.tuning.m_suspensionStiffness = suspensionStiffness;
-        m.tuning.m_suspensionDamping = suspensionDamping;
-        m.tuning.m_suspensionCompression = suspensionDamping * 0.8f;
-        m.tuning.m_maxSuspensionTravelCm = suspensionLength * 150.0f;
+        m.tuning.suspensionStiffness = suspensionStiffness;
+        m.tuning.suspensionDamping = suspensionDamping;
+        m.tuning.suspensionCompression = suspensionDamping * 0.8f;
+        m.tuning.maxSuspensionTravelCm = suspensionLength * 150.0f;
         // Tyres hold what the steering asks with room to spare for bumps and the brakes.
-        m.tuning.m_frictionSlip = std::max(grip, 0.1f) * 1.5f;
-        m.tuning.m_maxSuspensionForce = weight * 9.81f * 12.0f;
-        m.raycaster = std::make_unique<BikeRaycaster>(world, body);
-        m.vehicle = std::make_unique<btRaycastVehicle>(m.tuning, body, m.raycaster.get());
-        m.vehicle->setCoordinateSystem(0, 1, 2);
+        m.tuning.frictionSlip = std::max(grip, 0.1f) * 1.5f;
+        m.tuning.maxSuspensionForce = weight * 9.81f * 12.0f;
+        // A wheel does not roll onto a loose box or ball: it would squeeze it away from under
+        // the tyre. The bike's frame and guards meet it, and the wheel keeps to the road beneath.
+        m.tuning.looseMass = kLooseMass;
+        m.vehicle = Physics::MakeWheelVehicle(rb, m.tuning);
+        if (!m.vehicle) {
+            m.drop();
+            return false;
+        }
         Vec3 com = rb.centerOfMass;
         m.com = com;
         // The wheel models sit where the loaded suspension puts them, so the bike looks
@@ -320,12 +273,10 @@ bool BikeController::fitWheels(Rigidbody& rb, Step& st) {
             m.wheelLocal[i] = wheels[i] ? wheels[i]->localPosition() : fallback;
             m.wheelRest[i] = wheels[i] ? wheels[i]->localRotation() : Quat(1, 0, 0, 0);
             Vec3 connection = m.wheelLocal[i] + Vec3(0.0f, m.rideHeight, 0.0f) - com;
-            btWheelInfo& w = m.vehicle->addWheel(toBt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                                 suspensionLength, wheelRadius, m.tuning, i == kFront);
             // Side forces act partly where the tyre meets the road: in a turn they help hold
             // the lean against gravity, as on a real bike, but a slide (a knock off a kerb)
             // does not throw the bike onto its side.
-            w.m_rollInfluence = kRollInfluence;
+            m.vehicle->addWheel(connection, suspensionLength, wheelRadius, i == kFront, kRollInfluence);
         }
         if (handlebar) m.barRest = handlebar->localRotation();
         if (m.spinPending) {
@@ -333,15 +284,14 @@ bool BikeController::fitWheels(Rigidbody& rb, Step& st) {
             SpinWheels(m.pendingSpin);
         }
     }
-    st.body = body;
+    st.body = m.vehicle.get();
     st.dt = Time::fixedDeltaTime();
     st.mass = weight > 0.0f ? weight : rb.mass;
-    const btTransform& t = body->getWorldTransform();
-    Quat q = toRp(t.getRotation());
+    Quat q = st.body->rotation();
     st.fwd = q * kForward;
     st.right = q * kRight;
     st.up = q * kUp;
-    st.v = toRp(body->getLinearVelocity());
+    st.v = st.body->linearVelocity();
     st.forwardSpeed = glm::dot(st.v, st.fwd);
     speed = st.forwardSpeed * kKmh;
     st.flying = m.airTime > kJumpSeconds;  // as of the last step, until the wheels are cast again
@@ -397,15 +347,15 @@ void BikeController::drive(Step& st) {
     m.vehicle->applyEngineForce(engine, kRear);
     m.vehicle->setBrake(brake, kFront);
     m.vehicle->setBrake(brake, kRear);
-    m.vehicle->setSteeringValue(steerLimit(v) * steering, kFront);
+    m.vehicle->setSteering(steerLimit(v) * steering, kFront);
 }
 
 void BikeController::rollWheels(Step& st) {
     Impl& m = *impl_;
-    m.vehicle->updateVehicle(st.dt);
+    m.vehicle->update(st.dt);
     m.stepped = true;
-    st.rearDown = m.vehicle->getWheelInfo(kRear).m_raycastInfo.m_isInContact;
-    st.frontDown = m.vehicle->getWheelInfo(kFront).m_raycastInfo.m_isInContact;
+    st.rearDown = m.vehicle->wheel(kRear).inContact;
+    st.frontDown = m.vehicle->wheel(kFront).inContact;
     grounded = st.rearDown || st.frontDown;
     frontGrounded = st.frontDown;
     // A wheel skipping over a bump is not a jump: air control waits a moment.
@@ -426,7 +376,7 @@ void BikeController::steerOnGround(Step& st) {
     // a zero turn rate: each small knock (a bank's edge, a joint) would otherwise add up to a
     // slow drift off the line. A bigger change (a kerb, a rescue, a place) is a new heading.
     Vec3 flat(st.fwd.x, 0.0f, st.fwd.z);
-    Vec3 at = toRp(st.body->getWorldTransform().getOrigin());
+    Vec3 at = st.body->position();
     bool moved = glm::length(at - m.lastPlace) > glm::length(st.v) * st.dt * 2.0f + 0.5f;
     m.lastPlace = at;
     if (!centred || st.flying || moved || glm::length(flat) < 0.3f) {
@@ -437,7 +387,7 @@ void BikeController::steerOnGround(Step& st) {
     // The heading is taken once the turn has died away after the bars came back, so that the
     // hold only stops a later drift and never shortens the turn the rider gave.
     if (!m.holdingHeading) {
-        if (std::abs(st.body->getAngularVelocity().y()) > kHeadingSettled) return;
+        if (std::abs(st.body->angularVelocity().y) > kHeadingSettled) return;
         m.heldHeading = heading;
         m.holdingHeading = true;
     }
@@ -456,40 +406,25 @@ void BikeController::steerOnGround(Step& st) {
 // road. Met head-on it stops the bike, as a wall does.
 void BikeController::glanceOffWalls(Step& st) {
     Impl& m = *impl_;
-    btDiscreteDynamicsWorld* world = physics::world();
     m.wallTime = std::max(0.0f, m.wallTime - st.dt);
-    if (!world || st.flying) {
+    if (st.flying) {
         m.wallTime = 0.0f;
         return;
     }
     Vec3 flatFwd(st.fwd.x, 0.0f, st.fwd.z);
     if (glm::length(flatFwd) < 0.3f) return;
     flatFwd = glm::normalize(flatFwd);
-    btDispatcher* d = world->getDispatcher();
+    st.body->movingContacts([&](MovingBody& thing, float nearest) { knockAway(st, thing, nearest); });
     Vec3 push(0.0f);
-    for (int i = 0; i < d->getNumManifolds(); ++i) {
-        btPersistentManifold* pm = d->getManifoldByIndexInternal(i);
-        const btCollisionObject* a = pm->getBody0();
-        const btCollisionObject* b = pm->getBody1();
-        if (a != m.chassis && b != m.chassis) continue;
-        const btCollisionObject* other = a == m.chassis ? b : a;
-        const btRigidBody* ob = btRigidBody::upcast(other);
-        if (ob && ob->getInvMass() > 0.0f) {
-            knockAway(st, *pm, const_cast<btRigidBody*>(ob));
-            continue;
-        }
-        if (other->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) continue;
-        for (int k = 0; k < pm->getNumContacts(); ++k) {
-            const btManifoldPoint& pt = pm->getContactPoint(k);
-            if (pt.getDistance() > 0.03f) continue;
-            Vec3 n = toRp(pt.m_normalWorldOnB);
-            if (a != m.chassis) n = -n;  // from the wall toward the bike
-            if (std::abs(n.y) > kWallNormalUp) continue;  // the ground under it, not a wall or a kerb's edge
-            n.y = 0.0f;
-            if (glm::length(n) < 1e-3f) continue;
-            push += glm::normalize(n);
-        }
-    }
+    // Only what is fixed is a wall or a kerb. Each contact's normal points from the wall
+    // toward the bike.
+    st.body->fixedContacts([&](Vec3 n, float distance) {
+        if (distance > 0.03f) return;
+        if (std::abs(n.y) > kWallNormalUp) return;  // the ground under it, not a wall or a kerb's edge
+        n.y = 0.0f;
+        if (glm::length(n) < 1e-3f) return;
+        push += glm::normalize(n);
+    });
     // A kerb or wall about to be met in this step counts as met: at speed the bike would be
     // into it, its wheel up on the kerb, before the contact was seen.
     probeWalls(st, push);
@@ -497,7 +432,7 @@ void BikeController::glanceOffWalls(Step& st) {
     if (touching && st.v.y > kKerbLift) {
         // A kerb's rounded edge is no ramp: the bike does not leap off it.
         st.v.y = kKerbLift;
-        st.body->setLinearVelocity(toBt(st.v));
+        st.body->setLinearVelocity(st.v);
     }
     if (touching) {
         Vec3 n = glm::normalize(push);
@@ -529,15 +464,13 @@ void BikeController::glanceOffWalls(Step& st) {
         // Turned straight, at a bounded rate, and held there: no spin is left over to carry
         // it past the wall's line.
         float step = std::clamp(turn, -kGlanceMaxRate * st.dt, kGlanceMaxRate * st.dt);
-        btTransform t = st.body->getWorldTransform();
-        t.setRotation(btQuaternion(btVector3(0, 1, 0), step) * t.getRotation());
-        st.body->setWorldTransform(t);
-        if (btMotionState* ms = st.body->getMotionState()) ms->setWorldTransform(t);
-        btVector3 w = st.body->getAngularVelocity();
-        st.body->setAngularVelocity(w - btVector3(0, w.y(), 0));
+        st.body->turnAboutUp(step);
+        Vec3 w = st.body->angularVelocity();
+        st.body->setAngularVelocity(w - Vec3(0, w.y, 0));
         st.wantedYawRate = 0.0f;
         m.holdingHeading = false;
-        flatFwd = glm::normalize(Vec3(t.getBasis().getColumn(2).x(), 0.0f, t.getBasis().getColumn(2).z()));
+        const Vec3 turned = st.body->forward();
+        flatFwd = glm::normalize(Vec3(turned.x, 0.0f, turned.z));
     }
     // Nothing of its travel into the wall, and away from it no more than the bike points
     // away: the knock turns it, it does not throw it back across the road.
@@ -547,7 +480,7 @@ void BikeController::glanceOffWalls(Step& st) {
     kept = std::min(kept, std::max(kGlanceBounce, glm::dot(flatFwd, n) * flat + kGlanceBounce));
     if (kept != across) {
         st.v += n * (kept - across);
-        st.body->setLinearVelocity(toBt(st.v));
+        st.body->setLinearVelocity(st.v);
     }
 }
 
@@ -555,45 +488,29 @@ void BikeController::glanceOffWalls(Step& st) {
 // the bike, as a struck thing does; the solver alone would only match it to the bike's speed
 // and leave it pushed along in front of the wheel. The bike pays for it in speed by the
 // weights of the two.
-void BikeController::knockAway(Step& st, const btPersistentManifold& pm, btRigidBody* thing) {
-    float theirs = 1.0f / thing->getInvMass();
-    if (theirs >= kLooseMass || thing->isStaticOrKinematicObject()) return;
-    bool touching = false;
-    for (int k = 0; k < pm.getNumContacts() && !touching; ++k) touching = pm.getContactPoint(k).getDistance() < 0.03f;
+void BikeController::knockAway(Step& st, MovingBody& thing, float nearest) {
+    float theirs = thing.mass();
+    if (theirs >= kLooseMass) return;
+    bool touching = nearest < 0.03f;
     Vec3 travel(st.v.x, 0.0f, st.v.z);
     float v = glm::length(travel);
     if (!touching || v < kKnockFrom) return;
     Vec3 dir = travel / v;
-    Vec3 vt = toRp(thing->getLinearVelocity());
+    Vec3 vt = thing.linearVelocity();
     float ahead = glm::dot(vt, dir);
     if (ahead >= kKnockAhead * v * 0.9f) return;  // on its way already
     Vec3 side(-dir.z, 0.0f, dir.x);
-    Vec3 off = toRp(thing->getWorldTransform().getOrigin()) - toRp(st.body->getWorldTransform().getOrigin());
+    Vec3 off = thing.position() - st.body->position();
     float aside = glm::dot(off, side) >= 0.0f ? 1.0f : -1.0f;
     Vec3 flung = dir * (kKnockAhead * v) + side * (aside * kKnockAside * v) + kUp * std::min(kKnockUp * v, 3.0f);
-    thing->activate(true);
-    thing->setLinearVelocity(toBt(flung));
-    thing->setAngularVelocity(toBt(side * (aside * 4.0f) + kUp * (aside * 2.0f)));
+    thing.fling(flung, side * (aside * 4.0f) + kUp * (aside * 2.0f));
     float given = glm::dot(flung - vt, dir) * theirs / std::max(st.mass, 1.0f);
     st.v -= dir * std::min(given, 0.5f * v);
-    st.body->setLinearVelocity(toBt(st.v));
+    st.body->setLinearVelocity(st.v);
 }
 
 void BikeController::probeWalls(Step& st, Vec3& push) {
     Impl& m = *impl_;
-    btDiscreteDynamicsWorld* world = physics::world();
-    struct Solid : btCollisionWorld::ClosestRayResultCallback {
-        const btCollisionObject* self;
-        Solid(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
-        bool needsCollision(btBroadphaseProxy* p) const override {
-            if (p->m_clientObject == self || !ClosestRayResultCallback::needsCollision(p)) return false;
-            const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
-            if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
-            const btRigidBody* body = btRigidBody::upcast(o);
-            return !body || body->getInvMass() == 0.0f;
-        }
-    };
-    const btTransform& t = st.body->getWorldTransform();
     Vec3 side(st.right.x, 0.0f, st.right.z), travel(st.v.x, 0.0f, st.v.z);
     if (glm::length(side) < 0.3f) return;
     side = glm::normalize(side);
@@ -603,15 +520,14 @@ void BikeController::probeWalls(Step& st, Vec3& push) {
     Vec3 low = st.up * -(wheelRadius - kProbeLow);
     for (int k = 0; k < 4; ++k) {
         int i = k % 2;
-        Vec3 from = toRp(t * toBt(m.wheelLocal[i] - m.com)) + (k >= 2 ? low : Vec3(0.0f));
+        Vec3 from = st.body->pointToWorld(m.wheelLocal[i] - m.com) + (k >= 2 ? low : Vec3(0.0f));
         Vec3 rays[2] = {out * (kProbeReach + std::abs(across) * st.dt * 3.0f), Vec3(0.0f)};
         if (i == kFront && glm::length(travel) > 1.0f) rays[1] = travel * (st.dt * 2.0f) + glm::normalize(travel) * kProbeReach;
         for (const Vec3& ray : rays) {
             if (glm::length(ray) < 1e-3f) continue;
-            Solid cb(toBt(from), toBt(from + ray), m.chassis);
-            world->rayTest(toBt(from), toBt(from + ray), cb);
-            if (!cb.hasHit()) continue;
-            Vec3 n = toRp(cb.m_hitNormalWorld);
+            std::optional<Vec3> hit = st.body->fixedRay(from, from + ray);
+            if (!hit) continue;
+            Vec3 n = *hit;
             if (std::abs(n.y) > kWallNormalUp) continue;
             n.y = 0.0f;
             if (glm::length(n) > 1e-3f) push += glm::normalize(n);
@@ -620,13 +536,13 @@ void BikeController::probeWalls(Step& st, Vec3& push) {
 }
 
 void BikeController::holdAttitude(Step& st) {
-    btRigidBody* body = st.body;
+    WheelVehicle* body = st.body;
     const Vec3 fwd = st.fwd, right = st.right, up = st.up;
     const float dt = st.dt;
     // Attitude: lean (right side down is positive) and pitch (nose up is positive), and
     // their rates. Corrections go straight into the angular velocity, as accelerations, so
     // they do not depend on the body's inertia.
-    Vec3 w = toRp(body->getAngularVelocity());
+    Vec3 w = body->angularVelocity();
     float lean = std::asin(std::clamp(-glm::dot(right, kUp), -1.0f, 1.0f));
     float leanRate = -glm::dot(w, fwd);
     float pitch = std::asin(std::clamp(glm::dot(fwd, kUp), -1.0f, 1.0f));
@@ -647,8 +563,7 @@ void BikeController::holdAttitude(Step& st) {
         // The front wheel stays on the ground: with the rear wheel down and the front up, the
         // nose is brought back down to the ground under the rear wheel.
         if (st.rearDown && !st.frontDown) {
-            const btWheelInfo::RaycastInfo& rearRay = impl_->vehicle->getWheelInfo(kRear).m_raycastInfo;
-            Vec3 n = toRp(rearRay.m_contactNormalWS);
+            Vec3 n = impl_->vehicle->wheel(kRear).contactNormal;
             Vec3 flat = glm::length(Vec3(fwd.x, 0.0f, fwd.z)) > 1e-3f ? glm::normalize(Vec3(fwd.x, 0.0f, fwd.z)) : kForward;
             float groundPitch = std::atan2(-glm::dot(n, flat), std::max(glm::dot(n, kUp), 1e-3f));
             float lifted = pitch - groundPitch;
@@ -657,8 +572,7 @@ void BikeController::holdAttitude(Step& st) {
         // And the other way round: braked hard, the rear wheel stays on the ground, so that a
         // stop does not pitch the bike over its front wheel.
         if (st.frontDown && !st.rearDown && st.throttle < 0.0f) {
-            const btWheelInfo::RaycastInfo& frontRay = impl_->vehicle->getWheelInfo(kFront).m_raycastInfo;
-            Vec3 n = toRp(frontRay.m_contactNormalWS);
+            Vec3 n = impl_->vehicle->wheel(kFront).contactNormal;
             Vec3 flat = glm::length(Vec3(fwd.x, 0.0f, fwd.z)) > 1e-3f ? glm::normalize(Vec3(fwd.x, 0.0f, fwd.z)) : kForward;
             float groundPitch = std::atan2(-glm::dot(n, flat), std::max(glm::dot(n, kUp), 1e-3f));
             float dropped = groundPitch - pitch;
@@ -672,7 +586,7 @@ void BikeController::holdAttitude(Step& st) {
         yawAccel = steering * airControl * 0.7f - 1.0f * yawRate;
     }
     Vec3 dw = (fwd * -leanAccel + right * -pitchAccel + kUp * yawAccel) * dt;
-    if (glm::length(dw) > 0.0f) body->setAngularVelocity(toBt(w + dw));
+    if (glm::length(dw) > 0.0f) body->setAngularVelocity(w + dw);
 }
 
 // On the ground the bike goes where it points: what it slides sideways (off a bump, down a
@@ -682,14 +596,14 @@ void BikeController::holdGrip(Step& st) {
     Vec3 side(st.right.x, 0.0f, st.right.z);
     if (glm::length(side) < 0.3f) return;
     side = glm::normalize(side);
-    Vec3 v = toRp(st.body->getLinearVelocity());
+    Vec3 v = st.body->linearVelocity();
     float slip = glm::dot(v, side);
     // A cambered or banked road pulls the bike down its slope: the tyres hold against that
     // pull as well, or a bike with the bars centred would creep toward the low side.
     Vec3 ground(0.0f);
     for (int i = 0; i < 2; ++i) {
-        const btWheelInfo::RaycastInfo& ray = impl_->vehicle->getWheelInfo(i).m_raycastInfo;
-        if (ray.m_isInContact) ground += toRp(ray.m_contactNormalWS);
+        const WheelState w = impl_->vehicle->wheel(i);
+        if (w.inContact) ground += w.contactNormal;
     }
     float downhill = 0.0f;
     if (glm::length(ground) > 1e-3f) {
@@ -698,7 +612,7 @@ void BikeController::holdGrip(Step& st) {
     }
     float most = std::max(grip, 0.1f) * kGravity * st.dt;
     float take = std::clamp(slip * kSlipHold * st.dt + downhill, -most, most);
-    st.body->setLinearVelocity(toBt(v - side * take));
+    st.body->setLinearVelocity(v - side * take);
 }
 
 void BikeController::watchForLying(Step& st) {

@@ -23,11 +23,9 @@
 
 #include "engine/engine.h"
 
-class btPersistentManifold;
-class btRigidBody;
-
 namespace rp {
 
+class MovingBody;
 class Rigidbody;
 
 class BikeController : public Component {
@@ -96,7 +94,7 @@ private:
     void rollWheels(Step& st);
     void steerOnGround(Step& st);
     void glanceOffWalls(Step& st);
-    void knockAway(Step& st, const btPersistentManifold& pm, btRigidBody* thing);
+    void knockAway(Step& st, MovingBody& thing, float nearest);
     void probeWalls(Step& st, Vec3& push);
     void holdAttitude(Step& st);
     void holdGrip(Step& st);

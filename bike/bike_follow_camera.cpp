@@ -1,7 +1,5 @@
 #include "bike/bike_follow_camera.h"
 
-#include <BulletCollision/CollisionShapes/btSphereShape.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +7,6 @@
 
 #include "engine/log.h"
 #include "engine/physics.h"
-#include "backends/physics/physics_internal.h"
 
 namespace rp {
 
@@ -25,27 +22,12 @@ float flatLength(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
 Vec3 camera::clearPlace(Vec3 from, Vec3 to, float radius, float floor) {
     to.y = std::max(to.y, floor + radius);
-    btDiscreteDynamicsWorld* world = physics::world();
-    if (!world || glm::length(to - from) < 1e-3f) return to;
+    if (glm::length(to - from) < 1e-3f) return to;
     // Only what stands still and is solid: a bike, a ball or a crate rolling past the lens is
     // not worth a jump of the camera, and a trigger is not there to be seen.
-    struct Solid : btCollisionWorld::ClosestConvexResultCallback {
-        Solid(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
-        bool needsCollision(btBroadphaseProxy* p) const override {
-            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
-            if (!o || !o->hasContactResponse() || !o->isStaticOrKinematicObject()) return false;
-            return ClosestConvexResultCallback::needsCollision(p);
-        }
-    } cb(physics::toBt(from), physics::toBt(to));
-    btSphereShape sphere(radius);
-    btTransform a, b;
-    a.setIdentity();
-    b.setIdentity();
-    a.setOrigin(physics::toBt(from));
-    b.setOrigin(physics::toBt(to));
-    world->convexSweepTest(&sphere, a, b, cb);
-    if (!cb.hasHit()) return to;
-    Vec3 p = from + (to - from) * static_cast<float>(cb.m_closestHitFraction);
+    std::optional<float> hit = Physics::SphereCastFixed(from, to, radius);
+    if (!hit) return to;
+    Vec3 p = from + (to - from) * *hit;
     p.y = std::max(p.y, floor + radius);
     return p;
 }

@@ -193,6 +193,19 @@ struct WheelState {
     Vec3 contactNormal{0.0f};  // the ground's, where it touches
 };
 
+// A body that moves (not static, not kinematic), as a WheelVehicle's chassis meets it.
+class MovingBody {
+public:
+    virtual float mass() const = 0;
+    virtual Vec3 position() const = 0;  // of its centre of mass
+    virtual Vec3 linearVelocity() const = 0;
+    // Sets it moving so, waking it if it slept.
+    virtual void fling(Vec3 velocity, Vec3 angularVelocity) = 0;
+
+protected:
+    ~MovingBody() = default;
+};
+
 // A vehicle on a body of the world whose wheels are rays cast down from the body (its chassis)
 // to the ground, each with a spring, a tyre, drive, brakes and steering; the wheels act only
 // when `update` runs, once a physics step. Made by Physics::MakeWheelVehicle for one life of
@@ -218,6 +231,8 @@ public:
 
     // ---- the chassis, as the world holds it between steps (no pending changes, no waking)
     virtual Quat rotation() const = 0;
+    virtual Vec3 position() const = 0;  // of its centre of mass
+    virtual Vec3 forward() const = 0;   // its own z in the world
     // A point of the chassis' own space (about its centre of mass) in the world.
     virtual Vec3 pointToWorld(Vec3 local) const = 0;
     virtual Vec3 linearVelocity() const = 0;
@@ -230,6 +245,9 @@ public:
     // no trigger): its normal, from that toward the chassis, and its distance (negative:
     // overlapping), as of the last step.
     virtual void fixedContacts(const std::function<void(Vec3 normal, float distance)>& each) const = 0;
+    // Every body that moves in contact with the chassis, with the distance of its nearest
+    // contact point (negative: overlapping), as of the last step.
+    virtual void movingContacts(const std::function<void(MovingBody& body, float nearest)>& each) const = 0;
     // The normal where the segment from→to first meets something fixed and solid, the chassis
     // aside; none when it meets nothing.
     virtual std::optional<Vec3> fixedRay(Vec3 from, Vec3 to) const = 0;

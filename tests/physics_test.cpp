@@ -853,6 +853,29 @@ TEST(PhysicsVehicle, TheChassisSeesContactsAndRaysOfTheFixedWorldOnly) {
     EXPECT_NEAR(glm::dot(flat.cart->rotation() * kForward, kRight), 1.0f, 1e-4f);
 }
 
+// A loose crate against the chassis is a moving contact, with its mass and place, and can be
+// flung; the ground is not one.
+TEST(PhysicsVehicle, TheChassisSeesTheMovingBodiesItTouchesAndMayFlingThem) {
+    Cart rig(R"(, {"name": "Crate", "position": [0.5, 0.3, 0], "components": [{"type": "BoxCollider", "size": [0.6, 0.6, 0.6]},
+                                                                      {"type": "Rigidbody", "mass": 5}]})", 0.3f);
+    ASSERT_TRUE(rig.cart);
+    rig.run(2);
+    int met = 0;
+    float nearest = 1.0f;
+    rig.cart->movingContacts([&](MovingBody& crate, float distance) {
+        ++met;
+        nearest = distance;
+        EXPECT_FLOAT_EQ(crate.mass(), 5.0f);
+        EXPECT_NEAR(crate.position().x, rig.obj("Crate").position().x, 1e-4f);
+        crate.fling({0, 0, 6}, {0, 0, 0});
+    });
+    ASSERT_EQ(met, 1);
+    EXPECT_LT(nearest, 0.03f);
+    rig.run(10);
+    EXPECT_GT(rig.obj("Crate").position().z, 0.5f) << "flung ahead";
+    EXPECT_NEAR(glm::length(rig.cart->forward() - rig.cart->rotation() * kForward), 0.0f, 1e-5f);
+}
+
 TEST(PhysicsVehicle, AVehicleNeedsItsBodyInTheWorldAndABodySwitchedOffAndOnIsANewLife) {
     Cart rig;
     std::uint64_t first = 0, second = 0;

@@ -148,6 +148,11 @@ def bike_template(n):
 
 def bike_copy(n, position=(0, 0, 0), rotation=(0, 0, 0), active=True, add=None):
     """A scene's copy of bike n's template, named "Bike<n>"; `add` as the scene format's."""
+    if not 1 <= n <= len(BIKES):
+        raise ValueError(f"bike number {n} is not 1 to {len(BIKES)}")
+    # The template is written where the levels are, but a bike with no model to build stops
+    # every generator that places one, with the one line that names it.
+    bike_looks.builder(BIKES[n - 1])
     copy = {"template": template_name(n), "name": f"Bike{n}", "position": list(position), "rotation": list(rotation),
             "active": active}
     if add:

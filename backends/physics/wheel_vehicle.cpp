@@ -3,6 +3,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "backends/physics/physics_internal.h"
 
 namespace rp {
@@ -54,6 +57,22 @@ private:
     float looseMass_;
 };
 
+class BulletMovingBody final : public MovingBody {
+public:
+    explicit BulletMovingBody(btRigidBody* body) : body_(body) {}
+    float mass() const override { return 1.0f / body_->getInvMass(); }
+    Vec3 position() const override { return toRp(body_->getWorldTransform().getOrigin()); }
+    Vec3 linearVelocity() const override { return toRp(body_->getLinearVelocity()); }
+    void fling(Vec3 velocity, Vec3 angularVelocity) override {
+        body_->activate(true);
+        body_->setLinearVelocity(toBt(velocity));
+        body_->setAngularVelocity(toBt(angularVelocity));
+    }
+
+private:
+    btRigidBody* body_;
+};
+
 class BulletWheelVehicle final : public WheelVehicle {
 public:
     BulletWheelVehicle(btDiscreteDynamicsWorld* world, btRigidBody* body, const WheelTuning& t)
@@ -93,6 +112,8 @@ public:
     void update(float dt) override { vehicle_->updateVehicle(dt); }
 
     Quat rotation() const override { return toRp(body_->getWorldTransform().getRotation()); }
+    Vec3 position() const override { return toRp(body_->getWorldTransform().getOrigin()); }
+    Vec3 forward() const override { return toRp(body_->getWorldTransform().getBasis().getColumn(2)); }
     Vec3 pointToWorld(Vec3 local) const override { return toRp(body_->getWorldTransform() * toBt(local)); }
     Vec3 linearVelocity() const override { return toRp(body_->getLinearVelocity()); }
     void setLinearVelocity(Vec3 v) override { body_->setLinearVelocity(toBt(v)); }
@@ -119,6 +140,23 @@ public:
                 if (a != body_) n = -n;  // from the other toward the chassis
                 each(n, static_cast<float>(pt.getDistance()));
             }
+        }
+    }
+
+    void movingContacts(const std::function<void(MovingBody& body, float nearest)>& each) const override {
+        btDispatcher* d = world_->getDispatcher();
+        for (int i = 0; i < d->getNumManifolds(); ++i) {
+            btPersistentManifold* pm = d->getManifoldByIndexInternal(i);
+            const btCollisionObject* a = pm->getBody0();
+            const btCollisionObject* b = pm->getBody1();
+            if (a != body_ && b != body_) continue;
+            btRigidBody* other = const_cast<btRigidBody*>(btRigidBody::upcast(a == body_ ? b : a));
+            if (!other || !(other->getInvMass() > 0.0f) || other->isStaticOrKinematicObject()) continue;
+            float nearest = std::numeric_limits<float>::infinity();
+            for (int k = 0; k < pm->getNumContacts(); ++k)
+                nearest = std::min(nearest, static_cast<float>(pm->getContactPoint(k).getDistance()));
+            BulletMovingBody moving(other);
+            each(moving, nearest);
         }
     }
 
