@@ -351,6 +351,16 @@ struct Renderer::Impl {
     void dirtyRegions(const Mat4& lightViewProj, bool shadowed, PixelRect& shadowTexels, PixelRect& screen);
     void drawCamera(size_t index, const PixelRect& dirty, const Sun& sun, const Mat4& lightViewProj,
                     const Frustum* lightFrustum, const RenderSettings& look);
+    void clearCamera(const Camera& cam, const CameraFrame& f, const PixelRect& area);
+    void uploadFrameUniforms(const CameraFrame& f, Vec3 eye, const Sun& sun, const Mat4& lightViewProj,
+                             const RenderSettings& look);
+    void beginOpaque(const Sun& sun);
+    unsigned litVariant(const DrawItem& d, float dist, const Sun& sun, const Frustum* lightFrustum,
+                        const Mat4& lightViewProj, const RenderSettings& look);
+    void sortDraws(const Frustum& frustum, Vec3 eye, const Sun& sun, const Frustum* lightFrustum,
+                   const Mat4& lightViewProj, const RenderSettings& look);
+    void effectsPass(const CameraFrame& f, Vec3 eye, const RenderSettings& look);
+    void seeThroughPass();
     void drawLit(const DrawItem& d);
     void drawScene(const PixelRect& area);
     void skyPass(const Camera& cam, const CameraFrame& f, const Sun& sun, const RenderSettings& look);
@@ -985,7 +995,23 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     const PixelRect area = dirty.clippedTo(f.rect);
     ++stats.cameras;
     if (area.empty()) return;
+    stats.pixelsDrawn += area.area();
     const bool whole = area.area() == f.rect.area();
+    const Frustum frustum(whole ? f.viewProj : subView(f.viewProj, area, f.rect));
+    const Vec3 eye = cam.go().position();
+
+    clearCamera(cam, f, area);
+    uploadFrameUniforms(f, eye, sun, lightViewProj, look);
+    beginOpaque(sun);
+    sortDraws(frustum, eye, sun, lightFrustum, lightViewProj, look);
+    for (const DrawItem* d : opaque) drawLit(*d);
+    if (cam.clearFlags == "sky") skyPass(cam, f, sun, look);
+    effectsPass(f, eye, look);
+    seeThroughPass();
+}
+
+// The camera's rectangle, and within it the part `area` redrawn, cleared as the camera says.
+void Renderer::Impl::clearCamera(const Camera& cam, const CameraFrame& f, const PixelRect& area) {
     glViewport(f.rect.x0, f.rect.y0, f.rect.x1 - f.rect.x0, f.rect.y1 - f.rect.y0);
     glScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
     glEnable(GL_SCISSOR_TEST);
@@ -997,13 +1023,13 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     } else if (cam.clearFlags == "depth" || cam.clearFlags == "sky") {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
-    const Mat4& vp = f.viewProj;
-    Frustum frustum(whole ? vp : subView(vp, area, f.rect));
-    Vec3 eye = cam.go().position();
-    stats.pixelsDrawn += area.area();
+}
 
+// What every draw of the camera shares, in the one block the lit variants read.
+void Renderer::Impl::uploadFrameUniforms(const CameraFrame& f, Vec3 eye, const Sun& sun, const Mat4& lightViewProj,
+                                         const RenderSettings& look) {
     FrameUniforms& u = frameValues;
-    u.viewProj = vp;
+    u.viewProj = f.viewProj;
     u.lightViewProj = lightViewProj;
     u.cameraPos = Vec4(eye, 1.0f);
     u.toSun = Vec4(sun.toSun, 0.0f);
@@ -1023,7 +1049,9 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     u.toRim = Vec4(sun.toRim, 0.0f);
     u.rimColor = Vec4(sun.rim ? sun.rimColor : Vec3(0.0f), 0.0f);
     frameBlock.upload(u);
+}
 
+void Renderer::Impl::beginOpaque(const Sun& sun) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -1034,10 +1062,39 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         glActiveTexture(GL_TEXTURE0);
     }
+}
 
-    // Each draw takes the variant its pixels need. Beyond the shadow map the shadow taps
-    // would all read "lit", and short of the fog's start the fog would add nothing: such a
-    // draw takes the variant without them and looks the same, for less work per pixel.
+// The shader variant a draw's pixels need. Beyond the shadow map the shadow taps would all
+// read "lit", and short of the fog's start the fog would add nothing: such a draw takes the
+// variant without them and looks the same, for less work per pixel.
+unsigned Renderer::Impl::litVariant(const DrawItem& d, float dist, const Sun& sun, const Frustum* lightFrustum,
+                                    const Mat4& lightViewProj, const RenderSettings& look) {
+    unsigned v = 0;
+    if (!d.look->texture.name.empty()) v |= shaders::kLitTexture;
+    if (d.look->water) v = (v & ~shaders::kLitTexture) | shaders::kLitWater;
+    else if ((v & shaders::kLitTexture) && dist - d.radius < quality.reliefDistance &&
+             TextureCache::hasNormalMap(d.look->texture.name))
+        v |= shaders::kLitNormalMap;
+    if (d.look->shine > 0.0f && !d.look->water) v |= shaders::kLitShine;
+    if (sun.rim && !d.look->water) v |= shaders::kLitRim;
+    if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius) &&
+        casterReach.reaches(lightViewProj, d.lo, d.hi)) {
+        v |= quality.softShadows ? shaders::kLitShadows : shaders::kLitShadows | shaders::kLitHardShadow;
+        ++stats.shadowReceivers;
+    }
+    if ((v & shaders::kLitWater) && !quality.reflections) v |= shaders::kLitPlainWater;
+    if (look.fog && dist + d.radius > look.fogStart) {
+        v |= shaders::kLitFog;
+        // Small for its distance (a tenth of it across at most): per vertex looks the same.
+        if (d.radius < dist * kVertexFogSize) v |= shaders::kLitVertexFog;
+    }
+    return v;
+}
+
+// The draws in the camera's view, each with its variant, into the opaque list (near to far)
+// and the see-through list (left for seeThroughPass to order).
+void Renderer::Impl::sortDraws(const Frustum& frustum, Vec3 eye, const Sun& sun, const Frustum* lightFrustum,
+                               const Mat4& lightViewProj, const RenderSettings& look) {
     opaque.clear();
     seeThrough.clear();
     for (DrawItem& d : draws) {
@@ -1045,27 +1102,8 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
             ++stats.culled;
             continue;
         }
-        float dist = glm::length(d.centre - eye);
-        unsigned v = 0;
-        if (!d.look->texture.name.empty()) v |= shaders::kLitTexture;
-        if (d.look->water) v = (v & ~shaders::kLitTexture) | shaders::kLitWater;
-        else if ((v & shaders::kLitTexture) && dist - d.radius < quality.reliefDistance &&
-                 TextureCache::hasNormalMap(d.look->texture.name))
-            v |= shaders::kLitNormalMap;
-        if (d.look->shine > 0.0f && !d.look->water) v |= shaders::kLitShine;
-        if (sun.rim && !d.look->water) v |= shaders::kLitRim;
-        if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius) &&
-            casterReach.reaches(lightViewProj, d.lo, d.hi)) {
-            v |= quality.softShadows ? shaders::kLitShadows : shaders::kLitShadows | shaders::kLitHardShadow;
-            ++stats.shadowReceivers;
-        }
-        if ((v & shaders::kLitWater) && !quality.reflections) v |= shaders::kLitPlainWater;
-        if (look.fog && dist + d.radius > look.fogStart) {
-            v |= shaders::kLitFog;
-            // Small for its distance (a tenth of it across at most): per vertex looks the same.
-            if (d.radius < dist * kVertexFogSize) v |= shaders::kLitVertexFog;
-        }
-        d.variant = v;
+        const float dist = glm::length(d.centre - eye);
+        d.variant = litVariant(d, dist, sun, lightFrustum, lightViewProj, look);
         if (d.seeThrough) {
             d.sortDepth = dist;
             seeThrough.push_back(&d);
@@ -1078,13 +1116,13 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
         }
     }
     sortOpaque(opaque);
-    for (const DrawItem* d : opaque) drawLit(*d);
+}
 
-    if (cam.clearFlags == "sky") skyPass(cam, f, sun, look);
-
-    // Dust, spray, debris, sparks and skid marks over the opaque scene and the sky.
+// Dust, spray, debris, sparks and skid marks over the opaque scene and the sky.
+void Renderer::Impl::effectsPass(const CameraFrame& f, Vec3 eye, const RenderSettings& look) {
+    const FrameUniforms& u = frameValues;
     EffectsView ev;
-    ev.viewProj = vp;
+    ev.viewProj = f.viewProj;
     ev.eye = eye;
     const Mat4 camWorld = glm::inverse(f.view);
     ev.right = glm::normalize(Vec3(camWorld[0]));
@@ -1099,16 +1137,18 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     stats.particlesDrawn += effects.particlesDrawn();
     gl.program = nullptr;
     gl.vao = 0;
+}
 
-    if (!seeThrough.empty()) {
-        sortBackToFront(seeThrough);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        for (const DrawItem* d : seeThrough) drawLit(*d);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
+// The see-through meshes last, back to front, blended over everything, writing no depth.
+void Renderer::Impl::seeThroughPass() {
+    if (seeThrough.empty()) return;
+    sortBackToFront(seeThrough);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem* d : seeThrough) drawLit(*d);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 Renderer::Renderer(std::string textureDir) : impl_(std::make_unique<Impl>(std::move(textureDir))) {
