@@ -240,6 +240,15 @@ struct LitProgram {
     bool tried = false;
     bool ok = false;
     GLint model = -1, normalMatrix = -1, uvScale = -1, worldTexture = -1, color = -1, emissive = -1, shine = -1;
+    GLint mirror = -1, mirrorSize = -1;
+};
+
+// A glazed surface that mirrors what stands on it (MeshRenderer::mirror): its top face.
+struct Mirror {
+    Vec2 centre{0.0f};
+    float top = 0.0f;
+    Vec2 half{0.0f};
+    float strength = 0.0f;
 };
 
 // The 3D scene drawn at a lower resolution, stretched over the screen with a linear filter
@@ -280,7 +289,8 @@ struct Renderer::Impl {
     // Kept from frame to frame: a frame allocates nothing once these have grown.
     std::vector<DrawItem> draws;
     std::vector<CameraView> cameras;
-    std::vector<const DrawItem*> opaque, seeThrough;
+    std::vector<const DrawItem*> opaque, seeThrough, mirrorImages;
+    std::vector<Mirror> mirrors;
     struct CameraFrame {
         PixelRect rect;
         bool hidden = false;  // a later camera paints over all of it
@@ -359,6 +369,8 @@ struct Renderer::Impl {
                         const Mat4& lightViewProj, const RenderSettings& look);
     void sortDraws(const Frustum& frustum, Vec3 eye, const Sun& sun, const Frustum* lightFrustum,
                    const Mat4& lightViewProj, const RenderSettings& look);
+    void findMirrorImages();
+    void mirrorPass();
     void effectsPass(const CameraFrame& f, Vec3 eye, const RenderSettings& look);
     void seeThroughPass();
     void drawLit(const DrawItem& d);
@@ -565,6 +577,8 @@ LitProgram* Renderer::Impl::litProgram(unsigned variant) {
             p.color = p.program.location("uColor");
             p.emissive = p.program.location("uEmissive");
             p.shine = p.program.location("uShine");
+            p.mirror = p.program.location("uMirror");
+            p.mirrorSize = p.program.location("uMirrorSize");
             p.program.use();
             p.program.set("uTexture", 0);
             p.program.set("uShadowMap", 1);
@@ -671,6 +685,30 @@ void Renderer::Impl::collect(Engine& engine, Sun& sun) {
         sun.toRim = -glm::normalize(rimLight->direction());
         sun.rimColor = rgb(rimLight->color) * rimLight->intensity;
     }
+    findMirrorImages();
+}
+
+// The mirrors of the frame, and which draws are their images: turned over, under a mirror's
+// top and with the centre over it. A draw turned over for any other reason (a part modelled
+// once for both sides) is drawn as any other.
+void Renderer::Impl::findMirrorImages() {
+    mirrors.clear();
+    for (const DrawItem& d : draws)
+        if (d.look->mirror > 0.0f && !d.mirrored)
+            mirrors.push_back({Vec2(d.centre.x, d.centre.z), d.hi.y, Vec2(d.hi.x - d.lo.x, d.hi.z - d.lo.z) * 0.5f,
+                               std::min(d.look->mirror, 1.0f)});
+    if (mirrors.empty()) return;
+    for (DrawItem& d : draws) {
+        if (!d.mirrored || d.look->mirror > 0.0f) continue;
+        for (size_t i = 0; i < mirrors.size(); ++i) {
+            const Mirror& m = mirrors[i];
+            const Vec2 off = (Vec2(d.centre.x, d.centre.z) - m.centre) / glm::max(m.half, Vec2(1e-4f));
+            if (d.hi.y <= m.top + 0.01f && glm::dot(off, off) <= 1.0f) {
+                d.mirror = static_cast<int>(i);
+                break;
+            }
+        }
+    }
 }
 
 // The light's view-projection for the shadow map, fitted around the part of `cam`'s view
@@ -759,6 +797,11 @@ void Renderer::Impl::drawLit(const DrawItem& d) {
     if (gl.frontFace != front) glFrontFace(gl.frontFace = front);
     glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(d.model));
     glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, glm::value_ptr(d.normalMatrix));
+    if (d.variant & shaders::kLitMirrored) {
+        const Mirror& m = mirrors[static_cast<size_t>(d.mirror)];
+        glUniform4f(p->mirror, m.centre.x, m.top, m.centre.y, m.strength);
+        glUniform2f(p->mirrorSize, m.half.x, m.half.y);
+    }
     if (!gl.material || !sameMaterial(*gl.material, d)) {
         const MeshRenderer& look = *d.look;
         Vec3 c = toLinear(rgb(look.color));
@@ -1006,6 +1049,7 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     sortDraws(frustum, eye, sun, lightFrustum, lightViewProj, look);
     for (const DrawItem* d : opaque) drawLit(*d);
     if (cam.clearFlags == "sky") skyPass(cam, f, sun, look);
+    mirrorPass();
     effectsPass(f, eye, look);
     seeThroughPass();
 }
@@ -1097,6 +1141,7 @@ void Renderer::Impl::sortDraws(const Frustum& frustum, Vec3 eye, const Sun& sun,
                                const Mat4& lightViewProj, const RenderSettings& look) {
     opaque.clear();
     seeThrough.clear();
+    mirrorImages.clear();
     for (DrawItem& d : draws) {
         if (!frustum.sees(d.centre, d.radius)) {
             ++stats.culled;
@@ -1104,7 +1149,11 @@ void Renderer::Impl::sortDraws(const Frustum& frustum, Vec3 eye, const Sun& sun,
         }
         const float dist = glm::length(d.centre - eye);
         d.variant = litVariant(d, dist, sun, lightFrustum, lightViewProj, look);
-        if (d.seeThrough) {
+        if (d.mirror >= 0) {
+            d.variant |= shaders::kLitMirrored;
+            d.sortDepth = dist;
+            mirrorImages.push_back(&d);
+        } else if (d.seeThrough) {
             d.sortDepth = dist;
             seeThrough.push_back(&d);
         } else {
@@ -1116,6 +1165,19 @@ void Renderer::Impl::sortDraws(const Frustum& frustum, Vec3 eye, const Sun& sun,
         }
     }
     sortOpaque(opaque);
+}
+
+// The mirrors' images over the opaque mirrors, back to front, each faded in by its mirror's
+// strength; they write no depth, so they never hide one another's far parts wrongly.
+void Renderer::Impl::mirrorPass() {
+    if (mirrorImages.empty()) return;
+    sortBackToFront(mirrorImages);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem* d : mirrorImages) drawLit(*d);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 // Dust, spray, debris, sparks and skid marks over the opaque scene and the sky.
