@@ -73,7 +73,8 @@ void MeshRenderer::Reflect(ClassBuilder<MeshRenderer>& c) {
         .field("receiveShadows", &MeshRenderer::receiveShadows)
         .field("emissive", &MeshRenderer::emissive)
         .field("shine", &MeshRenderer::shine)
-        .field("water", &MeshRenderer::water);
+        .field("water", &MeshRenderer::water)
+        .field("mirror", &MeshRenderer::mirror);
 }
 RP_COMPONENT(MeshRenderer)
 

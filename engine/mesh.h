@@ -102,6 +102,12 @@ public:
     // The sea: waves that move across it and the sky mirrored in it (its texture's relief
     // gives the waves; its colour the deep water's).
     bool water = false;
+    // Above 0: a glazed surface that mirrors, this much of what is under it showing. What is
+    // under it upside down (a draw turned over by a negative scale, its bounds under the
+    // mirror's top and its centre over the mirror) is the mirror's image: it shows only
+    // through the mirror's top face (the ellipse within its bounds), as a real one would,
+    // fading out half a metre under it, and not through anything around it.
+    float mirror = 0.0f;
 };
 
 }  // namespace rp

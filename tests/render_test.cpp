@@ -556,6 +556,46 @@ TEST_F(Gl, NearFacesDrawnWhateverTheScale) {
     }
 }
 
+// A mirror's image (a draw turned over under the mirror) shows through the mirror's top and
+// nowhere else: a part of it that the eye sees beside the mirror is not drawn there. Without
+// the mirror the same turned-over box is an ordinary box, seen beside the disc.
+TEST_F(Gl, AMirrorsImageShowsOnlyThroughTheMirror) {
+    struct Case {
+        const char* name;
+        float mirror;
+        bool imageBesideTheMirror;
+    };
+    const Case cases[] = {{"a mirror", 0.5f, false}, {"a plain disc", 0.0f, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scene = std::string(R"({ "objects": [
+    { "name": "Eye", "tag": "MainCamera", "position": [0, 3, -6], "rotation": [25, 0, 0],
+      "components": [ { "type": "Camera", "fieldOfView": 45, "clearFlags": "color", "backgroundColor": [0, 0, 0, 1] } ] },
+    { "name": "Disc", "position": [0, 0.1, 0], "components": [ { "type": "MeshFilter", "primitive": "cylinder", "size": [1, 0.2, 1] },
+        { "type": "MeshRenderer", "color": [0.2, 0.2, 0.2, 1], "emissive": 1, "mirror": )") +
+                                  std::to_string(c.mirror) + R"( } ] },
+    { "name": "Image", "position": [0, 0, 0], "scale": [1, -1, 1], "components": [
+        { "type": "MeshFilter", "primitive": "box", "size": [2, 0.4, 0.6] },
+        { "type": "MeshRenderer", "color": [1, 0, 0, 1], "emissive": 1, "castShadows": false } ] } ] })";
+        open("Mirror" + std::to_string(n++), scene);
+        Image img = frame();
+        Camera* cam = Camera::main();
+        ASSERT_TRUE(cam);
+        // The box's end, a little under the mirror's top, where the eye's line to it crosses
+        // the top's plane well outside the disc.
+        Vec3 beside = img.at(cam->worldToScreenPoint({0.9f, 0.1f, -0.3f}, W, H));
+        if (c.imageBesideTheMirror) EXPECT_GT(beside.r, 200.0f);
+        else EXPECT_LT(beside.r, 20.0f) << "the image leaks out beside the mirror";
+        if (c.mirror > 0.0f) {
+            // The middle of the disc: its grey with the image's red over it.
+            Vec3 through = img.at(cam->worldToScreenPoint({0.0f, 0.2f, 0.0f}, W, H));
+            EXPECT_GT(through.r, through.g + 80.0f);
+            EXPECT_GT(through.g, 15.0f) << "the mirror itself shows too";
+        }
+    }
+}
+
 // Textures by name: none is plain white, a missing one (or one reaching outside the texture
 // folder) is the checker, so the face shows two greys instead of one colour.
 // The darkest and brightest of every `step`th pixel of a rectangle.

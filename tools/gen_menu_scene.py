@@ -367,8 +367,8 @@ def bike_parts(i, bike):
 
 
 def mirrored(parts):
-    """The bike's reflection in the showroom's glossy floor: the same parts turned upside
-    down about the floor (the bike's own y = 0), casting nothing."""
+    """The bike's reflection in the turntable's mirror: the same parts turned upside down about
+    its top (the bike's own y = 0), casting nothing."""
     import copy
     out = copy.deepcopy(parts)
 
@@ -407,10 +407,14 @@ def showroom():
             position=[0, 4, 6], rotation=[22, 200, 0]),
         obj("Showroom", [], [
             obj("Focus", [], position=SHOWROOM_FOCUS),
-            # The floor is a dark, glossy glaze the reflections show through; below it the
-            # sky's own dark ground colour, with no plane of its own to shade.
-            part("Floor", "plane", [40, 1, 40], [0, 0, 0], [0.09, 0.1, 0.13, 0.86], **glossy),
-            part("Turntable", "cylinder", [3.6, 0.2, 3.6], [0, 0.1, 0], [0.16, 0.18, 0.24, 0.78], **glossy),
+            # The floor is a dark, glossy glaze; the turntable's top a mirror, the bike's image
+            # showing through it and nowhere else. Both are opaque, in the colours their old
+            # see-through glazes gave over the dark below (the floor 0.86 of [0.09, 0.1, 0.13]
+            # over the sky's ground colour, the turntable 0.78 of [0.16, 0.18, 0.24] over the
+            # floor), so the sky is not shaded under them nor they blended over it.
+            part("Floor", "plane", [40, 1, 40], [0, 0, 0], [0.08, 0.089, 0.116, 1], castShadows=False, **glossy),
+            part("Turntable", "cylinder", [3.6, 0.2, 3.6], [0, 0.1, 0], [0.142, 0.16, 0.213, 1], castShadows=False,
+                 mirror=0.22, **glossy),
             part("TurntableRim", "torus", [0.08, 3.7, 3.7], [0, 0.2, 0], ORANGE, rot=[0, 0, 90], emissive=0.7),
             part("BackWall", "box", [16, 6, 0.3], [0, 3, 5], [0.1, 0.12, 0.2, 1.0]),
             part("StripeLeft", "box", [0.2, 5, 0.05], [-3.2, 2.5, 4.83], ORANGE, emissive=0.9),

@@ -25,6 +25,7 @@ struct DrawItem {
     Mat4 model{1.0f};
     glm::mat3 normalMatrix{1.0f};
     bool mirrored = false;
+    int mirror = -1;  // the mirror this draw is the image in (the renderer's list), or -1
     bool seeThrough = false;
     bool castsShadow = false;
     Vec3 centre{0.0f};  // bounding sphere in world space

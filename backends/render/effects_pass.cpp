@@ -88,63 +88,84 @@ EffectsPass::~EffectsPass() {
 void EffectsPass::draw(const EffectsView& view) {
     particles_ = skids_ = 0;
     if (!ok_) return;
-    const auto& quads = SkidMarks::all();
-    const auto& parts = Particles::all();
-    if (quads.empty() && parts.empty()) return;
-
-    // Six vertices (two triangles) a quad, in the order they are drawn: skid marks, soft
-    // sprites, hard chunks, then glowing streaks. Each run is one draw.
+    if (SkidMarks::all().empty() && Particles::all().empty()) return;
+    // Drawn in this order, each run one draw: skid marks, soft sprites, hard chunks, then
+    // glowing streaks.
     verts_.clear();
-    auto quad = [this](Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec4 col) {
-        const Vec2 uv[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        const Vec3 p[4] = {a, b, c, d};
-        for (int i : {0, 1, 2, 0, 2, 3})
-            verts_.push_back({{p[i].x, p[i].y, p[i].z}, {uv[i].x, uv[i].y}, {col.r, col.g, col.b, col.a}});
-    };
-    for (const SkidQuad& q : quads) {
+    addSkidMarks(view);
+    const size_t skidEnd = verts_.size();
+    const size_t stride = particleStride(view.particleBudget);
+    addSprites(view, ParticleKind::Dust, stride);
+    addSprites(view, ParticleKind::Spray, stride);
+    const size_t softEnd = verts_.size();
+    addSprites(view, ParticleKind::Debris, stride);
+    const size_t chunkEnd = verts_.size();
+    addSparks(view, stride);
+    if (verts_.empty()) return;
+    upload();
+    drawRuns(view, skidEnd, softEnd, chunkEnd);
+}
+
+// Six vertices (two triangles) a quad.
+void EffectsPass::addQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec4 col) {
+    const Vec2 uv[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const Vec3 p[4] = {a, b, c, d};
+    for (int i : {0, 1, 2, 0, 2, 3})
+        verts_.push_back({{p[i].x, p[i].y, p[i].z}, {uv[i].x, uv[i].y}, {col.r, col.g, col.b, col.a}});
+}
+
+void EffectsPass::addSkidMarks(const EffectsView& view) {
+    for (const SkidQuad& q : SkidMarks::all()) {
         float age = (view.time - q.born) / SkidMarks::kFadeSeconds;
         if (age < 0.0f || age >= 1.0f) continue;
         // Across the strip is u: its corners go left, right at the start, right, left at the end.
-        quad(q.corners[0], q.corners[1], q.corners[2], q.corners[3], Vec4(0.04f, 0.04f, 0.045f, 0.6f * q.strength * (1.0f - age)));
+        addQuad(q.corners[0], q.corners[1], q.corners[2], q.corners[3],
+                Vec4(0.04f, 0.04f, 0.045f, 0.6f * q.strength * (1.0f - age)));
         ++skids_;
     }
-    const size_t skidEnd = verts_.size();
+}
 
-    const size_t stride = view.particleBudget > 0 && parts.size() > static_cast<size_t>(view.particleBudget)
-                              ? (parts.size() + static_cast<size_t>(view.particleBudget) - 1) / static_cast<size_t>(view.particleBudget)
-                              : 1;
-    auto kept = [&](const Particle& p) { return stride == 1 || static_cast<size_t>(&p - parts.data()) % stride == 0; };
-    auto sprites = [&](ParticleKind kind) {
-        for (const Particle& p : parts) {
-            if (p.kind != kind || !kept(p)) continue;
-            float age = Particles::ageAt(p, view.time);
-            if (age < 0.0f || age >= 1.0f) continue;
-            Vec3 at = Particles::positionAt(p, view.time);
-            float size = glm::mix(p.size0, p.size1, age) * 0.5f;
-            Vec4 col = p.color;
-            if (kind != ParticleKind::Debris) col.a *= 1.0f - age * age;
-            // Dust and spray catch the light; debris keeps its own colour, lit the same way.
-            col = Vec4(toScreen(glm::pow(Vec3(col), Vec3(2.2f)) * view.light), col.a);
-            Vec3 r = view.right * size, u = view.up * size;
-            if (kind == ParticleKind::Debris) {
-                // Tumbling chunks: turned a little each, a different way.
-                float spin = (p.born * 37.0f + age * 9.0f);
-                Vec3 r2 = r * std::cos(spin) + u * std::sin(spin), u2 = u * std::cos(spin) - r * std::sin(spin);
-                r = r2;
-                u = u2 * 0.7f;
-            }
-            quad(at - r - u, at + r - u, at + r + u, at - r + u, col);
-            ++particles_;
+// Past the budget every second (third...) particle is drawn: 1 when all of them are.
+size_t EffectsPass::particleStride(int budget) {
+    const size_t n = Particles::all().size();
+    return budget > 0 && n > static_cast<size_t>(budget) ? (n + static_cast<size_t>(budget) - 1) / static_cast<size_t>(budget)
+                                                         : 1;
+}
+
+namespace {
+bool keptAt(const Particle& p, size_t stride) {
+    return stride == 1 || static_cast<size_t>(&p - Particles::all().data()) % stride == 0;
+}
+}  // namespace
+
+void EffectsPass::addSprites(const EffectsView& view, ParticleKind kind, size_t stride) {
+    for (const Particle& p : Particles::all()) {
+        if (p.kind != kind || !keptAt(p, stride)) continue;
+        float age = Particles::ageAt(p, view.time);
+        if (age < 0.0f || age >= 1.0f) continue;
+        Vec3 at = Particles::positionAt(p, view.time);
+        float size = glm::mix(p.size0, p.size1, age) * 0.5f;
+        Vec4 col = p.color;
+        if (kind != ParticleKind::Debris) col.a *= 1.0f - age * age;
+        // Dust and spray catch the light; debris keeps its own colour, lit the same way.
+        col = Vec4(toScreen(glm::pow(Vec3(col), Vec3(2.2f)) * view.light), col.a);
+        Vec3 r = view.right * size, u = view.up * size;
+        if (kind == ParticleKind::Debris) {
+            // Tumbling chunks: turned a little each, a different way.
+            float spin = (p.born * 37.0f + age * 9.0f);
+            Vec3 r2 = r * std::cos(spin) + u * std::sin(spin), u2 = u * std::cos(spin) - r * std::sin(spin);
+            r = r2;
+            u = u2 * 0.7f;
         }
-    };
-    sprites(ParticleKind::Dust);
-    sprites(ParticleKind::Spray);
-    const size_t softEnd = verts_.size();
-    sprites(ParticleKind::Debris);
-    const size_t chunkEnd = verts_.size();
-    // Sparks: streaks along the way they fly, as long as a few hundredths of a second of it.
-    for (const Particle& p : parts) {
-        if (p.kind != ParticleKind::Spark || !kept(p)) continue;
+        addQuad(at - r - u, at + r - u, at + r + u, at - r + u, col);
+        ++particles_;
+    }
+}
+
+// Sparks: streaks along the way they fly, as long as a few hundredths of a second of it.
+void EffectsPass::addSparks(const EffectsView& view, size_t stride) {
+    for (const Particle& p : Particles::all()) {
+        if (p.kind != ParticleKind::Spark || !keptAt(p, stride)) continue;
         float age = Particles::ageAt(p, view.time);
         if (age < 0.0f || age >= 1.0f) continue;
         Vec3 at = Particles::positionAt(p, view.time);
@@ -155,11 +176,13 @@ void EffectsPass::draw(const EffectsView& view) {
         float len = glm::length(side);
         side = len > 1e-6f ? side / len * glm::mix(p.size0, p.size1, age) * 0.5f : view.right * 0.02f;
         Vec4 col(Vec3(p.color) * (1.4f - age), 1.0f - age);
-        quad(back - side, at - side, at + side, back + side, col);
+        addQuad(back - side, at - side, at + side, back + side, col);
         ++particles_;
     }
-    if (verts_.empty()) return;
+}
 
+// The frame's quads into the one buffer, grown (never shrunk) as needed.
+void EffectsPass::upload() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     const size_t bytes = verts_.size() * sizeof(Vertex);
@@ -168,7 +191,9 @@ void EffectsPass::draw(const EffectsView& view) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts_.data());
+}
 
+void EffectsPass::drawRuns(const EffectsView& view, size_t skidEnd, size_t softEnd, size_t chunkEnd) {
     program_.use();
     program_.set("uViewProj", view.viewProj);
     program_.set("uEye", view.eye);

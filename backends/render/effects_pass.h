@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/particles.h"
 #include "backends/render/gl_program.h"
 
 namespace rp::render {
@@ -44,6 +45,13 @@ public:
     int skidQuadsDrawn() const { return skids_; }
 
 private:
+    void addQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec4 col);
+    void addSkidMarks(const EffectsView& view);
+    static size_t particleStride(int budget);
+    void addSprites(const EffectsView& view, ParticleKind kind, size_t stride);
+    void addSparks(const EffectsView& view, size_t stride);
+    void upload();
+    void drawRuns(const EffectsView& view, size_t skidEnd, size_t softEnd, size_t chunkEnd);
     struct Vertex {
         float pos[3];
         float uv[2];

@@ -240,6 +240,15 @@ struct LitProgram {
     bool tried = false;
     bool ok = false;
     GLint model = -1, normalMatrix = -1, uvScale = -1, worldTexture = -1, color = -1, emissive = -1, shine = -1;
+    GLint mirror = -1, mirrorSize = -1;
+};
+
+// A glazed surface that mirrors what stands on it (MeshRenderer::mirror): its top face.
+struct Mirror {
+    Vec2 centre{0.0f};
+    float top = 0.0f;
+    Vec2 half{0.0f};
+    float strength = 0.0f;
 };
 
 // The 3D scene drawn at a lower resolution, stretched over the screen with a linear filter
@@ -280,7 +289,8 @@ struct Renderer::Impl {
     // Kept from frame to frame: a frame allocates nothing once these have grown.
     std::vector<DrawItem> draws;
     std::vector<CameraView> cameras;
-    std::vector<const DrawItem*> opaque, seeThrough;
+    std::vector<const DrawItem*> opaque, seeThrough, mirrorImages;
+    std::vector<Mirror> mirrors;
     struct CameraFrame {
         PixelRect rect;
         bool hidden = false;  // a later camera paints over all of it
@@ -351,6 +361,18 @@ struct Renderer::Impl {
     void dirtyRegions(const Mat4& lightViewProj, bool shadowed, PixelRect& shadowTexels, PixelRect& screen);
     void drawCamera(size_t index, const PixelRect& dirty, const Sun& sun, const Mat4& lightViewProj,
                     const Frustum* lightFrustum, const RenderSettings& look);
+    void clearCamera(const Camera& cam, const CameraFrame& f, const PixelRect& area);
+    void uploadFrameUniforms(const CameraFrame& f, Vec3 eye, const Sun& sun, const Mat4& lightViewProj,
+                             const RenderSettings& look);
+    void beginOpaque(const Sun& sun);
+    unsigned litVariant(const DrawItem& d, float dist, const Sun& sun, const Frustum* lightFrustum,
+                        const Mat4& lightViewProj, const RenderSettings& look);
+    void sortDraws(const Frustum& frustum, Vec3 eye, const Sun& sun, const Frustum* lightFrustum,
+                   const Mat4& lightViewProj, const RenderSettings& look);
+    void findMirrorImages();
+    void mirrorPass();
+    void effectsPass(const CameraFrame& f, Vec3 eye, const RenderSettings& look);
+    void seeThroughPass();
     void drawLit(const DrawItem& d);
     void drawScene(const PixelRect& area);
     void skyPass(const Camera& cam, const CameraFrame& f, const Sun& sun, const RenderSettings& look);
@@ -555,6 +577,8 @@ LitProgram* Renderer::Impl::litProgram(unsigned variant) {
             p.color = p.program.location("uColor");
             p.emissive = p.program.location("uEmissive");
             p.shine = p.program.location("uShine");
+            p.mirror = p.program.location("uMirror");
+            p.mirrorSize = p.program.location("uMirrorSize");
             p.program.use();
             p.program.set("uTexture", 0);
             p.program.set("uShadowMap", 1);
@@ -661,6 +685,30 @@ void Renderer::Impl::collect(Engine& engine, Sun& sun) {
         sun.toRim = -glm::normalize(rimLight->direction());
         sun.rimColor = rgb(rimLight->color) * rimLight->intensity;
     }
+    findMirrorImages();
+}
+
+// The mirrors of the frame, and which draws are their images: turned over, under a mirror's
+// top and with the centre over it. A draw turned over for any other reason (a part modelled
+// once for both sides) is drawn as any other.
+void Renderer::Impl::findMirrorImages() {
+    mirrors.clear();
+    for (const DrawItem& d : draws)
+        if (d.look->mirror > 0.0f && !d.mirrored)
+            mirrors.push_back({Vec2(d.centre.x, d.centre.z), d.hi.y, Vec2(d.hi.x - d.lo.x, d.hi.z - d.lo.z) * 0.5f,
+                               std::min(d.look->mirror, 1.0f)});
+    if (mirrors.empty()) return;
+    for (DrawItem& d : draws) {
+        if (!d.mirrored || d.look->mirror > 0.0f) continue;
+        for (size_t i = 0; i < mirrors.size(); ++i) {
+            const Mirror& m = mirrors[i];
+            const Vec2 off = (Vec2(d.centre.x, d.centre.z) - m.centre) / glm::max(m.half, Vec2(1e-4f));
+            if (d.hi.y <= m.top + 0.01f && glm::dot(off, off) <= 1.0f) {
+                d.mirror = static_cast<int>(i);
+                break;
+            }
+        }
+    }
 }
 
 // The light's view-projection for the shadow map, fitted around the part of `cam`'s view
@@ -749,6 +797,11 @@ void Renderer::Impl::drawLit(const DrawItem& d) {
     if (gl.frontFace != front) glFrontFace(gl.frontFace = front);
     glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(d.model));
     glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, glm::value_ptr(d.normalMatrix));
+    if (d.variant & shaders::kLitMirrored) {
+        const Mirror& m = mirrors[static_cast<size_t>(d.mirror)];
+        glUniform4f(p->mirror, m.centre.x, m.top, m.centre.y, m.strength);
+        glUniform2f(p->mirrorSize, m.half.x, m.half.y);
+    }
     if (!gl.material || !sameMaterial(*gl.material, d)) {
         const MeshRenderer& look = *d.look;
         Vec3 c = toLinear(rgb(look.color));
@@ -985,7 +1038,24 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     const PixelRect area = dirty.clippedTo(f.rect);
     ++stats.cameras;
     if (area.empty()) return;
+    stats.pixelsDrawn += area.area();
     const bool whole = area.area() == f.rect.area();
+    const Frustum frustum(whole ? f.viewProj : subView(f.viewProj, area, f.rect));
+    const Vec3 eye = cam.go().position();
+
+    clearCamera(cam, f, area);
+    uploadFrameUniforms(f, eye, sun, lightViewProj, look);
+    beginOpaque(sun);
+    sortDraws(frustum, eye, sun, lightFrustum, lightViewProj, look);
+    for (const DrawItem* d : opaque) drawLit(*d);
+    if (cam.clearFlags == "sky") skyPass(cam, f, sun, look);
+    mirrorPass();
+    effectsPass(f, eye, look);
+    seeThroughPass();
+}
+
+// The camera's rectangle, and within it the part `area` redrawn, cleared as the camera says.
+void Renderer::Impl::clearCamera(const Camera& cam, const CameraFrame& f, const PixelRect& area) {
     glViewport(f.rect.x0, f.rect.y0, f.rect.x1 - f.rect.x0, f.rect.y1 - f.rect.y0);
     glScissor(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
     glEnable(GL_SCISSOR_TEST);
@@ -997,13 +1067,13 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     } else if (cam.clearFlags == "depth" || cam.clearFlags == "sky") {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
-    const Mat4& vp = f.viewProj;
-    Frustum frustum(whole ? vp : subView(vp, area, f.rect));
-    Vec3 eye = cam.go().position();
-    stats.pixelsDrawn += area.area();
+}
 
+// What every draw of the camera shares, in the one block the lit variants read.
+void Renderer::Impl::uploadFrameUniforms(const CameraFrame& f, Vec3 eye, const Sun& sun, const Mat4& lightViewProj,
+                                         const RenderSettings& look) {
     FrameUniforms& u = frameValues;
-    u.viewProj = vp;
+    u.viewProj = f.viewProj;
     u.lightViewProj = lightViewProj;
     u.cameraPos = Vec4(eye, 1.0f);
     u.toSun = Vec4(sun.toSun, 0.0f);
@@ -1023,7 +1093,9 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     u.toRim = Vec4(sun.toRim, 0.0f);
     u.rimColor = Vec4(sun.rim ? sun.rimColor : Vec3(0.0f), 0.0f);
     frameBlock.upload(u);
+}
 
+void Renderer::Impl::beginOpaque(const Sun& sun) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -1034,39 +1106,54 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         glActiveTexture(GL_TEXTURE0);
     }
+}
 
-    // Each draw takes the variant its pixels need. Beyond the shadow map the shadow taps
-    // would all read "lit", and short of the fog's start the fog would add nothing: such a
-    // draw takes the variant without them and looks the same, for less work per pixel.
+// The shader variant a draw's pixels need. Beyond the shadow map the shadow taps would all
+// read "lit", and short of the fog's start the fog would add nothing: such a draw takes the
+// variant without them and looks the same, for less work per pixel.
+unsigned Renderer::Impl::litVariant(const DrawItem& d, float dist, const Sun& sun, const Frustum* lightFrustum,
+                                    const Mat4& lightViewProj, const RenderSettings& look) {
+    unsigned v = 0;
+    if (!d.look->texture.name.empty()) v |= shaders::kLitTexture;
+    if (d.look->water) v = (v & ~shaders::kLitTexture) | shaders::kLitWater;
+    else if ((v & shaders::kLitTexture) && dist - d.radius < quality.reliefDistance &&
+             TextureCache::hasNormalMap(d.look->texture.name))
+        v |= shaders::kLitNormalMap;
+    if (d.look->shine > 0.0f && !d.look->water) v |= shaders::kLitShine;
+    if (sun.rim && !d.look->water) v |= shaders::kLitRim;
+    if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius) &&
+        casterReach.reaches(lightViewProj, d.lo, d.hi)) {
+        v |= quality.softShadows ? shaders::kLitShadows : shaders::kLitShadows | shaders::kLitHardShadow;
+        ++stats.shadowReceivers;
+    }
+    if ((v & shaders::kLitWater) && !quality.reflections) v |= shaders::kLitPlainWater;
+    if (look.fog && dist + d.radius > look.fogStart) {
+        v |= shaders::kLitFog;
+        // Small for its distance (a tenth of it across at most): per vertex looks the same.
+        if (d.radius < dist * kVertexFogSize) v |= shaders::kLitVertexFog;
+    }
+    return v;
+}
+
+// The draws in the camera's view, each with its variant, into the opaque list (near to far)
+// and the see-through list (left for seeThroughPass to order).
+void Renderer::Impl::sortDraws(const Frustum& frustum, Vec3 eye, const Sun& sun, const Frustum* lightFrustum,
+                               const Mat4& lightViewProj, const RenderSettings& look) {
     opaque.clear();
     seeThrough.clear();
+    mirrorImages.clear();
     for (DrawItem& d : draws) {
         if (!frustum.sees(d.centre, d.radius)) {
             ++stats.culled;
             continue;
         }
-        float dist = glm::length(d.centre - eye);
-        unsigned v = 0;
-        if (!d.look->texture.name.empty()) v |= shaders::kLitTexture;
-        if (d.look->water) v = (v & ~shaders::kLitTexture) | shaders::kLitWater;
-        else if ((v & shaders::kLitTexture) && dist - d.radius < quality.reliefDistance &&
-                 TextureCache::hasNormalMap(d.look->texture.name))
-            v |= shaders::kLitNormalMap;
-        if (d.look->shine > 0.0f && !d.look->water) v |= shaders::kLitShine;
-        if (sun.rim && !d.look->water) v |= shaders::kLitRim;
-        if (sun.shadows && d.look->receiveShadows && lightFrustum && lightFrustum->sees(d.centre, d.radius) &&
-            casterReach.reaches(lightViewProj, d.lo, d.hi)) {
-            v |= quality.softShadows ? shaders::kLitShadows : shaders::kLitShadows | shaders::kLitHardShadow;
-            ++stats.shadowReceivers;
-        }
-        if ((v & shaders::kLitWater) && !quality.reflections) v |= shaders::kLitPlainWater;
-        if (look.fog && dist + d.radius > look.fogStart) {
-            v |= shaders::kLitFog;
-            // Small for its distance (a tenth of it across at most): per vertex looks the same.
-            if (d.radius < dist * kVertexFogSize) v |= shaders::kLitVertexFog;
-        }
-        d.variant = v;
-        if (d.seeThrough) {
+        const float dist = glm::length(d.centre - eye);
+        d.variant = litVariant(d, dist, sun, lightFrustum, lightViewProj, look);
+        if (d.mirror >= 0) {
+            d.variant |= shaders::kLitMirrored;
+            d.sortDepth = dist;
+            mirrorImages.push_back(&d);
+        } else if (d.seeThrough) {
             d.sortDepth = dist;
             seeThrough.push_back(&d);
         } else {
@@ -1078,13 +1165,26 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
         }
     }
     sortOpaque(opaque);
-    for (const DrawItem* d : opaque) drawLit(*d);
+}
 
-    if (cam.clearFlags == "sky") skyPass(cam, f, sun, look);
+// The mirrors' images over the opaque mirrors, back to front, each faded in by its mirror's
+// strength; they write no depth, so they never hide one another's far parts wrongly.
+void Renderer::Impl::mirrorPass() {
+    if (mirrorImages.empty()) return;
+    sortBackToFront(mirrorImages);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem* d : mirrorImages) drawLit(*d);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
 
-    // Dust, spray, debris, sparks and skid marks over the opaque scene and the sky.
+// Dust, spray, debris, sparks and skid marks over the opaque scene and the sky.
+void Renderer::Impl::effectsPass(const CameraFrame& f, Vec3 eye, const RenderSettings& look) {
+    const FrameUniforms& u = frameValues;
     EffectsView ev;
-    ev.viewProj = vp;
+    ev.viewProj = f.viewProj;
     ev.eye = eye;
     const Mat4 camWorld = glm::inverse(f.view);
     ev.right = glm::normalize(Vec3(camWorld[0]));
@@ -1099,16 +1199,18 @@ void Renderer::Impl::drawCamera(size_t index, const PixelRect& dirty, const Sun&
     stats.particlesDrawn += effects.particlesDrawn();
     gl.program = nullptr;
     gl.vao = 0;
+}
 
-    if (!seeThrough.empty()) {
-        sortBackToFront(seeThrough);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        for (const DrawItem* d : seeThrough) drawLit(*d);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
+// The see-through meshes last, back to front, blended over everything, writing no depth.
+void Renderer::Impl::seeThroughPass() {
+    if (seeThrough.empty()) return;
+    sortBackToFront(seeThrough);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem* d : seeThrough) drawLit(*d);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 Renderer::Renderer(std::string textureDir) : impl_(std::make_unique<Impl>(std::move(textureDir))) {

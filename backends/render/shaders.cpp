@@ -104,6 +104,10 @@ in vec2 vFog;
 uniform vec4 uColor;  // rgb linear, a as authored
 uniform float uEmissive;  // 0 to 1
 uniform float uShine;     // 0 to 1
+#if MIRRORED
+uniform vec4 uMirror;      // xz the mirror's centre, y its top, w how much of the image shows
+uniform vec2 uMirrorSize;  // the half extents of its top face, x and z
+#endif
 out vec4 fragColor;
 
 #if HAS_SHADOWS
@@ -149,6 +153,20 @@ vec3 reliefNormal(vec3 n, vec3 world, vec2 uv) {
 #endif
 
 void main() {
+#if MIRRORED
+    // Where the look toward this point crosses the mirror's top: outside the mirror, nothing
+    // of the image shows; inside, the image stands at the mirror's depth (a hair before it),
+    // so that what stands in front of the mirror hides it and what is under the glaze does not.
+    // A face on the mirror's top (a tyre's tread) is within a rounding of it, either side.
+    float below = max(uMirror.y - vWorld.y, 0.0);
+    float above = uCameraPos.y - uMirror.y;
+    if (vWorld.y > uMirror.y + 0.01 || above <= 0.0) discard;
+    vec3 crossing = mix(uCameraPos.xyz, vWorld, above / (above + below) * 0.998);
+    vec2 off = (crossing.xz - uMirror.xz) / max(uMirrorSize, vec2(1e-4));
+    if (dot(off, off) > 1.0) discard;
+    vec4 at = uViewProj * vec4(crossing, 1.0);
+    gl_FragDepth = at.z / at.w * 0.5 + 0.5;
+#endif
     vec3 n = normalize(vNormal);
     vec3 albedo = uColor.rgb;
     float alpha = uColor.a;
@@ -219,6 +237,9 @@ void main() {
 #endif
     lit = mix(lit, mix(uFogColor.rgb, uHaze.rgb, sunward), fog);
 #endif
+#if MIRRORED
+    alpha *= uMirror.w * clamp(1.0 - below * 2.0, 0.0, 1.0);
+#endif
     fragColor = vec4(pow(max(lit, vec3(0.0)), vec3(1.0 / 2.2)), alpha);
 }
 )";
@@ -236,11 +257,12 @@ std::string withFeatures(const char* stagePrecision, const char* body, unsigned 
     s += (features & kLitHardShadow) ? "#define HARD_SHADOW 1\n" : "#define HARD_SHADOW 0\n";
     s += (features & kLitPlainWater) ? "#define PLAIN_WATER 1\n" : "#define PLAIN_WATER 0\n";
     s += (features & kLitVertexFog) ? "#define VERTEX_FOG 1\n" : "#define VERTEX_FOG 0\n";
+    s += (features & kLitMirrored) ? "#define MIRRORED 1\n" : "#define MIRRORED 0\n";
     // The world position is carried for the fog (unless per vertex), the relief, the
-    // highlight, water and rim.
+    // highlight, water, rim and a mirror's image.
     const bool pixelFog = (features & kLitFog) && !(features & kLitVertexFog);
-    s += (pixelFog || (features & (kLitNormalMap | kLitShine | kLitWater | kLitRim))) ? "#define NEEDS_WORLD 1\n"
-                                                                                      : "#define NEEDS_WORLD 0\n";
+    const unsigned worldFeatures = kLitNormalMap | kLitShine | kLitWater | kLitRim | kLitMirrored;
+    s += (pixelFog || (features & worldFeatures)) ? "#define NEEDS_WORLD 1\n" : "#define NEEDS_WORLD 0\n";
     s += kFrameBlockSource;
     s += body;
     return s;

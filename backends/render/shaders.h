@@ -23,8 +23,9 @@ enum LitFeature : unsigned {
     kLitHardShadow = 1u << 7, // with kLitShadows: one tap of the shadow map, not four blended
     kLitPlainWater = 1u << 8, // with kLitWater: the sky's tint instead of its mirror image
     kLitVertexFog = 1u << 9,  // with kLitFog: fog and haze worked out per vertex (small, far draws)
+    kLitMirrored = 1u << 10,  // a mirror's image: shown only through the mirror's top, blended
 };
-inline constexpr unsigned kLitVariants = 1024;
+inline constexpr unsigned kLitVariants = 2048;
 
 // Complete sources (version line and defines included) of the lit variant with `features`.
 std::string litVertex(unsigned features);
