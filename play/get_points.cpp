@@ -41,6 +41,7 @@ constexpr float kReachFrom = 1.0f;  // m/s: a bike standing by an object does no
 constexpr float kKnockAhead = 1.3f;
 constexpr float kKnockAside = 0.6f;
 constexpr float kKnockUp = 0.15f;
+constexpr float kStruckWithin = 0.4f;  // m aside
 void freeBody(rp::GameObject& obj) {
     if (auto* body = obj.GetComponent<rp::Rigidbody>()) body->setKinematic(false);
 }
@@ -78,7 +79,8 @@ void GetPoints::FixedUpdate() {
         const float aside = glm::dot(d, side);
         if (std::abs(d.y) > kReachHeight || std::abs(glm::dot(d, dir)) > kReachAlong || std::abs(aside) > kReachAside)
             continue;
-        if (!reachFor(*thing)) continue;
+        // One in the bike's path is about to be struck, and the bike knocks that away itself.
+        if (!reachFor(*thing) || std::abs(aside) < kStruckWithin) continue;
         auto* body = thing->GetComponent<rp::Rigidbody>();
         if (!body || body->isKinematic || !thing->activeInHierarchy()) continue;
         const float away = aside >= 0.0f ? 1.0f : -1.0f;

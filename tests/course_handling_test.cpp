@@ -559,14 +559,14 @@ TEST(CourseHandling, AScoringObjectCountsAtOnceAndFliesOffForLittleSpeed) {
             Vec3 at = o->position();
             float s = c.road->distanceAlong(at);
             ASSERT_TRUE(c.put(s - 8.0f, glm::dot(at - c.road->pointAt(s), glm::cross(rp::kUp, c.road->forwardAt(s))), 15.0f));
-            int before = GetPoints::instance->score;
             float slowest = 15.0f, countedAt = -1.0f, clearBy = 0.0f;
             for (int i = 0; i < 75; ++i) {
                 c.keys(c.holding(15.0f), 0.0f);
                 ASSERT_TRUE(c.frame());
                 float t = 0.02f * static_cast<float>(i + 1);
                 slowest = std::min(slowest, c.speed());
-                if (countedAt < 0.0f && GetPoints::instance->score > before) countedAt = t;
+                // Its own count, not the score: a neighbour passed close by is taken too.
+                if (countedAt < 0.0f && GetPoints::pointsFor(o->tag()) <= 0) countedAt = t;
                 if (countedAt > 0.0f && t > countedAt + 0.5f && clearBy == 0.0f) clearBy = glm::length(o->position() - c.bike->position());
             }
             if (glm::length(o->position() - at) < 0.1f) continue;  // ridden past: where it stands is not this test's business

@@ -784,26 +784,28 @@ struct Cart : Rig {
 };
 
 TEST(PhysicsVehicle, ACartStandsOnItsWheelsRollsWhenDrivenAndALooseBoxIsNoGround) {
-    Cart rig;
-    ASSERT_TRUE(rig.cart);
-    EXPECT_EQ(rig.cart->wheelCount(), 2);
-    rig.roll(100);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        WheelState w = rig.cart->wheel(i);
-        EXPECT_TRUE(w.inContact);
-        EXPECT_NEAR(glm::dot(w.contactNormal, kUp), 1.0f, 1e-4f);
-        EXPECT_FLOAT_EQ(w.radius, Cart::kRadius);
-        EXPECT_GT(w.suspensionLength, 0.0f);
-        EXPECT_LE(w.suspensionLength, Cart::kRest + 1e-4f);
+    {  // one engine at a time: the rig goes before the carts over boxes
+        Cart rig;
+        ASSERT_TRUE(rig.cart);
+        EXPECT_EQ(rig.cart->wheelCount(), 2);
+        rig.roll(100);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            WheelState w = rig.cart->wheel(i);
+            EXPECT_TRUE(w.inContact);
+            EXPECT_NEAR(glm::dot(w.contactNormal, kUp), 1.0f, 1e-4f);
+            EXPECT_FLOAT_EQ(w.radius, Cart::kRadius);
+            EXPECT_GT(w.suspensionLength, 0.0f);
+            EXPECT_LE(w.suspensionLength, Cart::kRest + 1e-4f);
+        }
+        // Held up by its springs, clear of the ground.
+        EXPECT_GT(rig.obj("Cart").position().y, 0.3f);
+        EXPECT_LT(glm::length(rig.cart->linearVelocity()), 0.05f);
+        rig.cart->applyEngineForce(400.0f, 1);
+        rig.roll(50);
+        EXPECT_GT(rig.obj("Cart").position().z, 0.5f);
+        EXPECT_GT(rig.cart->wheel(0).rotation, 0.5f) << "the wheels roll as it goes";
     }
-    // Held up by its springs, clear of the ground.
-    EXPECT_GT(rig.obj("Cart").position().y, 0.3f);
-    EXPECT_LT(glm::length(rig.cart->linearVelocity()), 0.05f);
-    rig.cart->applyEngineForce(400.0f, 1);
-    rig.roll(50);
-    EXPECT_GT(rig.obj("Cart").position().z, 0.5f);
-    EXPECT_GT(rig.cart->wheel(0).rotation, 0.5f) << "the wheels roll as it goes";
 
     // A wheel over a box lighter than looseMass reaches through it to the road; over a heavy
     // one it stands on the box.
@@ -824,16 +826,18 @@ TEST(PhysicsVehicle, ACartStandsOnItsWheelsRollsWhenDrivenAndALooseBoxIsNoGround
 
 // What the chassis touches and where a ray from it meets something: the fixed world only.
 TEST(PhysicsVehicle, TheChassisSeesContactsAndRaysOfTheFixedWorldOnly) {
-    Cart rig(R"(, {"name": "Wall", "position": [0, 0.5, 5], "components": [{"type": "BoxCollider", "size": [4, 1, 1]}]},
-                {"name": "Crate", "position": [3, 0.5, 0], "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 5}]})");
-    ASSERT_TRUE(rig.cart);
-    rig.roll(5);
-    const Vec3 at = rig.obj("Cart").position();
-    auto wall = rig.cart->fixedRay(at, at + Vec3(0, 0, 10));
-    ASSERT_TRUE(wall.has_value());
-    EXPECT_NEAR(glm::dot(*wall, Vec3(0, 0, -1)), 1.0f, 1e-4f);
-    EXPECT_FALSE(rig.cart->fixedRay(at, at + Vec3(10, 0, 0)).has_value()) << "the crate moves";
-    EXPECT_FALSE(rig.cart->fixedRay(at + Vec3(0, 0, -1), at + Vec3(0, 0, 1)).has_value()) << "the cart itself";
+    {  // one engine at a time: the rig goes before the flat cart
+        Cart rig(R"(, {"name": "Wall", "position": [0, 0.5, 5], "components": [{"type": "BoxCollider", "size": [4, 1, 1]}]},
+                    {"name": "Crate", "position": [3, 0.5, 0], "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "mass": 5}]})");
+        ASSERT_TRUE(rig.cart);
+        rig.roll(5);
+        const Vec3 at = rig.obj("Cart").position();
+        auto wall = rig.cart->fixedRay(at, at + Vec3(0, 0, 10));
+        ASSERT_TRUE(wall.has_value());
+        EXPECT_NEAR(glm::dot(*wall, Vec3(0, 0, -1)), 1.0f, 1e-4f);
+        EXPECT_FALSE(rig.cart->fixedRay(at, at + Vec3(10, 0, 0)).has_value()) << "the crate moves";
+        EXPECT_FALSE(rig.cart->fixedRay(at + Vec3(0, 0, -1), at + Vec3(0, 0, 1)).has_value()) << "the cart itself";
+    }
     // Put down on the ground without its wheels: the ground's contacts, their normals up.
     Cart flat;
     ASSERT_TRUE(flat.cart);

@@ -472,27 +472,32 @@ TEST_F(PlayTest, TriggeredBallsAndBottlesGoToPhysics) {
 TEST_F(PlayTest, AScoringObjectPassedWithinReachIsTaken) {
     struct Case {
         const char* tag;
-        rp::Vec3 at;  // from the bike
+        float aside, up, speed;  // m right of the bike's line, m above it, m/s along +z
         int points;
     };
-    const Case cases[] = {{"egg", {1.0f, 0.0f, 0.0f}, 20},    {"box", {-0.9f, 0.5f, 0.9f}, 20},
-                          {"plus", {0.0f, 0.0f, 1.2f}, 10},   {"football", {1.3f, 0.0f, 0.0f}, 10},
-                          {"egg", {2.0f, 0.0f, 0.0f}, 0},     {"egg", {1.0f, 3.0f, 0.0f}, 0},
-                          {"Untagged", {0.5f, 0.0f, 0.0f}, 0}};
+    const Case cases[] = {{"egg", 1.0f, 0.0f, 15.0f, 20},      {"box", -1.3f, 0.5f, 15.0f, 20},
+                          {"plus", 0.2f, 0.0f, 15.0f, 10},     {"football", 1.3f, 0.0f, 5.0f, 10},
+                          {"egg", 2.0f, 0.0f, 15.0f, 0},       {"egg", 1.0f, 3.0f, 15.0f, 0},
+                          {"egg", 1.0f, 0.0f, 0.0f, 0},        {"Untagged", 0.5f, 0.0f, 15.0f, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tag) + " at " + std::to_string(c.at.x) + "," + std::to_string(c.at.y) +
-                     "," + std::to_string(c.at.z));
+        SCOPED_TRACE(::testing::Message() << c.tag << " " << c.aside << " m aside, " << c.up << " m up, at "
+                                          << c.speed << " m/s");
         open();
         play();
+        auto* body = rider().AddComponent<rp::Rigidbody>();
+        body->useGravity = false;
         rp::GameObject& t = target(c.tag);
-        t.setPosition(rider().position() + c.at);
+        // Half a metre ahead, so that the bike draws level with it over the next frames.
+        t.setPosition(rider().position() + rp::Vec3(-c.aside, c.up, 0.5f));
         holder().Start();  // gathers the scene's scoring objects, as on the level's first frame
-        frames(2);
+        frame();
+        body->setVelocity({0.0f, 0.0f, c.speed});
+        frames(3);
         EXPECT_EQ(holder().score, c.points);
         if (c.points) {
             EXPECT_EQ(t.tag(), "Untagged") << "taken once";
         }
-        frames(2);
+        frames(3);
         EXPECT_EQ(holder().score, c.points);
     }
 }
