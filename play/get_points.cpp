@@ -36,10 +36,10 @@ constexpr float kReachAside = 1.4f;
 constexpr float kReachAlong = 1.1f;
 constexpr float kReachHeight = 1.5f;
 constexpr float kReachFrom = 1.0f;  // m/s: a bike standing by an object does not take it
-// A thing taken is knocked off ahead and aside as a struck one is, so it does not stay under
-// the wheels or in the way.
-constexpr float kKnockAhead = 1.3f;
-constexpr float kKnockAside = 0.6f;
+// A thing taken beside the bike is knocked off to that side, falling behind the bike: thrown
+// ahead, it would land in the bike's path again.
+constexpr float kKnockAhead = 0.6f;
+constexpr float kKnockAside = 0.4f;
 constexpr float kKnockUp = 0.15f;
 constexpr float kStruckWithin = 0.4f;  // m aside
 void freeBody(rp::GameObject& obj) {

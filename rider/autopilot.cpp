@@ -474,6 +474,8 @@ bool Autopilot::Ride::planDue(const Senses& s) const {
     return offRoute || sincePlan > kReplanSeconds || s.score != plannedAtScore;
 }
 
+constexpr float kLightMass = 50.0f;  // kg: what the bike knocks off rather than stops at
+
 void Autopilot::Ride::replan(const Senses& s, int goal) {
     const CourseGrid& g = grid;
     const Vec2 here = s.here;
@@ -496,10 +498,12 @@ void Autopilot::Ride::replan(const Senses& s, int goal) {
             if (b->second.y < ground - 1.0f || b->first.y > ground + 1.8f) continue;
             p.hazard = b->second.y < ground + frameClear + 0.08f;
         }
-        // Once scored, an object that has a body is only something lying in the way: a hit
-        // knocks the bike about and pushes the object on ahead of it. So is one not wanted.
+        // Once scored, an object is only something in the way, and a light one not even that:
+        // the bike knocks it off for little of its speed, and braking or swerving for it, on
+        // a run-up above all, costs more. A heavy one is a hazard; so is one not wanted.
         bool scored = !o->CompareTag(t.tag);
-        if (scored && !o->GetComponent<rp::Rigidbody>()) continue;
+        const auto* body = o->GetComponent<rp::Rigidbody>();
+        if (scored && (!body || body->mass < kLightMass)) continue;
         if (scored || !wanted) p.hazard = true;
         pickups.push_back(p);
     }

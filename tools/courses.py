@@ -60,7 +60,7 @@ COURSES = {
     ]),
     "Switchbacks": (9.0, [
         ("straight", 40), ("bend", 60, 50), ("straight", 30), ("bend", -180, 16, 10, 3.0), ("straight", 50, 4.0),
-        ("bend", 180, 16, 10, 3.0), ("straight", 40), ("kicker", 8, 1.4), ("gap", 8, 0.0), ("landing", 75),
+        ("bend", 180, 16, 10, 3.0), ("straight", 55), ("kicker", 8, 1.4), ("gap", 8, 0.0), ("landing", 75),
         ("bend", -90, 30, 8), ("straight", 40, -4.0),
     ]),
     "Rope Bridges": (9.0, [
