@@ -16,17 +16,15 @@ GAME defaults to build/release/ramprider. Rerun after a change to the handling, 
 the courses or the targets (tools/derive_targets.py first: the rider rides to the target).
 Each ride takes a level's whole time at most (a few seconds of CPU in a release build).
 """
-import argparse
-import concurrent.futures
 import os
 import re
 import subprocess
 import sys
-import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import catalogue  # noqa: E402
+import level_rides  # noqa: E402
 
 SILVER_SECONDS = 0.6  # of gold's seconds left
 SILVER_POINTS = 0.8   # of gold's points
@@ -64,16 +62,8 @@ def bars(level, seconds, points):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("game", nargs="?", default=os.path.join(ROOT, "build", "release", "ramprider"))
-    ap.add_argument("--levels", default=" ".join(str(row["number"]) for row in catalogue.LEVELS))
-    ap.add_argument("--jobs", type=int, default=3)
-    ap.add_argument("--write", action="store_true")
-    a = ap.parse_args(argv)
-    levels = [int(n) for n in a.levels.split()]
-    with tempfile.TemporaryDirectory(prefix="ramprider-medals-") as tmp:
-        with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-            rides = dict(zip(levels, pool.map(lambda n: ride(a.game, n, os.path.join(tmp, str(n))), levels)))
+    a, rides = level_rides.ride_levels(argv, __doc__, "ramprider-medals-", ride, jobs=3)
+    levels = sorted(rides)
     unfinished = [n for n in levels if rides[n] is None]
     print("level  left  points  silver (s, points)  gold (s, points)  was silver, gold")
     new = {}

@@ -15,18 +15,16 @@ not. A level that gives the rider little within its time so asks little, whereve
 GAME defaults to build/release/ramprider. Rerun after a change to the handling, the rider or
 the courses. Each ride takes a level's whole time at most (a minute or two of CPU).
 """
-import argparse
-import concurrent.futures
 import math
 import os
 import re
 import subprocess
 import sys
-import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import catalogue  # noqa: E402
+import level_rides  # noqa: E402
 
 MARGIN = 0.85      # of the rider's points, left for what a person misses: people on keys
                    # collected a fifth to a third of what the rider took by touch alone; the
@@ -82,16 +80,8 @@ def target_for(level, points):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("game", nargs="?", default=os.path.join(ROOT, "build", "release", "ramprider"))
-    ap.add_argument("--levels", default=" ".join(str(row["number"]) for row in catalogue.LEVELS))
-    ap.add_argument("--jobs", type=int, default=6)
-    ap.add_argument("--write", action="store_true")
-    a = ap.parse_args(argv)
-    levels = [int(n) for n in a.levels.split()]
-    with tempfile.TemporaryDirectory(prefix="ramprider-targets-") as tmp:
-        with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-            rides = dict(zip(levels, pool.map(lambda n: ride(a.game, n, os.path.join(tmp, str(n))), levels)))
+    a, rides = level_rides.ride_levels(argv, __doc__, "ramprider-targets-", ride, jobs=6)
+    levels = sorted(rides)
     old = {row["number"]: row["target"] for row in catalogue.LEVELS}
     # Levels not ridden this time keep what they had.
     new = dict(old)

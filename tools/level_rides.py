@@ -1,0 +1,26 @@
+"""What the tools that ride every level with the built-in rider share: their command line and
+the rides themselves, several at once, each in a folder of its own."""
+import argparse
+import concurrent.futures
+import os
+import tempfile
+
+import catalogue
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def ride_levels(argv, doc, prefix, ride, jobs=6):
+    """Reads `[GAME] [--levels "1 5"] [--jobs N] [--write]` and rides each level with
+    ride(game, level, folder). Returns the arguments and {level: what ride returned}."""
+    ap = argparse.ArgumentParser(description=doc.split("\n")[0])
+    ap.add_argument("game", nargs="?", default=os.path.join(ROOT, "build", "release", "ramprider"))
+    ap.add_argument("--levels", default=" ".join(str(row["number"]) for row in catalogue.LEVELS))
+    ap.add_argument("--jobs", type=int, default=jobs)
+    ap.add_argument("--write", action="store_true")
+    a = ap.parse_args(argv)
+    levels = [int(n) for n in a.levels.split()]
+    with tempfile.TemporaryDirectory(prefix=prefix) as tmp:
+        with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+            rides = dict(zip(levels, pool.map(lambda n: ride(a.game, n, os.path.join(tmp, str(n))), levels)))
+    return a, rides
