@@ -109,7 +109,22 @@ WindowModule* WindowModule::current() { return gCurrent; }
 WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscreen, std::optional<Vec4> backdrop,
                            const RendererFactory& makeRenderer)
     : offscreen_(offscreen), fullscreen_(fullscreen) {
-    if (offscreen) {
+    choosePacing();
+    if (!startSdl()) return;
+    askForGlContext();
+    SDL_Rect place = placeWindow(width, height);
+    if (!openWindow(place)) return;
+    fitFrameInUsableArea();
+    if (!makeContext()) return;
+    if (backdrop) showBackdrop(*backdrop);
+    if (!makeSceneRenderer(makeRenderer)) return;
+    device_ = std::make_unique<Device>(*this);
+    setDeviceBackend(device_.get());
+    gCurrent = this;
+}
+
+void WindowModule::choosePacing() {
+    if (offscreen_) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         maxFps_ = 0;  // offscreen runs go as fast as the machine allows
     }
@@ -119,14 +134,20 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
     // browser plays a script slower instead of in coarser steps.
     if (const char* s = std::getenv("RAMPRIDER_FRAME_TIME")) fixedFrameTime_ = std::clamp(std::atof(s), 0.0, 1.0);
 #endif
+}
+
+bool WindowModule::startSdl() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = std::string("SDL video: ") + SDL_GetError();
-        return;
+        return false;
     }
     sdlStarted_ = true;
     // Gamepads are a bonus: a machine without them (or without udev) still plays.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return true;
+}
 
+void WindowModule::askForGlContext() {
 #ifdef __EMSCRIPTEN__
     // WebGL2, which is OpenGL ES 3.0.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -140,20 +161,21 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+SDL_Rect WindowModule::placeWindow(int width, int height) {
     windowed_.w = std::max(width, 1);
     windowed_.h = std::max(height, 1);
     SDL_Rect place = windowed_;
 #ifndef __EMSCRIPTEN__
-    if (!offscreen) {
+    if (!offscreen_) {
         // The player's last window, else the size asked for; either within the usable area.
         if (int w = std::atoi(Settings::get(kWidthKey, "").c_str()), h = std::atoi(Settings::get(kHeightKey, "").c_str());
             w > 0 && h > 0) {
             windowed_.w = w;
             windowed_.h = h;
         }
-        if (Settings::get(kFullscreenKey, "") == "true") fullscreen = fullscreen_ = true;
+        if (Settings::get(kFullscreenKey, "") == "true") fullscreen_ = true;
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
             Size fit = fitWindow({windowed_.w, windowed_.h}, {usable.w, usable.h});
@@ -162,15 +184,24 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
         }
         place = windowed_;
         SDL_Rect display{};
-        if (fullscreen && SDL_GetDisplayBounds(0, &display) == 0) place = display;
+        if (fullscreen_ && SDL_GetDisplayBounds(0, &display) == 0) place = display;
     }
 #endif
-    if (fullscreen && !offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return place;
+}
+
+bool WindowModule::openWindow(const SDL_Rect& place) {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen_ && !offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("ramprider", place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         error_ = std::string("SDL window: ") + SDL_GetError();
-        return;
+        return false;
     }
+    return true;
+}
+
+void WindowModule::fitFrameInUsableArea() {
 #ifndef __EMSCRIPTEN__
     // A window manager's frame (title bar, edges) comes around the window: once it is known,
     // the window and its frame together keep within the usable area, still 16:9.
@@ -183,7 +214,7 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
         return SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
     };
     bool hasFrame = false;
-    if (!offscreen && !fullscreen)
+    if (!offscreen_ && !fullscreen_)
         for (int waited = 0; !(hasFrame = framed()) && waited < kFrameWaitMs; waited += 10) SDL_Delay(10);
     if (hasFrame && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
         Size room{usable.w - left - right, usable.h - top - bottom};
@@ -195,39 +226,42 @@ WindowModule::WindowModule(int width, int height, bool fullscreen, bool offscree
             SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
     }
-#endif
-#ifndef __EMSCRIPTEN__
     // Landscape: the layouts are made for wide screens. (The page's canvas is as large as the
     // browser window, which the player turns; a smaller canvas would not fill it.)
     SDL_SetWindowMinimumSize(window_, 480, 270);
 #endif
+}
+
+bool WindowModule::makeContext() {
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         error_ = std::string("OpenGL context: ") + SDL_GetError();
-        return;
+        return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
-    if (backdrop) {
-        // The first pixels, before the renderer, the fonts, the sound or the scene: a start
-        // that shows at once, whatever the rest takes.
-        glViewport(0, 0, drawableWidth(), drawableHeight());
-        glClearColor(backdrop->r, backdrop->g, backdrop->b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        SDL_GL_SwapWindow(window_);
-    }
+    SDL_GL_SetSwapInterval(offscreen_ ? 0 : 1);
+    return true;
+}
 
+void WindowModule::showBackdrop(const Vec4& backdrop) {
+    // The first pixels, before the renderer, the fonts, the sound or the scene: a start
+    // that shows at once, whatever the rest takes.
+    glViewport(0, 0, drawableWidth(), drawableHeight());
+    glClearColor(backdrop.r, backdrop.g, backdrop.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window_);
+}
+
+bool WindowModule::makeSceneRenderer(const RendererFactory& makeRenderer) {
     if (makeRenderer) renderer_ = makeRenderer();
     if (renderer_ && !renderer_->ok()) {
         error_ = "renderer: " + renderer_->error();
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;
         renderer_.reset();
-        return;
+        return false;
     }
-    device_ = std::make_unique<Device>(*this);
-    setDeviceBackend(device_.get());
-    gCurrent = this;
+    return true;
 }
 
 WindowModule::~WindowModule() {

@@ -114,6 +114,16 @@ public:
 
 private:
     class Device;
+    // The steps of opening, in order; a false return leaves error() saying why.
+    void choosePacing();
+    bool startSdl();
+    void askForGlContext();
+    SDL_Rect placeWindow(int width, int height);
+    bool openWindow(const SDL_Rect& place);
+    void fitFrameInUsableArea();
+    bool makeContext();
+    void showBackdrop(const Vec4& backdrop);
+    bool makeSceneRenderer(const RendererFactory& makeRenderer);
     void setMinimised(bool on);
     void releaseKeys();
     void publishInput();
