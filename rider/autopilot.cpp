@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,14 @@ struct Autopilot::Ride {
     void startBackOut(const Senses& s, float steer);
     float throttleFor(const Senses& s, float wanted, float& steer) const;
     void watchStuck(const Senses& s, float throttle, float alpha);
+    std::optional<float> nextDecision(const rp::GameObject& bike, const rp::BikeController& bc, const rp::Rigidbody& rb);
+    bool pastTheEnd(const rp::GameObject& bike, const rp::BikeController& bc);
+    void forgetRouteAfterReset(const rp::BikeController& bc);
+    bool waitWhileLying(const Senses& s);
+    void holdBoxedIn(const Senses& s, float dt);
+    float wantedSpeed(const Senses& s, const Steering& st);
+    void handleLikeKeys(const Senses& s, float& throttle, Steering& st) const;
+    void traceRiding(const Senses& s, float wanted, float throttle, const Steering& st);
 };
 
 void Autopilot::Reflect(rp::ClassBuilder<Autopilot>& c) {
@@ -249,117 +258,153 @@ void Autopilot::OnDisable() {
 void Autopilot::FixedUpdate() {
     Ride& r = *ride_;
     FreeModeGameManager* m = FreeModeGameManager::instance.get();
-    if (m != r.manager.get()) {
-        // A new level (or none): start over, and let go of what the last one held.
-        if (phase_ != Phase::Waiting) rp::Input::setScriptDrive(rp::Input::DriveInput{});
-        r = Ride(this);
-        r.manager = m;
-        enter(Phase::Waiting);
-        goal = plannedPoints = 0;
-    }
+    if (m != r.manager.get()) startOver(m);
     // Until the countdown runs (objective dialog, intro flight) the rider keeps its hands off.
     if (!m || !m->check || !m->Loader || !m->FinalPoint) return;
-    const float step = rp::Time::fixedDeltaTime();
     rp::GameObject* bike = m->Loader.get();
     auto* bc = bike->GetComponent<rp::BikeController>();
     auto* rb = bike->GetComponent<rp::Rigidbody>();
     if (!bc || !rb) return;
-    r.clock += step;
-    r.traceTime -= step;
-    r.sinceDecision += step;
-    r.look(*bike, *bc, *rb);
-    // A player's hands: one decision every so often, the keys held as they are in between.
-    const float decision = decisionSeconds();
-    if (keyboard && r.sinceDecision + 1e-4f < decision) return;
-    const float dt = std::min(r.sinceDecision, keyboard ? decision : step);
-    r.sinceDecision = 0.0f;
+    const std::optional<float> dt = r.nextDecision(*bike, *bc, *rb);
+    if (!dt) return;
 
-    if (auto* look = bike->GetComponent<LookAtCheckPoint>(); look && look->isGameCompleted) {
-        // Past the end point the run-off takes a bike at any speed: hands off.
-        enter(Phase::Finishing);
-        r.drive(*bike, *bc, 0.0f, 0.0f);
-        return;
-    }
+    if (r.pastTheEnd(*bike, *bc)) return;
     if (!r.surveyed) r.survey(*m, *bike, *bc);
     if (trace && !r.dumped) r.dumpJumps();
 
-    const Senses s = r.sense(*m, *bike, *bc, *rb, dt);
+    const Senses s = r.sense(*m, *bike, *bc, *rb, *dt);
     r.lastS = s.here.x;
     goal = saturatingAdd(m->scoress, kMargin);
 
-    // The bike righted itself somewhere new: plan again from there.
-    if (bc->resets != r.lastResets) {
-        r.lastResets = bc->resets;
-        r.route = Route{};
-    }
-    if (s.lying) {
-        if (phase_ != Phase::Fallen && trace)
-            std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f v=%.1f fell\n", r.clock, s.pos.y, s.vel.y,
-                         s.here.x, s.here.y, s.v);
-        enter(Phase::Fallen);
-        r.drive(*bike, *bc, 0.0f, 0.0f);
-        return;
-    }
+    r.forgetRouteAfterReset(*bc);
+    if (r.waitWhileLying(s)) return;
 
-    r.sincePlan += dt;
+    r.sincePlan += *dt;
     if (r.planDue(s)) {
         r.replan(s, goal);
         plannedPoints = r.route.points;
     }
     if (phase_ == Phase::Reversing && r.backOut(s)) return;
     if (!r.route.valid()) {
-        // Boxed in (against a cone, askew on a kerb): stop, then back out and look again.
-        if (phase_ != Phase::Holding) r.holdTime = 0.0f;
-        enter(Phase::Holding);
-        r.holdTime += dt;
-        if (r.holdTime > 1.0f && std::abs(s.v) < 0.5f) {
-            r.startBackOut(s, r.reverseSteer > 0.0f ? -1.0f : 1.0f);
-            return;
-        }
-        r.drive(*bike, *bc, s.v > 0.5f ? -1.0f : 0.0f, 0.0f);
+        r.holdBoxedIn(s, *dt);
         return;
     }
 
     Steering st = r.steering(s);
-    const float bends = r.bendSpeed(s, st.alpha);
-    float wanted = bends;
-    // Collecting: steady enough to hit what it aims at.
-    if (s.score < goal && plannedPoints > 0) wanted = std::min(wanted, kCollectSpeed);
-    wanted = r.jumpAhead(s, wanted, bends);
-    // Never into the end point without the target score: that is a crash.
-    const CourseGrid& g = r.grid;
-    float endS = g.sliceS(g.endSlice);
-    if (s.score < m->scoress)
-        wanted = std::min(wanted, std::sqrt(2.0f * 0.6f * bc->brakeForce * std::max(0.0f, endS - 5.0f - s.here.x)));
+    const float wanted = r.wantedSpeed(s, st);
 
     if (phase_ == Phase::RunUp && r.backUp(s)) return;
     enter(Phase::Riding);
 
     float throttle = r.throttleFor(s, wanted, st.steer);
+    if (keyboard) r.handleLikeKeys(s, throttle, st);
+    r.watchStuck(s, throttle, st.alpha);
+    r.traceRiding(s, wanted, throttle, st);
+    r.drive(*bike, *bc, throttle, st.steer);
+}
+
+// A new level (or none): start over, and let go of what the last one held.
+void Autopilot::startOver(FreeModeGameManager* m) {
+    if (phase_ != Phase::Waiting) rp::Input::setScriptDrive(rp::Input::DriveInput{});
+    *ride_ = Ride(this);
+    ride_->manager = m;
+    enter(Phase::Waiting);
+    goal = plannedPoints = 0;
+}
+
+// ---- the steps of a frame, in the order Update takes them --------------------------------
+
+// The clocks run and the rider looks every step; a player's hands decide only every so often,
+// the keys held as they are in between. The time the decision covers, or none this step.
+std::optional<float> Autopilot::Ride::nextDecision(const rp::GameObject& bike, const rp::BikeController& bc,
+                                                   const rp::Rigidbody& rb) {
+    const float step = rp::Time::fixedDeltaTime();
+    clock += step;
+    traceTime -= step;
+    sinceDecision += step;
+    look(bike, bc, rb);
+    const float decision = self->decisionSeconds();
+    if (self->keyboard && sinceDecision + 1e-4f < decision) return std::nullopt;
+    const float dt = std::min(sinceDecision, self->keyboard ? decision : step);
+    sinceDecision = 0.0f;
+    return dt;
+}
+
+// Past the end point the run-off takes a bike at any speed: hands off.
+bool Autopilot::Ride::pastTheEnd(const rp::GameObject& bike, const rp::BikeController& bc) {
+    auto* lookAt = bike.GetComponent<LookAtCheckPoint>();
+    if (!lookAt || !lookAt->isGameCompleted) return false;
+    self->enter(Phase::Finishing);
+    drive(bike, bc, 0.0f, 0.0f);
+    return true;
+}
+
+// The bike righted itself somewhere new: plan again from there.
+void Autopilot::Ride::forgetRouteAfterReset(const rp::BikeController& bc) {
+    if (bc.resets != lastResets) {
+        lastResets = bc.resets;
+        route = Route{};
+    }
+}
+
+// A fallen bike is set back on its wheels by itself: hands off until it is.
+bool Autopilot::Ride::waitWhileLying(const Senses& s) {
+    if (!s.lying) return false;
+    if (self->phase_ != Phase::Fallen && self->trace)
+        std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f v=%.1f fell\n", clock, s.pos.y, s.vel.y,
+                     s.here.x, s.here.y, s.v);
+    self->enter(Phase::Fallen);
+    drive(s.bike, s.bc, 0.0f, 0.0f);
+    return true;
+}
+
+// Boxed in (against a cone, askew on a kerb): stop, then back out and look again.
+void Autopilot::Ride::holdBoxedIn(const Senses& s, float dt) {
+    if (self->phase_ != Phase::Holding) holdTime = 0.0f;
+    self->enter(Phase::Holding);
+    holdTime += dt;
+    if (holdTime > 1.0f && std::abs(s.v) < 0.5f) {
+        startBackOut(s, reverseSteer > 0.0f ? -1.0f : 1.0f);
+        return;
+    }
+    drive(s.bike, s.bc, s.v > 0.5f ? -1.0f : 0.0f, 0.0f);
+}
+
+float Autopilot::Ride::wantedSpeed(const Senses& s, const Steering& st) {
+    const float bends = bendSpeed(s, st.alpha);
+    float wanted = bends;
+    // Collecting: steady enough to hit what it aims at.
+    if (s.score < self->goal && self->plannedPoints > 0) wanted = std::min(wanted, kCollectSpeed);
+    wanted = jumpAhead(s, wanted, bends);
+    // Never into the end point without the target score: that is a crash.
+    float endS = grid.sliceS(grid.endSlice);
+    if (s.score < s.m.scoress)
+        wanted = std::min(wanted, std::sqrt(2.0f * 0.6f * s.bc.brakeForce * std::max(0.0f, endS - 5.0f - s.here.x)));
+    return wanted;
+}
+
+void Autopilot::Ride::handleLikeKeys(const Senses& s, float& throttle, Steering& st) const {
     // Braking with the bars over at speed, a bike on keys slews round: a player heading along
     // the road lets the throttle go instead, and brakes only when a bend asks for all of it.
-    if (keyboard && throttle < 0.0f && throttle > -0.9f && std::abs(st.steer) > kKeySteer && s.v > kKeyBrakeTurnSpeed &&
+    if (throttle < 0.0f && throttle > -0.9f && std::abs(st.steer) > kKeySteer && s.v > kKeyBrakeTurnSpeed &&
         std::abs(st.alpha) < 0.6f)
         throttle = 0.0f;
     // Facing back down the course on keys, nearly stopped: a turn in three moves, backing
     // with the bars away from the way, then on round; riding a U-turn forward would take it
     // off the road or over the edge it came from.
-    if (keyboard && std::abs(st.alpha) > 2.2f && s.v < 3.0f && s.grounded) {
+    if (std::abs(st.alpha) > 2.2f && s.v < 3.0f && s.grounded) {
         throttle = -1.0f;
         st.steer = st.alpha > 0.0f ? -1.0f : 1.0f;
     }
-    r.watchStuck(s, throttle, st.alpha);
-
-    if (trace && r.traceTime <= 0.0f) {
-        r.traceTime = keyboard ? 0.0f : 0.5f;  // on keys, every decision
-        std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f route=%.2f v=%.1f want=%.1f th=%.2f st=%.2f a=%.2f w=%.2f score=%d/%d plan=%d %s%s\n",
-                     r.clock, s.pos.y, s.vel.y, s.here.x, s.here.y, r.route.at(g, s.here.x), s.v, wanted, throttle, st.steer,
-                     st.alpha, s.yawRate, s.score, m->scoress, plannedPoints, phase.c_str(), s.grounded ? "" : " air");
-    }
-    r.drive(*bike, *bc, throttle, st.steer);
 }
 
-// ---- the steps of a frame, in the order Update takes them --------------------------------
+void Autopilot::Ride::traceRiding(const Senses& s, float wanted, float throttle, const Steering& st) {
+    if (!self->trace || traceTime > 0.0f) return;
+    traceTime = self->keyboard ? 0.0f : 0.5f;  // on keys, every decision
+    std::fprintf(stderr, "autopilot t=%.2f y=%.2f vy=%.2f s=%.1f l=%.2f route=%.2f v=%.1f want=%.1f th=%.2f st=%.2f a=%.2f w=%.2f score=%d/%d plan=%d %s%s\n",
+                 clock, s.pos.y, s.vel.y, s.here.x, s.here.y, route.at(grid, s.here.x), s.v, wanted, throttle, st.steer,
+                 st.alpha, s.yawRate, s.score, s.m.scoress, self->plannedPoints, self->phase.c_str(), s.grounded ? "" : " air");
+}
 
 void Autopilot::Ride::drive(const rp::GameObject& bike, const rp::BikeController& bc, float throttle, float steer) {
     lastSteer = steer;

@@ -19,6 +19,8 @@
 
 #include "engine/engine.h"
 
+class FreeModeGameManager;
+
 class Autopilot : public rp::Component {
 public:
     static void Reflect(rp::ClassBuilder<Autopilot>& c);
@@ -53,6 +55,7 @@ public:
 
 private:
     void enter(Phase p);
+    void startOver(FreeModeGameManager* m);
     Phase phase_ = Phase::Waiting;
     std::unique_ptr<Ride> ride_;
 };
