@@ -52,6 +52,131 @@ struct Section {
     Vec3 edge[2], kerbIn[2], kerbOut[2], bottom[2];
 };
 
+std::vector<Section> crossSections(const CourseRoad& road) {
+    const std::vector<Vec3>& points = road.points;
+    const size_t n = points.size();
+    std::vector<Section> sec(n);
+    for (size_t i = 0; i < n; ++i) {
+        Section& x = sec[i];
+        Vec3 prev = points[i > 0 ? i - 1 : i], next = points[i + 1 < n ? i + 1 : i];
+        Vec3 tangent = next - prev;
+        x.forward = flat(tangent);
+        Vec3 across(x.forward.z, 0.0f, -x.forward.x);
+        float b = glm::radians(road.bank[i]);
+        x.right = across * std::cos(b) + Vec3(0.0f, -std::sin(b), 0.0f);
+        Vec3 t3 = glm::length(tangent) > 1e-6f ? glm::normalize(tangent) : x.forward;
+        x.up = glm::normalize(glm::cross(t3, x.right));
+        x.centre = points[i];
+        float half = road.width[i] * 0.5f;
+        float kw = road.kerb[i] > 0.0f ? road.kerbWidth : 0.0f;
+        for (int side = 0; side < 2; ++side) {
+            float sg = side == 0 ? -1.0f : 1.0f;
+            x.edge[side] = x.centre + x.right * (sg * half);
+            x.kerbIn[side] = x.edge[side] + x.up * road.kerb[i];
+            x.kerbOut[side] = x.kerbIn[side] + x.right * (sg * kw);
+            Vec3 b0 = x.kerbOut[side];
+            // The sides reach down to the ground, and at least a little below the road.
+            b0.y = std::min(road.base[i], std::min(x.edge[side].y, x.kerbOut[side].y) - 0.3f);
+            x.bottom[side] = b0;
+        }
+    }
+    return sec;
+}
+
+// The road's meshes as they are laid, frame by frame: the surface by material, the kerbs'
+// stripes in turn, and the sides and underside.
+struct RoadMeshes {
+    const CourseRoad& road;
+    const std::vector<float>& dist;  // course distance of each frame
+    std::vector<Section> sec;
+    std::vector<Builder> surf, stripes;
+    Builder walls;
+
+    RoadMeshes(const CourseRoad& r, const std::vector<float>& d)
+        : road(r), dist(d), sec(crossSections(r)), surf(r.surfaces.size()), stripes(r.kerbs.size()) {}
+
+    bool present(size_t i) const { return road.width[i] > 0.0f; }
+
+    // From frame i to the next.
+    void laySurface(size_t i) {
+        const Section &a = sec[i], &b = sec[i + 1];
+        const float v0 = dist[i] / 4.0f, v1 = dist[i + 1] / 4.0f;
+        size_t m = static_cast<size_t>(std::max(road.material[i], 0));
+        if (m < surf.size()) {
+            Builder& s = surf[m];
+            unsigned al = s.vertex(a.edge[0], a.up, {0, v0}), ar = s.vertex(a.edge[1], a.up, {road.width[i] / 4.0f, v0});
+            unsigned bl = s.vertex(b.edge[0], b.up, {0, v1}), br = s.vertex(b.edge[1], b.up, {road.width[i + 1] / 4.0f, v1});
+            s.quad(al, ar, br, bl);
+        } else if (!surf.empty()) {
+            rp::log::line("CourseRoad on " + road.go().path() + ": material " + std::to_string(road.material[i]) +
+                          " at frame " + std::to_string(i) + " has no surface; left open");
+        }
+    }
+
+    void layKerbs(size_t i) {
+        if (stripes.empty() || !(road.kerb[i] > 0.0f || road.kerb[i + 1] > 0.0f)) return;
+        const Section &a = sec[i], &b = sec[i + 1];
+        const float v0 = dist[i] / 4.0f, v1 = dist[i + 1] / 4.0f;
+        Builder& k = stripes[static_cast<size_t>(std::floor(dist[i] / std::max(road.stripe, 0.1f))) % stripes.size()];
+        for (int side = 0; side < 2; ++side) {
+            float sg = side == 0 ? -1.0f : 1.0f;
+            k.face(a.edge[side], a.kerbIn[side], b.edge[side], b.kerbIn[side], a.right * -sg, v0, v1);
+            k.face(a.kerbIn[side], a.kerbOut[side], b.kerbIn[side], b.kerbOut[side], a.up, v0, v1);
+        }
+    }
+
+    void laySides(size_t i) {
+        const Section &a = sec[i], &b = sec[i + 1];
+        const float v0 = dist[i] / 4.0f, v1 = dist[i + 1] / 4.0f;
+        for (int side = 0; side < 2; ++side) {
+            float sg = side == 0 ? -1.0f : 1.0f;
+            Vec3 out = flat(a.right * sg);
+            walls.face(a.kerbOut[side], a.bottom[side], b.kerbOut[side], b.bottom[side], out, v0, v1);
+        }
+        walls.face(a.bottom[0], a.bottom[1], b.bottom[0], b.bottom[1], Vec3(0, -1, 0), v0, v1);
+    }
+
+    // Where the road begins or ends (the start, a ramp's lip, a landing), a face closes it.
+    void closeEnds() {
+        const size_t n = sec.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (!present(i)) continue;
+            bool opens = i == 0 || !present(i - 1), closes = i + 1 == n || !present(i + 1);
+            if (!opens && !closes) continue;
+            const Section& x = sec[i];
+            Vec3 normal = opens ? -x.forward : x.forward;
+            float v = dist[i] / 4.0f;
+            Vec3 underEdge[2];
+            for (int side = 0; side < 2; ++side) underEdge[side] = Vec3(x.edge[side].x, x.bottom[side].y, x.edge[side].z);
+            walls.face(underEdge[0], underEdge[1], x.edge[0], x.edge[1], normal, v, v + 1.0f);
+            for (int side = 0; side < 2; ++side)
+                walls.face(underEdge[side], x.bottom[side], x.kerbIn[side], x.kerbOut[side], normal, v, v + 1.0f);
+        }
+    }
+};
+
+// A finished mesh onto its object, to draw and to collide with.
+void install(const CourseRoad& road, const rp::Ref<rp::GameObject>& target, Builder& b) {
+    rp::GameObject* o = target.get();
+    if (!o) return;
+    auto* filter = o->GetComponent<rp::MeshFilter>();
+    if (!filter) {
+        rp::log::line("CourseRoad on " + road.go().path() + ": " + o->path() + " has no MeshFilter; not drawn");
+        return;
+    }
+    if (b.m.indices.empty()) {
+        // A material this course never uses: nothing to draw, nothing to collide with.
+        o->SetActive(false);
+        return;
+    }
+    // The road's own frames are in world space: the mesh objects stand at the origin.
+    auto mesh = std::make_shared<rp::Mesh>(std::move(b.m));
+    mesh->RecalculateBounds();
+    mesh->touch();
+    filter->sharedMesh = std::move(mesh);
+    if (auto* col = o->GetComponent<rp::MeshCollider>()) col->Rebuild();
+}
+
 }  // namespace
 
 void CourseRoad::Reflect(rp::ClassBuilder<CourseRoad>& c) {
@@ -176,100 +301,16 @@ rp::GameObject* CourseRoad::nextGate(float s) const {
 void CourseRoad::build() {
     const size_t n = points.size();
     if (n < 2) return;
-    std::vector<Section> sec(n);
-    for (size_t i = 0; i < n; ++i) {
-        Section& x = sec[i];
-        Vec3 prev = points[i > 0 ? i - 1 : i], next = points[i + 1 < n ? i + 1 : i];
-        Vec3 tangent = next - prev;
-        x.forward = flat(tangent);
-        Vec3 across(x.forward.z, 0.0f, -x.forward.x);
-        float b = glm::radians(bank[i]);
-        x.right = across * std::cos(b) + Vec3(0.0f, -std::sin(b), 0.0f);
-        Vec3 t3 = glm::length(tangent) > 1e-6f ? glm::normalize(tangent) : x.forward;
-        x.up = glm::normalize(glm::cross(t3, x.right));
-        x.centre = points[i];
-        float half = width[i] * 0.5f;
-        float kw = kerb[i] > 0.0f ? kerbWidth : 0.0f;
-        for (int side = 0; side < 2; ++side) {
-            float sg = side == 0 ? -1.0f : 1.0f;
-            x.edge[side] = x.centre + x.right * (sg * half);
-            x.kerbIn[side] = x.edge[side] + x.up * kerb[i];
-            x.kerbOut[side] = x.kerbIn[side] + x.right * (sg * kw);
-            Vec3 b0 = x.kerbOut[side];
-            // The sides reach down to the ground, and at least a little below the road.
-            b0.y = std::min(base[i], std::min(x.edge[side].y, x.kerbOut[side].y) - 0.3f);
-            x.bottom[side] = b0;
-        }
-    }
-
-    std::vector<Builder> surf(surfaces.size()), stripes(kerbs.size());
-    Builder walls;
-    auto present = [&](size_t i) { return width[i] > 0.0f; };
+    RoadMeshes meshes(*this, dist_);
     for (size_t i = 0; i + 1 < n; ++i) {
-        if (!present(i) || !present(i + 1)) continue;
-        const Section &a = sec[i], &b = sec[i + 1];
-        const float v0 = dist_[i] / 4.0f, v1 = dist_[i + 1] / 4.0f;
-        size_t m = static_cast<size_t>(std::max(material[i], 0));
-        if (m < surf.size()) {
-            Builder& s = surf[m];
-            unsigned al = s.vertex(a.edge[0], a.up, {0, v0}), ar = s.vertex(a.edge[1], a.up, {width[i] / 4.0f, v0});
-            unsigned bl = s.vertex(b.edge[0], b.up, {0, v1}), br = s.vertex(b.edge[1], b.up, {width[i + 1] / 4.0f, v1});
-            s.quad(al, ar, br, bl);
-        } else if (!surf.empty()) {
-            rp::log::line("CourseRoad on " + go().path() + ": material " + std::to_string(material[i]) + " at frame " +
-                          std::to_string(i) + " has no surface; left open");
-        }
-        if (!stripes.empty() && (kerb[i] > 0.0f || kerb[i + 1] > 0.0f)) {
-            Builder& k = stripes[static_cast<size_t>(std::floor(dist_[i] / std::max(stripe, 0.1f))) % stripes.size()];
-            for (int side = 0; side < 2; ++side) {
-                float sg = side == 0 ? -1.0f : 1.0f;
-                k.face(a.edge[side], a.kerbIn[side], b.edge[side], b.kerbIn[side], a.right * -sg, v0, v1);
-                k.face(a.kerbIn[side], a.kerbOut[side], b.kerbIn[side], b.kerbOut[side], a.up, v0, v1);
-            }
-        }
-        for (int side = 0; side < 2; ++side) {
-            float sg = side == 0 ? -1.0f : 1.0f;
-            Vec3 out = flat(a.right * sg);
-            walls.face(a.kerbOut[side], a.bottom[side], b.kerbOut[side], b.bottom[side], out, v0, v1);
-        }
-        walls.face(a.bottom[0], a.bottom[1], b.bottom[0], b.bottom[1], Vec3(0, -1, 0), v0, v1);
+        if (!meshes.present(i) || !meshes.present(i + 1)) continue;
+        meshes.laySurface(i);
+        meshes.layKerbs(i);
+        meshes.laySides(i);
     }
-    // Where the road begins or ends (the start, a ramp's lip, a landing), a face closes it.
-    for (size_t i = 0; i < n; ++i) {
-        if (!present(i)) continue;
-        bool opens = i == 0 || !present(i - 1), closes = i + 1 == n || !present(i + 1);
-        if (!opens && !closes) continue;
-        const Section& x = sec[i];
-        Vec3 normal = opens ? -x.forward : x.forward;
-        float v = dist_[i] / 4.0f;
-        Vec3 underEdge[2];
-        for (int side = 0; side < 2; ++side) underEdge[side] = Vec3(x.edge[side].x, x.bottom[side].y, x.edge[side].z);
-        walls.face(underEdge[0], underEdge[1], x.edge[0], x.edge[1], normal, v, v + 1.0f);
-        for (int side = 0; side < 2; ++side)
-            walls.face(underEdge[side], x.bottom[side], x.kerbIn[side], x.kerbOut[side], normal, v, v + 1.0f);
-    }
+    meshes.closeEnds();
 
-    auto install = [&](const rp::Ref<rp::GameObject>& target, Builder& b) {
-        rp::GameObject* o = target.get();
-        if (!o) return;
-        auto* filter = o->GetComponent<rp::MeshFilter>();
-        if (!filter) {
-            rp::log::line("CourseRoad on " + go().path() + ": " + o->path() + " has no MeshFilter; not drawn");
-            return;
-        }
-        if (b.m.indices.empty()) {
-            // A material this course never uses: nothing to draw, nothing to collide with.
-            o->SetActive(false);
-            return;
-        }
-        // The road's own frames are in world space: the mesh objects stand at the origin.
-        auto mesh = std::make_shared<rp::Mesh>(std::move(b.m));
-        mesh->RecalculateBounds();
-        mesh->touch();
-        filter->sharedMesh = std::move(mesh);
-        if (auto* col = o->GetComponent<rp::MeshCollider>()) col->Rebuild();
-    };
-    for (size_t m = 0; m < surfaces.size(); ++m) install(surfaces[m], surf[m]);
-    for (size_t k = 0; k < kerbs.size(); ++k) install(kerbs[k], stripes[k]);
-    install(sides, walls);
+    for (size_t m = 0; m < surfaces.size(); ++m) install(*this, surfaces[m], meshes.surf[m]);
+    for (size_t k = 0; k < kerbs.size(); ++k) install(*this, kerbs[k], meshes.stripes[k]);
+    install(*this, sides, meshes.walls);
 }
