@@ -380,6 +380,12 @@ struct Renderer::Impl {
     void applyQuality();
     GLuint scaledTarget(int w, int h);
     void upscale();
+    // The steps of renderScene, in order.
+    void beginFrame(Engine& engine, int w, int h);
+    bool placeShadow(int w, int h);
+    FrameCache::Plan planFrame(int w, int h, GLuint& target);
+    void scaleDown(int w, int h, GLuint& target, int& sceneW, int& sceneH);
+    void drawSmoothed(const PixelRect& dirty, GLuint target, int sceneW, int sceneH);
     void bindVao(GLuint vao) {
         if (gl.vao != vao) glBindVertexArray(gl.vao = vao);
     }
@@ -1231,67 +1237,13 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
     m.framePlan = FrameCache::Plan::Direct;
     m.redrawn = {};
     if (!m.ok || width <= 0 || height <= 0) return;
-    ++m.frame;
-    m.gl = {};
-    GLint boundTarget = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundTarget);
-    m.screenTarget = static_cast<GLuint>(boundTarget);
-    m.width = width;
-    m.height = height;
-    m.time = engine.time();
-    m.applyQuality();
-
-    m.sun = {};
-    m.collect(engine, m.sun);
-    m.look = &RenderSettings::current();
-    m.frameCameras(width, height);
-
-    m.lightViewProj = Mat4(1.0f);
-    const bool shadowed = m.sun.shadows && !m.cameras.empty();
-    if (shadowed) {
-        const CameraView& fitTo = m.cameras.back();  // the main camera when there is one
-        Vec4 r = fitTo.camera->viewport;
-        float aspect = (r.w * height) > 0.0f ? (r.z * width) / (r.w * height) : 1.0f;
-        m.lightViewProj = fitShadow(*fitTo.camera, m.sun, m.look->shadowDistance, aspect, m.shadowSize);
-    } else {
-        m.sun.shadows = false;
-    }
-    m.lightFrustum = Frustum(m.lightViewProj);
-    m.casterReach.clear(m.sun.toSun.y > 0.0f);
-    if (shadowed)
-        for (const DrawItem& d : m.draws)
-            if (d.castsShadow) m.casterReach.add(m.lightViewProj, d.lo, d.hi);
-
-    // A view that stays put is drawn into the cache and only its changes redrawn.
-    m.fingerprintView(width, height, m.sun, *m.look);
-    FrameCache::Plan plan = m.cache.plan(m.fingerprint, m.draws, m.changedBoxes, m.changedCasters);
+    m.beginFrame(engine, width, height);
+    const bool shadowed = m.placeShadow(width, height);
     GLuint drawTarget = m.screenTarget;
-    if (plan != FrameCache::Plan::Direct) {
-        drawTarget = m.cache.framebuffer(width, height);
-        if (!drawTarget) {
-            plan = FrameCache::Plan::Direct;
-            drawTarget = m.screenTarget;
-        }
-    }
-    m.framePlan = plan;
-    m.stats.cachedView = plan != FrameCache::Plan::Direct;
-    // A moving view at the preset's lower resolution: drawn into the scene's own framebuffer
-    // and stretched over the screen, under the overlays, which stay at the screen's. A still
-    // view redraws only what changed, at full resolution.
+    const FrameCache::Plan plan = m.planFrame(width, height, drawTarget);
     int sceneW = width, sceneH = height;
-    if (plan == FrameCache::Plan::Direct && m.quality.renderScale < 0.999f) {
-        const float s = std::max(m.quality.renderScale, 0.1f);
-        const int w = std::max(1, static_cast<int>(std::lround(width * s)));
-        const int h = std::max(1, static_cast<int>(std::lround(height * s)));
-        if (GLuint t = m.scaledTarget(w, h)) {
-            drawTarget = t;
-            sceneW = w;
-            sceneH = h;
-            m.width = w;
-            m.height = h;
-            m.frameCameras(w, h);
-        }
-    }
+    if (plan == FrameCache::Plan::Direct && m.quality.renderScale < 0.999f)
+        m.scaleDown(width, height, drawTarget, sceneW, sceneH);
     const bool scaledDown = sceneW != width || sceneH != height;
     PixelRect shadowTexels{0, 0, m.shadowSize, m.shadowSize}, dirty{0, 0, sceneW, sceneH};
     if (plan == FrameCache::Plan::Partial) m.dirtyRegions(m.lightViewProj, shadowed, shadowTexels, dirty);
@@ -1300,11 +1252,7 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
         for (const DrawItem& d : m.draws) m.meshes.get(*d.mesh, m.frame);
 
     if (shadowed && !shadowTexels.empty()) m.shadowPass(m.lightViewProj, shadowTexels);
-    // Smoothed: drawn into the anti-aliasing framebuffer, then resolved into the target.
-    const GLuint smooth = dirty.empty() ? 0 : m.aa.begin(sceneW, sceneH);
-    glBindFramebuffer(GL_FRAMEBUFFER, smooth ? smooth : drawTarget);
-    m.drawScene(dirty);
-    if (smooth) m.aa.finish(drawTarget, dirty);
+    m.drawSmoothed(dirty, drawTarget, sceneW, sceneH);
     if (scaledDown) {
         m.width = width;
         m.height = height;
@@ -1315,6 +1263,87 @@ void Renderer::renderScene(Engine& engine, int width, int height) {
     if (plan != FrameCache::Plan::Direct) m.cache.markValid();
     m.leaveForOverlays();
     m.meshes.evictOlderThan(m.frame, kEvictAfterFrames);
+}
+
+// The frame's size, clock and quality, then what it draws, under what light, through which cameras.
+void Renderer::Impl::beginFrame(Engine& engine, int w, int h) {
+    ++frame;
+    gl = {};
+    GLint boundTarget = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundTarget);
+    screenTarget = static_cast<GLuint>(boundTarget);
+    width = w;
+    height = h;
+    time = engine.time();
+    applyQuality();
+
+    sun = {};
+    collect(engine, sun);
+    look = &RenderSettings::current();
+    frameCameras(w, h);
+}
+
+// The sun's shadow fitted to the main camera's view, and how far each caster's shadow reaches.
+// False when this frame has no shadow.
+bool Renderer::Impl::placeShadow(int w, int h) {
+    lightViewProj = Mat4(1.0f);
+    const bool shadowed = sun.shadows && !cameras.empty();
+    if (shadowed) {
+        const CameraView& fitTo = cameras.back();  // the main camera when there is one
+        Vec4 r = fitTo.camera->viewport;
+        float aspect = (r.w * h) > 0.0f ? (r.z * w) / (r.w * h) : 1.0f;
+        lightViewProj = fitShadow(*fitTo.camera, sun, look->shadowDistance, aspect, shadowSize);
+    } else {
+        sun.shadows = false;
+    }
+    lightFrustum = Frustum(lightViewProj);
+    casterReach.clear(sun.toSun.y > 0.0f);
+    if (shadowed)
+        for (const DrawItem& d : draws)
+            if (d.castsShadow) casterReach.add(lightViewProj, d.lo, d.hi);
+    return shadowed;
+}
+
+// A view that stays put is drawn into the cache and only its changes redrawn; `target` becomes
+// the cache's framebuffer then, when there is one.
+FrameCache::Plan Renderer::Impl::planFrame(int w, int h, GLuint& target) {
+    fingerprintView(w, h, sun, *look);
+    FrameCache::Plan plan = cache.plan(fingerprint, draws, changedBoxes, changedCasters);
+    if (plan != FrameCache::Plan::Direct) {
+        target = cache.framebuffer(w, h);
+        if (!target) {
+            plan = FrameCache::Plan::Direct;
+            target = screenTarget;
+        }
+    }
+    framePlan = plan;
+    stats.cachedView = plan != FrameCache::Plan::Direct;
+    return plan;
+}
+
+// A moving view at the preset's lower resolution: drawn into the scene's own framebuffer
+// and stretched over the screen, under the overlays, which stay at the screen's. A still
+// view redraws only what changed, at full resolution.
+void Renderer::Impl::scaleDown(int w, int h, GLuint& target, int& sceneW, int& sceneH) {
+    const float s = std::max(quality.renderScale, 0.1f);
+    const int sw = std::max(1, static_cast<int>(std::lround(w * s)));
+    const int sh = std::max(1, static_cast<int>(std::lround(h * s)));
+    if (GLuint t = scaledTarget(sw, sh)) {
+        target = t;
+        sceneW = sw;
+        sceneH = sh;
+        width = sw;
+        height = sh;
+        frameCameras(sw, sh);
+    }
+}
+
+// Smoothed: drawn into the anti-aliasing framebuffer, then resolved into the target.
+void Renderer::Impl::drawSmoothed(const PixelRect& dirty, GLuint target, int sceneW, int sceneH) {
+    const GLuint smooth = dirty.empty() ? 0 : aa.begin(sceneW, sceneH);
+    glBindFramebuffer(GL_FRAMEBUFFER, smooth ? smooth : target);
+    drawScene(dirty);
+    if (smooth) aa.finish(target, dirty);
 }
 
 // Every camera, within `area` of the bound framebuffer.
