@@ -53,6 +53,13 @@ void BikeEffects::widen(float share) {
     camera_->fieldOfView = fieldOfView;
 }
 
+// What each tyre rolls on (rear, front), straight below its axle.
+struct BikeEffects::Ground {
+    Vec3 contact[2];
+    const Surface* under[2] = {nullptr, nullptr};
+    bool touching[2] = {false, false};
+};
+
 void BikeEffects::LateUpdate() {
     if (!bike_) return;
     const float dt = Time::deltaTime();
@@ -64,81 +71,89 @@ void BikeEffects::LateUpdate() {
     const float speed = std::abs(bike_->speed) / 3.6f;
     const Vec3 up = go().up(), fwd = go().forward(), right = go().right();
 
-    // What the rear tyre rolls on, straight below its axle.
+    const Ground ground = feelGround(up);
+    raiseDust(ground, speed, up, fwd, dt);
+    markSkids(ground, v, right);
+    grindSparks(v, speed, dt);
+}
+
+BikeEffects::Ground BikeEffects::feelGround(Vec3 up) const {
     GameObject* wheels[2] = {bike_->rearWheel.get(), bike_->frontWheel.get()};
-    Vec3 contact[2];
-    const Surface* under[2] = {nullptr, nullptr};
-    bool touching[2] = {false, false};
+    Ground g;
     for (int i = 0; i < 2; ++i) {
         Vec3 axle = wheels[i] ? wheels[i]->position() : go().position();
-        contact[i] = axle - up * bike_->wheelRadius;
+        g.contact[i] = axle - up * bike_->wheelRadius;
         if (!bike_->grounded) continue;
         // From just below the bike's own colliders (the wheel guards reach nearly to the road).
         Vec3 from = axle - up * (bike_->wheelRadius - 0.1f);
         if (auto hit = Physics::Raycast(from, -up, 0.45f)) {
-            contact[i] = hit->point;
-            under[i] = Surface::of(hit->gameObject);
-            touching[i] = true;
+            g.contact[i] = hit->point;
+            g.under[i] = Surface::of(hit->gameObject);
+            g.touching[i] = true;
         }
     }
+    return g;
+}
 
-    // Dust off the rear wheel on sand, more the faster it turns.
-    onDust = touching[0] && under[0] && under[0]->dusty() && speed > 2.0f;
-    if (onDust) {
-        owedDust_ += dustPerSecond * std::min(speed / 20.0f, 1.0f) * dt;
-        int n = static_cast<int>(owedDust_);
-        if (n > 0) {
-            owedDust_ -= static_cast<float>(n);
-            ParticleBurst b;
-            b.kind = ParticleKind::Dust;
-            b.position = contact[0] + up * 0.1f;
-            b.velocity = -fwd * std::min(speed, 25.0f) * 0.25f + up * 0.8f;
-            b.spread = 0.8f;
-            b.count = n;
-            b.color = under[0]->dustColor;
-            b.size = 0.35f;
-            b.floor = contact[0].y;
-            Particles::emit(b);
-        }
-    }
+// Dust off the rear wheel on sand, more the faster it turns.
+void BikeEffects::raiseDust(const Ground& g, float speed, Vec3 up, Vec3 fwd, float dt) {
+    onDust = g.touching[0] && g.under[0] && g.under[0]->dusty() && speed > 2.0f;
+    if (!onDust) return;
+    owedDust_ += dustPerSecond * std::min(speed / 20.0f, 1.0f) * dt;
+    int n = static_cast<int>(owedDust_);
+    if (n <= 0) return;
+    owedDust_ -= static_cast<float>(n);
+    ParticleBurst b;
+    b.kind = ParticleKind::Dust;
+    b.position = g.contact[0] + up * 0.1f;
+    b.velocity = -fwd * std::min(speed, 25.0f) * 0.25f + up * 0.8f;
+    b.spread = 0.8f;
+    b.count = n;
+    b.color = g.under[0]->dustColor;
+    b.size = 0.35f;
+    b.floor = g.contact[0].y;
+    Particles::emit(b);
+}
 
-    // Locked or sliding tyres on a hard road leave their marks.
+// Locked or sliding tyres on a hard road leave their marks.
+void BikeEffects::markSkids(const Ground& g, Vec3 v, Vec3 right) {
     const float throttle = TouchDriveButton::combined().throttle;
     const float sideways = std::abs(glm::dot(v, right));
     const bool braking = throttle < -0.5f && bike_->speed > 20.0f;
     skidding = false;
     for (int i = 0; i < 2; ++i) {
-        bool hard = touching[i] && (!under[i] || under[i]->marks());
+        bool hard = g.touching[i] && (!g.under[i] || g.under[i]->marks());
         bool slides = hard && (braking || sideways > 2.0f);
         if (slides) {
             skidding = true;
             float strength = std::clamp(0.5f + 0.1f * sideways + (braking ? 0.3f : 0.0f), 0.0f, 1.0f);
-            SkidMarks::extend(strips_[i], contact[i], right, tyreWidth, strength);
+            SkidMarks::extend(strips_[i], g.contact[i], right, tyreWidth, strength);
         } else {
             SkidMarks::lift(strips_[i]);
         }
     }
+}
 
-    // On its side and still going: steel grinding on the road.
-    if (bike_->lyingTime > 0.0f && speed > 3.0f) {
-        owedSparks_ += sparksPerSecond * std::min(speed / 15.0f, 1.0f) * dt;
-        int n = static_cast<int>(owedSparks_);
-        if (n > 0) {
-            owedSparks_ -= static_cast<float>(n);
-            ParticleBurst b;
-            b.kind = ParticleKind::Spark;
-            b.position = go().position() + Vec3(0.0f, 0.15f, 0.0f);
-            b.velocity = -v * 0.3f + Vec3(0.0f, 1.5f, 0.0f);
-            b.spread = 2.5f;
-            b.count = n;
-            b.color = Vec4(1.0f, 0.75f, 0.3f, 1.0f);
-            b.size = 0.06f;
-            b.floor = go().position().y;
-            Particles::emit(b);
-        }
-    } else {
+// On its side and still going: steel grinding on the road.
+void BikeEffects::grindSparks(Vec3 v, float speed, float dt) {
+    if (!(bike_->lyingTime > 0.0f && speed > 3.0f)) {
         owedSparks_ = 0.0f;
+        return;
     }
+    owedSparks_ += sparksPerSecond * std::min(speed / 15.0f, 1.0f) * dt;
+    int n = static_cast<int>(owedSparks_);
+    if (n <= 0) return;
+    owedSparks_ -= static_cast<float>(n);
+    ParticleBurst b;
+    b.kind = ParticleKind::Spark;
+    b.position = go().position() + Vec3(0.0f, 0.15f, 0.0f);
+    b.velocity = -v * 0.3f + Vec3(0.0f, 1.5f, 0.0f);
+    b.spread = 2.5f;
+    b.count = n;
+    b.color = Vec4(1.0f, 0.75f, 0.3f, 1.0f);
+    b.size = 0.06f;
+    b.floor = go().position().y;
+    Particles::emit(b);
 }
 
 }  // namespace rp

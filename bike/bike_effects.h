@@ -30,7 +30,13 @@ public:
     void OnDisable() override;
 
 private:
+    struct Ground;
     void widen(float share);
+    // The steps of a frame's effects, in order.
+    Ground feelGround(Vec3 up) const;
+    void raiseDust(const Ground& g, float speed, Vec3 up, Vec3 fwd, float dt);
+    void markSkids(const Ground& g, Vec3 v, Vec3 right);
+    void grindSparks(Vec3 v, float speed, float dt);
     BikeController* bike_ = nullptr;
     Rigidbody* body_ = nullptr;
     int strips_[2] = {0, 0};
