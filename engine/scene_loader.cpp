@@ -279,44 +279,50 @@ json SceneLoader::copyOf(const json& j, const std::string& where, int depth) {
                  "a copy of a template takes its components and children from it (\"set\" changes fields, \"add\" adds)");
         def[key] = v;
     }
-    if (auto set = j.find("set"); set != j.end()) {
-        if (!set->is_object()) fail(where + "/set", "set is a JSON object of \"CHILD/PATH\": { \"Class\": { field: value } }");
-        for (auto& [path, classes] : set->items()) {
-            std::string w = where + "/set/" + pointerKey(path);
-            json* o = childOf(def, path, w, name);
-            if (!classes.is_object()) fail(w, "a JSON object of \"Class\": { field: value }");
-            for (auto& [type, fields] : classes.items()) {
-                json* comp = nullptr;
-                if (auto comps = o->find("components"); comps != o->end() && comps->is_array())
-                    for (json& c : *comps)
-                        if (c.is_object() && c.value("type", std::string()) == type) {
-                            comp = &c;
-                            break;
-                        }
-                if (!comp) fail(w + "/" + pointerKey(type), "no component '" + log::excerpt(type) + "' there");
-                if (!fields.is_object()) fail(w + "/" + pointerKey(type), "a JSON object of field: value");
-                for (auto& [field, value] : fields.items()) (*comp)[field] = value;
-            }
-        }
-    }
-    if (auto add = j.find("add"); add != j.end()) {
-        if (!add->is_object())
-            fail(where + "/add", "add is a JSON object of \"CHILD/PATH\": { \"components\": [...], \"children\": [...] }");
-        for (auto& [path, more] : add->items()) {
-            std::string w = where + "/add/" + pointerKey(path);
-            json* o = childOf(def, path, w, name);
-            if (!more.is_object()) fail(w, "a JSON object of \"components\": [...], \"children\": [...]");
-            for (auto& [key, list] : more.items()) {
-                if (key != "components" && key != "children") fail(w + "/" + pointerKey(key), "a copy adds components and children only");
-                if (!list.is_array()) fail(w + "/" + key, key + " are a JSON array");
-                json& to = (*o)[key];
-                if (to.is_null()) to = json::array();
-                if (!to.is_array()) fail(w + "/" + key, "template '" + log::excerpt(name) + "' has no list of " + key + " there");
-                for (const json& item : list) to.push_back(item);
-            }
-        }
-    }
+    if (auto set = j.find("set"); set != j.end()) setFields(def, *set, where, name);
+    if (auto add = j.find("add"); add != j.end()) addParts(def, *add, where, name);
     return def;
+}
+
+// "set": fields of the copy's components changed, by child path and class.
+void SceneLoader::setFields(json& def, const json& set, const std::string& where, const std::string& name) {
+    if (!set.is_object()) fail(where + "/set", "set is a JSON object of \"CHILD/PATH\": { \"Class\": { field: value } }");
+    for (auto& [path, classes] : set.items()) {
+        std::string w = where + "/set/" + pointerKey(path);
+        json* o = childOf(def, path, w, name);
+        if (!classes.is_object()) fail(w, "a JSON object of \"Class\": { field: value }");
+        for (auto& [type, fields] : classes.items()) {
+            json* comp = nullptr;
+            if (auto comps = o->find("components"); comps != o->end() && comps->is_array())
+                for (json& c : *comps)
+                    if (c.is_object() && c.value("type", std::string()) == type) {
+                        comp = &c;
+                        break;
+                    }
+            if (!comp) fail(w + "/" + pointerKey(type), "no component '" + log::excerpt(type) + "' there");
+            if (!fields.is_object()) fail(w + "/" + pointerKey(type), "a JSON object of field: value");
+            for (auto& [field, value] : fields.items()) (*comp)[field] = value;
+        }
+    }
+}
+
+// "add": components and children added to the copy, by child path.
+void SceneLoader::addParts(json& def, const json& add, const std::string& where, const std::string& name) {
+    if (!add.is_object())
+        fail(where + "/add", "add is a JSON object of \"CHILD/PATH\": { \"components\": [...], \"children\": [...] }");
+    for (auto& [path, more] : add.items()) {
+        std::string w = where + "/add/" + pointerKey(path);
+        json* o = childOf(def, path, w, name);
+        if (!more.is_object()) fail(w, "a JSON object of \"components\": [...], \"children\": [...]");
+        for (auto& [key, list] : more.items()) {
+            if (key != "components" && key != "children") fail(w + "/" + pointerKey(key), "a copy adds components and children only");
+            if (!list.is_array()) fail(w + "/" + key, key + " are a JSON array");
+            json& to = (*o)[key];
+            if (to.is_null()) to = json::array();
+            if (!to.is_array()) fail(w + "/" + key, "template '" + log::excerpt(name) + "' has no list of " + key + " there");
+            for (const json& item : list) to.push_back(item);
+        }
+    }
 }
 
 json* SceneLoader::childOf(json& def, const std::string& path, const std::string& where, const std::string& name) {

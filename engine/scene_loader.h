@@ -89,6 +89,8 @@ private:
     // The definition of copy `j`: its template's, with the copy's own keys, fields and additions.
     nlohmann::json copyOf(const nlohmann::json& j, const std::string& where, int depth);
     // The object at "CHILD/PATH" ("." itself) of definition `def`, a copy of template `name`.
+    void setFields(nlohmann::json& def, const nlohmann::json& set, const std::string& where, const std::string& name);
+    void addParts(nlohmann::json& def, const nlohmann::json& add, const std::string& where, const std::string& name);
     nlohmann::json* childOf(nlohmann::json& def, const std::string& path, const std::string& where, const std::string& name);
     void fillFields(const Pending& p);
     void fillValue(const FieldType& t, void* field, const nlohmann::json& v, const std::string& where,
