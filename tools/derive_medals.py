@@ -33,13 +33,7 @@ CHEAPEST = min(catalogue.BIKES, key=lambda b: b["price"])["number"]
 
 def ride(game, level, work):
     """The seconds left and the points of the rider's finish, or None when it did not finish."""
-    os.makedirs(work, exist_ok=True)
-    store = os.path.join(work, "prefs.sqlite3")
-    prepare = os.path.join(work, "prepare.rps")
-    with open(prepare, "w") as f:
-        f.write("set-pref int Level %d\nset-pref int UnlockedLevel %d\nset-pref int Vehicle %d\n" % (level, level, CHEAPEST))
-    subprocess.run([game, "--headless", "--prefs", store, "--log", os.path.join(work, "prepare.log"),
-                    "--scene", "Game Over", "--script", prepare], check=True, capture_output=True)
+    store = level_rides.prepare_store(game, level, work, CHEAPEST)
     script = os.path.join(work, "level.rps")
     with open(script, "w") as f:
         f.write("wait-scene Level%d\ncall FreeModeGameManager.objectiveok\ncall FreeModeGameManager.SkipIntro\n"

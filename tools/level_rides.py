@@ -3,6 +3,7 @@ the rides themselves, several at once, each in a folder of its own."""
 import argparse
 import concurrent.futures
 import os
+import subprocess
 import tempfile
 
 import catalogue
@@ -24,3 +25,15 @@ def ride_levels(argv, doc, prefix, ride, jobs=6):
         with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
             rides = dict(zip(levels, pool.map(lambda n: ride(a.game, n, os.path.join(tmp, str(n))), levels)))
     return a, rides
+
+
+def prepare_store(game, level, work, bike):
+    """A fresh store in `work` with `level` chosen and open and `bike` chosen; its path."""
+    os.makedirs(work, exist_ok=True)
+    store = os.path.join(work, "prefs.sqlite3")
+    prepare = os.path.join(work, "prepare.rps")
+    with open(prepare, "w") as f:
+        f.write("set-pref int Level %d\nset-pref int UnlockedLevel %d\nset-pref int Vehicle %d\n" % (level, level, bike))
+    subprocess.run([game, "--headless", "--prefs", store, "--log", os.path.join(work, "prepare.log"),
+                    "--scene", "Game Over", "--script", prepare], check=True, capture_output=True)
+    return store
