@@ -126,38 +126,42 @@ public:
         if (btMotionState* ms = body_->getMotionState()) ms->setWorldTransform(t);
     }
 
-    void fixedContacts(const std::function<void(Vec3 normal, float distance)>& each) const override {
+    // Each contact manifold the chassis is in, with the other body of it and whether the
+    // chassis is its first body.
+    template <class Each>
+    void chassisManifolds(Each&& each) const {
         btDispatcher* d = world_->getDispatcher();
         for (int i = 0; i < d->getNumManifolds(); ++i) {
             btPersistentManifold* pm = d->getManifoldByIndexInternal(i);
             const btCollisionObject* a = pm->getBody0();
             const btCollisionObject* b = pm->getBody1();
             if (a != body_ && b != body_) continue;
-            if (!fixedSolid(a == body_ ? b : a)) continue;
-            for (int k = 0; k < pm->getNumContacts(); ++k) {
-                const btManifoldPoint& pt = pm->getContactPoint(k);
-                Vec3 n = toRp(pt.m_normalWorldOnB);
-                if (a != body_) n = -n;  // from the other toward the chassis
-                each(n, static_cast<float>(pt.getDistance()));
-            }
+            each(*pm, a == body_ ? b : a, a == body_);
         }
     }
 
+    void fixedContacts(const std::function<void(Vec3 normal, float distance)>& each) const override {
+        chassisManifolds([&](const btPersistentManifold& pm, const btCollisionObject* other, bool first) {
+            if (!fixedSolid(other)) return;
+            for (int k = 0; k < pm.getNumContacts(); ++k) {
+                const btManifoldPoint& pt = pm.getContactPoint(k);
+                Vec3 n = toRp(pt.m_normalWorldOnB);
+                if (!first) n = -n;  // from the other toward the chassis
+                each(n, static_cast<float>(pt.getDistance()));
+            }
+        });
+    }
+
     void movingContacts(const std::function<void(MovingBody& body, float nearest)>& each) const override {
-        btDispatcher* d = world_->getDispatcher();
-        for (int i = 0; i < d->getNumManifolds(); ++i) {
-            btPersistentManifold* pm = d->getManifoldByIndexInternal(i);
-            const btCollisionObject* a = pm->getBody0();
-            const btCollisionObject* b = pm->getBody1();
-            if (a != body_ && b != body_) continue;
-            btRigidBody* other = const_cast<btRigidBody*>(btRigidBody::upcast(a == body_ ? b : a));
-            if (!other || !(other->getInvMass() > 0.0f) || other->isStaticOrKinematicObject()) continue;
+        chassisManifolds([&](const btPersistentManifold& pm, const btCollisionObject* o, bool) {
+            btRigidBody* other = const_cast<btRigidBody*>(btRigidBody::upcast(o));
+            if (!other || !(other->getInvMass() > 0.0f) || other->isStaticOrKinematicObject()) return;
             float nearest = std::numeric_limits<float>::infinity();
-            for (int k = 0; k < pm->getNumContacts(); ++k)
-                nearest = std::min(nearest, static_cast<float>(pm->getContactPoint(k).getDistance()));
+            for (int k = 0; k < pm.getNumContacts(); ++k)
+                nearest = std::min(nearest, static_cast<float>(pm.getContactPoint(k).getDistance()));
             BulletMovingBody moving(other);
             each(moving, nearest);
-        }
+        });
     }
 
     std::optional<Vec3> fixedRay(Vec3 from, Vec3 to) const override {
