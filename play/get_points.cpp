@@ -60,7 +60,7 @@ void GetPoints::Start() {
     scorable_.clear();
     for (const auto& t : catalogue::get()->scoring)
         if (t.points > 0)
-            for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(t.tag)) scorable_.emplace_back(o);
+            for (rp::GameObject* o : rp::GameObject::FindGameObjectsWithTag(t.tag)) scorable_.push_back({o, t.tag});
 }
 
 void GetPoints::FixedUpdate() {
@@ -72,30 +72,29 @@ void GetPoints::FixedUpdate() {
     if (speed < kReachFrom) return;
     const rp::Vec3 dir = v / speed, side(-dir.z, 0.0f, dir.x);
     const rp::Vec3 at = gameObject()->position();
-    for (auto& ref : scorable_) {
-        rp::GameObject* thing = ref.get();
-        if (!thing || !thing->activeInHierarchy() || pointsFor(thing->tag()) <= 0) continue;
+    for (const Scorable& one : scorable_) {
+        rp::GameObject* thing = one.obj.get();
+        if (!thing || !thing->activeInHierarchy() || !thing->CompareTag(one.tag)) continue;
         const rp::Vec3 d = thing->position() - at;
         const float aside = glm::dot(d, side);
         if (std::abs(d.y) > kReachHeight || std::abs(glm::dot(d, dir)) > kReachAlong || std::abs(aside) > kReachAside)
             continue;
         // One in the bike's path is about to be struck, and the bike knocks that away itself.
-        if (!reachFor(*thing) || std::abs(aside) < kStruckWithin) continue;
+        if (!reachFor(*thing, one.tag) || std::abs(aside) < kStruckWithin) continue;
         auto* body = thing->GetComponent<rp::Rigidbody>();
         if (!body || body->isKinematic || !thing->activeInHierarchy()) continue;
         const float away = aside >= 0.0f ? 1.0f : -1.0f;
         body->setVelocity(dir * (kKnockAhead * speed) + side * (away * kKnockAside * speed) +
                           rp::Vec3(0.0f, std::min(kKnockUp * speed, 3.0f), 0.0f));
     }
-    std::erase_if(scorable_, [](const rp::Ref<rp::GameObject>& r) {
-        return !r.get() || pointsFor(r.get()->tag()) <= 0;
-    });
+    // A hit untags an object: it scores no more.
+    std::erase_if(scorable_, [](const Scorable& one) { return !one.obj || !one.obj->CompareTag(one.tag); });
 }
 
-bool GetPoints::reachFor(rp::GameObject& thing) {
+bool GetPoints::reachFor(rp::GameObject& thing, const std::string& tag) {
     OnTriggerEnter(thing);
-    if (pointsFor(thing.tag()) > 0) scoreContact(thing);
-    return pointsFor(thing.tag()) <= 0;
+    if (thing.CompareTag(tag)) scoreContact(thing);
+    return !thing.CompareTag(tag);
 }
 
 void GetPoints::OnTriggerEnter(rp::GameObject& other) {

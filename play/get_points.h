@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <vector>
+#include <string>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -38,9 +39,13 @@ public:
 
 private:
     // Scoring objects of the scene, gathered once; a hit one loses its tag and drops out.
-    std::vector<rp::Ref<rp::GameObject>> scorable_;
+    struct Scorable {
+        rp::Ref<rp::GameObject> obj;
+        std::string tag;  // the scoring tag it was gathered by
+    };
+    std::vector<Scorable> scorable_;
     // Counts a scoring object the bike passes within reach of as hit; true when it scored.
-    bool reachFor(rp::GameObject& thing);
+    bool reachFor(rp::GameObject& thing, const std::string& tag);
     // What a contact with `other` scores, by its tag.
     void scoreContact(rp::GameObject& other);
     void HitReward(rp::GameObject& hit, const rp::Ref<rp::GameObject>& effect, int points,
